@@ -1,0 +1,185 @@
+#include "rtl/Collection.h"
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
+namespace Classes {
+
+using namespace SysUtils;
+
+namespace {
+
+// Ends the update on every way out. When an exception is already on its way,
+// a second one from the change report could only end the program, so the
+// first one is the one that reaches the caller.
+class TUpdateScope {
+ public:
+  explicit TUpdateScope(TCollection& collection) : FCollection(collection), FUncaught(std::uncaught_exceptions()) {
+    FCollection.BeginUpdate();
+  }
+  TUpdateScope(const TUpdateScope&) = delete;
+  TUpdateScope& operator=(const TUpdateScope&) = delete;
+  ~TUpdateScope() noexcept(false) {
+    if (std::uncaught_exceptions() == FUncaught) {
+      FCollection.EndUpdate();
+      return;
+    }
+    try {
+      FCollection.EndUpdate();
+    } catch (...) {
+    }
+  }
+
+ private:
+  TCollection& FCollection;
+  int FUncaught;
+};
+
+}  // namespace
+
+System::TClass TCollectionItem::StaticClass() {
+  static const System::TClassInfo info("TCollectionItem", TPersistent::StaticClass(), nullptr, {});
+  return &info;
+}
+
+TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
+
+TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+
+void TCollectionItem::SetCollection(TCollection* collection) {
+  if (collection == FCollection) return;
+  if (FCollection) FCollection->RemoveItem(this);
+  if (collection) collection->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+  if (!FCollection) return -1;
+  const auto& items = FCollection->FItems;
+  auto it = std::find(items.begin(), items.end(), this);
+  return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+void TCollectionItem::SetIndex(int index) {
+  int current = Index();
+  if (current < 0) return;
+  FCollection->CheckIndex(index);
+  if (index != current) FCollection->MoveItem(current, index);
+}
+
+void TCollectionItem::Changed(bool allItems) {
+  if (FCollection) FCollection->ItemChanged(allItems ? nullptr : this);
+}
+
+System::TClass TCollection::StaticClass() {
+  static const System::TClassInfo info("TCollection", TPersistent::StaticClass(), nullptr, {});
+  return &info;
+}
+
+TCollection::TCollection(TItemFactory factory) : FFactory(factory) {}
+
+TCollection::~TCollection() {
+  // The items are taken out first: an item's destructor then finds no
+  // collection to leave and nothing reports to a collection being destroyed.
+  std::vector<TCollectionItem*> items;
+  items.swap(FItems);
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    (*it)->FCollection = nullptr;
+    delete *it;
+  }
+}
+
+TCollectionItem* TCollection::Add() {
+  // The report waits until the factory's item is complete.
+  TUpdateScope scope(*this);
+  return FFactory(this);
+}
+
+TCollectionItem* TCollection::Insert(int index) {
+  if (index != Count()) CheckIndex(index);
+  TUpdateScope scope(*this);
+  TCollectionItem* item = Add();
+  item->SetIndex(index);
+  return item;
+}
+
+TCollectionItem* TCollection::Items(int index) const {
+  CheckIndex(index);
+  return FItems[static_cast<std::size_t>(index)];
+}
+
+void TCollection::Clear() {
+  if (FItems.empty()) return;
+  TUpdateScope scope(*this);
+  while (!FItems.empty()) delete FItems.back();
+}
+
+void TCollection::Delete(int index) {
+  CheckIndex(index);
+  delete FItems[static_cast<std::size_t>(index)];
+}
+
+TCollectionItem* TCollection::FindItemID(int id) const {
+  for (TCollectionItem* item : FItems)
+    if (item->FID == id) return item;
+  return nullptr;
+}
+
+void TCollection::BeginUpdate() { ++FUpdateCount; }
+
+void TCollection::EndUpdate() {
+  if (FUpdateCount == 0) return;
+  --FUpdateCount;
+  Changed();
+}
+
+void TCollection::Assign(TPersistent* source) {
+  if (TCollection* other = System::As<TCollection>(source)) {
+    if (other == this) return;
+    TUpdateScope scope(*this);
+    Clear();
+    for (int i = 0, n = other->Count(); i < n; ++i) Add()->Assign(other->Items(i));
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TCollection::Update(TCollectionItem*) {}
+
+void TCollection::Changed() {
+  if (FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::InsertItem(TCollectionItem* item) {
+  FItems.push_back(item);
+  item->FCollection = this;
+  item->FID = FNextID++;
+  Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* item) {
+  // Clear and the destructor free from the back; finding it there first is cheap.
+  auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+  if (it != FItems.rend()) FItems.erase(std::next(it).base());
+  item->FCollection = nullptr;
+  Changed();
+}
+
+void TCollection::MoveItem(int from, int to) {
+  auto first = FItems.begin();
+  if (from < to)
+    std::rotate(first + from, first + from + 1, first + to + 1);
+  else
+    std::rotate(first + to, first + from, first + from + 1);
+  Changed();
+}
+
+void TCollection::ItemChanged(TCollectionItem* item) {
+  if (FUpdateCount == 0) Update(item);
+}
+
+void TCollection::CheckIndex(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+}
+
+}  // namespace Classes

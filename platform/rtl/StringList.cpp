@@ -1,0 +1,270 @@
+#include "rtl/StringList.h"
+
+#include <exception>
+
+namespace Classes {
+
+using namespace SysUtils;
+
+namespace {
+
+// Characters 1 to 32 separate comma-text items; NUL does not.
+bool IsCommaSeparator(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= 32;
+}
+
+bool NeedsQuotes(const String& s) {
+  for (char c : s)
+    if (IsCommaSeparator(c) || c == ',' || c == '"') return true;
+  return false;
+}
+
+// Ends the update on every way out. When an exception is already on its way,
+// a second one from the change report could only end the program, so the
+// first one is the one that reaches the caller.
+class TUpdateScope {
+ public:
+  explicit TUpdateScope(TStrings& list) : FList(list), FUncaught(std::uncaught_exceptions()) { FList.BeginUpdate(); }
+  TUpdateScope(const TUpdateScope&) = delete;
+  TUpdateScope& operator=(const TUpdateScope&) = delete;
+  ~TUpdateScope() noexcept(false) {
+    if (std::uncaught_exceptions() == FUncaught) {
+      FList.EndUpdate();
+      return;
+    }
+    try {
+      FList.EndUpdate();
+    } catch (...) {
+    }
+  }
+
+ private:
+  TStrings& FList;
+  int FUncaught;
+};
+
+}  // namespace
+
+System::TClass TStrings::StaticClass() {
+  static const System::TClassInfo info("TStrings", TPersistent::StaticClass(), nullptr, {});
+  return &info;
+}
+
+TStrings::~TStrings() = default;
+
+int TStrings::Add(const String& s) {
+  int index = Count();
+  Insert(index, s);
+  return index;
+}
+
+int TStrings::AddObject(const String& s, System::TObject* obj) {
+  int index = Add(s);
+  PutObject(index, obj);
+  return index;
+}
+
+void TStrings::InsertObject(int index, const String& s, System::TObject* obj) {
+  Insert(index, s);
+  PutObject(index, obj);
+}
+
+int TStrings::IndexOf(const String& s) const {
+  for (int i = 0, n = Count(); i < n; ++i) {
+    String item = Get(i);
+    if (FCaseSensitive ? item == s : SameText(item, s)) return i;
+  }
+  return -1;
+}
+
+int TStrings::IndexOfObject(const System::TObject* obj) const {
+  for (int i = 0, n = Count(); i < n; ++i)
+    if (GetObject(i) == obj) return i;
+  return -1;
+}
+
+void TStrings::AddStrings(const TStrings& other) {
+  TUpdateScope scope(*this);
+  // Counted once: adding a list to itself doubles it instead of never ending.
+  for (int i = 0, n = other.Count(); i < n; ++i) AddObject(other.Get(i), other.GetObject(i));
+}
+
+void TStrings::Assign(TPersistent* source) {
+  if (TStrings* other = System::As<TStrings>(source)) {
+    if (other == this) return;
+    TUpdateScope scope(*this);
+    Clear();
+    AddStrings(*other);
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+String TStrings::CommaText() const {
+  int n = Count();
+  // Nothing would read back as no item at all.
+  if (n == 1 && Get(0).empty()) return "\"\"";
+  String out;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += ',';
+    String item = Get(i);
+    if (NeedsQuotes(item))
+      out += QuotedStr(item, '"');
+    else
+      out += item;
+  }
+  return out;
+}
+
+void TStrings::SetCommaText(std::string_view text) {
+  TUpdateScope scope(*this);
+  Clear();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  auto skipSeparators = [&] {
+    while (i < n && IsCommaSeparator(text[i])) ++i;
+  };
+  skipSeparators();
+  while (i < n) {
+    String item;
+    if (text[i] == '"') {
+      ++i;
+      while (i < n) {
+        std::size_t quote = text.find('"', i);
+        if (quote == std::string_view::npos) {
+          item.append(text.substr(i));
+          i = n;
+          break;
+        }
+        item.append(text.substr(i, quote - i));
+        i = quote + 1;
+        if (i < n && text[i] == '"') {
+          item += '"';
+          ++i;
+        } else {
+          break;
+        }
+      }
+    } else {
+      std::size_t start = i;
+      while (i < n && text[i] != ',' && !IsCommaSeparator(text[i])) ++i;
+      item.assign(text.substr(start, i - start));
+    }
+    Add(item);
+    skipSeparators();
+    if (i < n && text[i] == ',') {
+      if (i + 1 == n) Add(String());
+      ++i;
+      skipSeparators();
+    }
+  }
+}
+
+String TStrings::Text() const {
+  String out;
+  for (int i = 0, n = Count(); i < n; ++i) {
+    out += Get(i);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void TStrings::SetText(std::string_view text) {
+  TUpdateScope scope(*this);
+  Clear();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t start = i;
+    while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
+    Add(String(text.substr(start, i - start)));
+    if (i < n && text[i] == '\r') ++i;
+    if (i < n && text[i] == '\n') ++i;
+  }
+}
+
+void TStrings::BeginUpdate() {
+  if (FUpdateCount == 0) SetUpdateState(true);
+  ++FUpdateCount;
+}
+
+void TStrings::EndUpdate() {
+  if (FUpdateCount == 0) return;
+  if (--FUpdateCount == 0) SetUpdateState(false);
+}
+
+void TStrings::SetUpdateState(bool) {}
+
+void TStrings::CheckIndex(int index, int count) const {
+  if (index < 0 || index >= count) throw EStringListError(Format("List index out of bounds (%d)", {index}));
+}
+
+System::TClass TStringList::StaticClass() {
+  static const System::TClassInfo info("TStringList", TStrings::StaticClass(), nullptr, {});
+  return &info;
+}
+
+TStringList::TStringList() = default;
+
+TStringList::~TStringList() = default;
+
+String TStringList::Get(int index) const {
+  CheckIndex(index, Count());
+  return FItems[static_cast<std::size_t>(index)].Text;
+}
+
+void TStringList::Put(int index, const String& s) {
+  CheckIndex(index, Count());
+  FItems[static_cast<std::size_t>(index)].Text = s;
+  Changed();
+}
+
+System::TObject* TStringList::GetObject(int index) const {
+  CheckIndex(index, Count());
+  return FItems[static_cast<std::size_t>(index)].Object;
+}
+
+void TStringList::PutObject(int index, System::TObject* obj) {
+  CheckIndex(index, Count());
+  FItems[static_cast<std::size_t>(index)].Object = obj;
+  Changed();
+}
+
+void TStringList::Insert(int index, const String& s) {
+  CheckIndex(index, Count() + 1);
+  FItems.insert(FItems.begin() + index, TItem{s, nullptr});
+  Changed();
+}
+
+void TStringList::Delete(int index) {
+  CheckIndex(index, Count());
+  FItems.erase(FItems.begin() + index);
+  Changed();
+}
+
+void TStringList::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  Changed();
+}
+
+void TStringList::SetUpdateState(bool updating) {
+  if (updating) {
+    FChangedInUpdate = false;
+    return;
+  }
+  if (!FChangedInUpdate) return;
+  FChangedInUpdate = false;
+  if (OnChange) OnChange(this);
+}
+
+void TStringList::Changed() {
+  if (UpdateCount() > 0) {
+    FChangedInUpdate = true;
+    return;
+  }
+  if (OnChange) OnChange(this);
+}
+
+}  // namespace Classes

@@ -1,0 +1,116 @@
+// TStrings, the abstract list of strings with objects, and TStringList, the
+// list that stores them.
+//
+// TStrings implements everything on five primitives (Get, Put, GetObject,
+// PutObject, Count) and Insert, Delete, Clear; a control's rows are a TStrings
+// subclass that stores into the control. BeginUpdate/EndUpdate nest;
+// SetUpdateState(true) runs at the first BeginUpdate and (false) at the last
+// EndUpdate. TStringList's OnChange runs after each change outside an update,
+// and once at the last EndUpdate when something changed.
+//
+// CommaText:
+// - Writing splits the text into items by the comma-text rule:
+//   1. characters 1 to 32 in front of an item are skipped;
+//   2. an item that begins with a double quote ends at the next lone double
+//      quote; inside it "" stands for one double quote and commas and blanks
+//      belong to the item; the enclosing quotes are not part of it; without a
+//      closing quote the item takes the rest of the text;
+//   3. any other item runs up to, not including, the next comma or the next
+//      character 1 to 32 (a NUL byte is an ordinary character);
+//   4. after an item, characters 1 to 32 are skipped; a comma there is
+//      skipped with the characters 1 to 32 after it; a comma that is the last
+//      character of the text yields one more, empty item.
+// - Reading joins the items with commas; an item that contains a character
+//   1 to 32, a comma or a double quote is enclosed in double quotes with its
+//   inner double quotes doubled. A list of one empty item reads as "" (two
+//   double quotes), so that it reads back as one item.
+// Writing what reading gives yields the same items.
+//
+// Index errors raise EStringListError "List index out of bounds (N)".
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "rtl/Component.h"
+
+namespace Classes {
+
+class ZV_EXPORT TStrings : public TPersistent {
+  ZV_CLASS(TStrings)
+  TStrings() = default;
+  ~TStrings() override;
+
+  virtual int Count() const = 0;
+  virtual String Get(int index) const = 0;
+  virtual void Put(int index, const String& s) = 0;
+  virtual System::TObject* GetObject(int index) const = 0;
+  virtual void PutObject(int index, System::TObject* obj) = 0;
+  virtual void Insert(int index, const String& s) = 0;
+  virtual void Delete(int index) = 0;
+  virtual void Clear() = 0;
+
+  String Strings(int index) const { return Get(index); }
+  System::TObject* Objects(int index) const { return GetObject(index); }
+  int Add(const String& s);
+  int AddObject(const String& s, System::TObject* obj);
+  void InsertObject(int index, const String& s, System::TObject* obj);
+  // First index of s (letter case ignored unless CaseSensitive), or -1.
+  virtual int IndexOf(const String& s) const;
+  int IndexOfObject(const System::TObject* obj) const;
+  void AddStrings(const TStrings& other);
+  void Assign(TPersistent* source) override;
+
+  String CommaText() const;
+  void SetCommaText(std::string_view text);
+  // The lines joined, each followed by CR LF; setting splits at CR LF, CR or LF.
+  String Text() const;
+  void SetText(std::string_view text);
+
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateCount() const { return FUpdateCount; }
+
+  bool CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(bool value) { FCaseSensitive = value; }
+
+ protected:
+  virtual void SetUpdateState(bool updating);
+  void CheckIndex(int index, int count) const;
+
+ private:
+  int FUpdateCount = 0;
+  bool FCaseSensitive = false;
+};
+
+class ZV_EXPORT TStringList : public TStrings {
+  ZV_CLASS(TStringList)
+  TStringList();
+  ~TStringList() override;
+
+  int Count() const override { return static_cast<int>(FItems.size()); }
+  String Get(int index) const override;
+  void Put(int index, const String& s) override;
+  System::TObject* GetObject(int index) const override;
+  void PutObject(int index, System::TObject* obj) override;
+  void Insert(int index, const String& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void SetUpdateState(bool updating) override;
+
+ private:
+  void Changed();
+  struct TItem {
+    String Text;
+    System::TObject* Object = nullptr;
+  };
+  std::vector<TItem> FItems;
+  bool FChangedInUpdate = false;
+};
+
+}  // namespace Classes

@@ -1,0 +1,7 @@
+#include "sysinit/SysInit.h"
+
+namespace SysInit {
+
+System::HINSTANCE HInstance = 0;
+
+}  // namespace SysInit

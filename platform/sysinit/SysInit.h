@@ -1,0 +1,16 @@
+// The start-up unit that every package contains. Each shared object links its
+// own copy, hidden: HInstance is the module's own instance handle, the one its
+// resource-string records refer to.
+#pragma once
+
+#include "rtl/Packages.h"
+
+namespace SysInit {
+
+// Set by the module's process attach.
+extern System::HINSTANCE HInstance;
+
+// The unit table that zvpkg generates from the package description.
+extern const SysUtils::PackageInfoTable PackageUnitTable;
+
+}  // namespace SysInit

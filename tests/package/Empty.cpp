@@ -1,0 +1,1 @@
+// A shared object with no code of its own: only resources.

@@ -1,0 +1,49 @@
+// The package unit: the library entry point (attach and detach) with the
+// module record, and the package entry points.
+#include "ZvTestTrace.h"
+#include "sysinit/SysInit.h"
+
+namespace {
+
+System::TLibModule gModule;
+
+void DllEntry(int reason) {
+  switch (reason) {
+    case 1:
+      SysInit::HInstance = System::InstanceOfAddress(reinterpret_cast<const void*>(&DllEntry));
+      gModule.Instance = SysInit::HInstance;
+      gModule.CodeInstance = 0;
+      gModule.DataInstance = 0;
+      System::RegisterModule(&gModule);
+      ZvTestTrace::Log("attach ZvTestPackage");
+      break;
+    case 0:
+      ZvTestTrace::Log("detach ZvTestPackage");
+      System::UnregisterModule(&gModule);
+      if (gModule.ResInstance != 0 && gModule.ResInstance != gModule.Instance) System::ReleaseModule(gModule.ResInstance);
+      break;
+    default:
+      break;
+  }
+}
+
+__attribute__((constructor)) void ProcessAttach() { DllEntry(1); }
+__attribute__((destructor)) void ProcessDetach() { DllEntry(0); }
+
+}  // namespace
+
+extern "C" {
+
+ZV_EXPORT void Initialize() {
+  ZvTestTrace::Log("Initialize ZvTestPackage");
+  SysUtils::PackageLoad(&SysInit::PackageUnitTable, &gModule);
+}
+
+ZV_EXPORT void Finalize() {
+  ZvTestTrace::Log("Finalize ZvTestPackage");
+  SysUtils::PackageUnload(&SysInit::PackageUnitTable, &gModule);
+}
+
+ZV_EXPORT const SysUtils::PackageInfoTable* GetPackageInfoTable() { return &SysInit::PackageUnitTable; }
+
+}
