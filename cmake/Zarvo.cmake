@@ -12,8 +12,9 @@
 #   DEPENDS names generated files that the script reads (a manifest).
 #
 # zv_package(TARGET DESCRIPTION)
-#   From the package description (.dpk) zvpkg writes the PACKAGEINFO manifest
-#   and the unit table source, which is added to TARGET. The manifest's
+#   From the package description (.dpk) zvpkg writes the PACKAGEINFO manifest,
+#   the PACKAGEOPTIONS record and the unit table source, which is added to
+#   TARGET. The manifest's
 #   folder is returned in ${TARGET}_PACKAGE_DIR for the resource script
 #   (pass it as INCLUDE to zv_resources).
 
@@ -65,8 +66,9 @@ function(zv_package target dpk)
   get_filename_component(dpk_abs ${dpk} ABSOLUTE)
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/${target}.pkg)
   add_custom_command(
-    OUTPUT ${gen}/PACKAGEINFO.bin ${gen}/${target}.units.cpp
+    OUTPUT ${gen}/PACKAGEINFO.bin ${gen}/PACKAGEOPTIONS.bin ${gen}/${target}.units.cpp
     COMMAND zvpkg ${dpk_abs} --manifest ${gen}/PACKAGEINFO.bin --units ${gen}/${target}.units.cpp
+            --options ${gen}/PACKAGEOPTIONS.bin
     DEPENDS zvpkg ${dpk_abs}
     COMMENT "Writing the manifest of ${target}"
     VERBATIM)

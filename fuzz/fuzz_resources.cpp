@@ -1,8 +1,10 @@
 // Every resource reader takes any bytes: it returns or raises a SysUtils
 // exception, never reads out of bounds. What a reader accepts, its writer
 // must write back to something the reader gives back unchanged.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "rtl/Resources.h"
 
@@ -46,9 +48,9 @@ void Version(TByteSpan bytes) {
 
 void Dib(TByteSpan bytes) {
   TDibInfo info = ParseDib(bytes);
-  for (auto [x, y] : {std::pair{0, 0}, std::pair{info.Width - 1, 0}, std::pair{0, info.Height - 1},
-                      std::pair{info.Width - 1, info.Height - 1}})
-    Try([&] { DibPixel(bytes, info, x, y); });
+  for (std::pair<int, int> corner : {std::pair{0, 0}, std::pair{info.Width - 1, 0}, std::pair{0, info.Height - 1},
+                                     std::pair{info.Width - 1, info.Height - 1}})
+    Try([&] { DibPixel(bytes, info, corner.first, corner.second); });
 }
 
 void Elf(TByteSpan bytes) {

@@ -1,6 +1,7 @@
 #include "rtl/Component.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace Classes {
 
@@ -163,6 +164,43 @@ void RegisterComponents(const String& page, std::initializer_list<TComponentClas
     if (!c || !c->InheritsFrom(TComponent::StaticClass()))
       throw EComponentError(Format("Cannot register %s on page %s: not a component class", {c ? c->Name : "nil", page}));
   proc(page, list);
+}
+
+namespace {
+struct TClassRegistry {
+  std::mutex Lock;
+  std::vector<TClass> Classes;
+};
+TClassRegistry& Registry() {
+  static TClassRegistry registry;
+  return registry;
+}
+}  // namespace
+
+void RegisterClass(TClass cls) {
+  if (!cls) return;
+  auto& r = Registry();
+  std::lock_guard lock(r.Lock);
+  for (TClass c : r.Classes) {
+    if (c == cls) return;
+    if (SameText(c->Name, cls->Name))
+      throw EComponentError(Format("A class named %s has already been registered", {cls->Name}));
+  }
+  r.Classes.push_back(cls);
+}
+
+void UnRegisterClass(TClass cls) {
+  auto& r = Registry();
+  std::lock_guard lock(r.Lock);
+  std::erase(r.Classes, cls);
+}
+
+TClass GetClass(const String& name) {
+  auto& r = Registry();
+  std::lock_guard lock(r.Lock);
+  for (TClass c : r.Classes)
+    if (SameText(c->Name, name)) return c;
+  return nullptr;
 }
 
 }  // namespace Classes

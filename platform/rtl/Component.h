@@ -108,4 +108,14 @@ ZV_EXPORT void SetRegisterComponentsProc(TRegisterComponentsProc proc);
 // component class.
 ZV_EXPORT void RegisterComponents(const String& page, std::initializer_list<TComponentClass> classes);
 
+// The class registry that streaming finds classes in by name. A unit
+// registers its classes when it is initialized and unregisters them when it
+// is finalized. Registering a second class of the same name (letter case
+// ignored) raises EComponentError; registering the same
+// class again does nothing.
+ZV_EXPORT void RegisterClass(TClass cls);
+ZV_EXPORT void UnRegisterClass(TClass cls);
+// The registered class of that name, or nullptr.
+ZV_EXPORT TClass GetClass(const String& name);
+
 }  // namespace Classes

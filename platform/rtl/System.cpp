@@ -35,8 +35,9 @@ const TTypeInfo* TypeInfoString() {
   return &t;
 }
 
-TClassInfo::TClassInfo(const char* name, TClass parent, TCreate create, std::vector<TPropInfo> props)
-    : Name(name), Parent(parent), Create(create), Props(std::move(props)) {
+TClassInfo::TClassInfo(const char* name, TClass parent, TCreate create, std::vector<TPropInfo> props,
+                       const void* classMethods)
+    : Name(name), Parent(parent), Create(create), Props(std::move(props)), ClassMethods(classMethods) {
   TypeInfo.Kind = TTypeKind::tkClass;
   TypeInfo.Name = name;
   TypeInfo.ClassType = this;
@@ -62,6 +63,12 @@ std::vector<const TPropInfo*> TClassInfo::AllProps() const {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     for (const TPropInfo& p : (*it)->Props) result.push_back(&p);
   return result;
+}
+
+const void* TClassInfo::FindClassMethods() const {
+  for (TClass c = this; c; c = c->Parent)
+    if (c->ClassMethods) return c->ClassMethods;
+  return nullptr;
 }
 
 TObject::~TObject() = default;

@@ -82,7 +82,8 @@ namespace System {
 struct ZV_EXPORT TClassInfo {
   using TCreate = Classes::TComponent* (*)(Classes::TComponent* owner);
 
-  TClassInfo(const char* name, TClass parent, TCreate create, std::vector<TPropInfo> props);
+  TClassInfo(const char* name, TClass parent, TCreate create, std::vector<TPropInfo> props,
+             const void* classMethods = nullptr);
   TClassInfo(const TClassInfo&) = delete;
   TClassInfo& operator=(const TClassInfo&) = delete;
 
@@ -91,12 +92,17 @@ struct ZV_EXPORT TClassInfo {
   TCreate Create;  // component classes that can be created; else null
   std::vector<TPropInfo> Props;  // published properties this class adds
   TTypeInfo TypeInfo;            // kind tkClass, ClassType == this
+  // The class-level virtual operations of a class hierarchy: a table whose
+  // layout the hierarchy's root defines, or null to inherit the parent's.
+  const void* ClassMethods;
 
   bool InheritsFrom(TClass other) const;
   // A published property of this class or an ancestor (letter case ignored).
   const TPropInfo* FindProp(const String& name) const;
   // Every published property, ancestors' first.
   std::vector<const TPropInfo*> AllProps() const;
+  // The nearest class-methods table up the ancestry, or null.
+  const void* FindClassMethods() const;
 };
 
 // The root of every class that has a class record.

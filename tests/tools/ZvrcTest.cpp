@@ -121,7 +121,7 @@ TEST_F(ZvrcTest, CompilesAScriptIntoAModule) {
   Spit(FDir / "inc" / "data.bin", "hello");
   Spit(FDir / "first.rsd", Rsd("ZvFirst", "F", 20));
   Spit(FDir / "strings" / "second.rsd", Rsd("ZvSecond", "S", 22));
-  Spit(FDir / "res.zrc",
+  Spit(FDir / "my res.zrc",
        "# Resources of the test\n"
        "LOGO BITMAP \"logo.bmp\"\n"
        "APP ICON \"app.ico\"\n"
@@ -139,7 +139,7 @@ TEST_F(ZvrcTest, CompilesAScriptIntoAModule) {
        "  VALUE \"FileDescription\", \"Tr\\u00e4ger \\\"x\\\"\"\n"
        "END\n"
        "STRINGTABLE \"strings/second.rsd\"");
-  TRun r = Compile("res.zrc", {"-I", (FDir / "inc").string(), "--strings-out", Out("gen"), "--depfile", Out("res.d")});
+  TRun r = Compile("my res.zrc", {"-I", (FDir / "inc").string(), "--strings-out", Out("gen"), "--depfile", Out("res.d")});
   ASSERT_EQ(r.Exit, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
 
@@ -215,7 +215,7 @@ TEST_F(ZvrcTest, CompilesAScriptIntoAModule) {
                              "extern ZV_EXPORT const System::TResStringRec F0;\n"),
             String::npos);
 
-  EXPECT_EQ(Slurp(Out("res.d")), Out("res.zvres") + ": " + (FDir / "res.zrc").string() + " " +
+  EXPECT_EQ(Slurp(Out("res.d")), Out("res.zvres") + ": " + (FDir / "my\\ res.zrc").string() + " " +
                                      (FDir / "logo.bmp").string() + " " + (FDir / "app.ico").string() + " " +
                                      (FDir / "inc" / "data.bin").string() + " " + (FDir / "first.rsd").string() +
                                      " " + (FDir / "strings" / "second.rsd").string() + "\n");

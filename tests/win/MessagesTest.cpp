@@ -189,6 +189,8 @@ const FilterCase kFilterCases[] = {
     {"WindowOutsideRange", Who::B, WM_USER, WM_APP, -1},
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
 class PeekFilterTest : public MessagesTest, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(PeekFilterTest, TakesTheFirstMessageThatPassesBothFilters) {
@@ -354,11 +356,14 @@ const LookCase kLookCases[] = {
     {"EarlierWait", [] { WaitMessage(); }},
 };
 
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+
 class WaitMessageTest : public MessagesTest, public ::testing::WithParamInterface<LookCase> {};
 
 TEST_P(WaitMessageTest, WaitsForInputNewerThanTheLastLook) {
   const DWORD self = GetCurrentThreadId();
-  Watchdog watchdog(self);
+  // WM_USER + 1 also ends a look that gets that message.
+  Watchdog watchdog(self, WM_USER + 1);
   ASSERT_TRUE(PostMessage(0, WM_USER, 1, 0));
   ASSERT_TRUE(PostMessage(0, WM_USER + 1, 2, 0));
   GetParam().look();

@@ -2,6 +2,7 @@
 // manifest and the source of its unit table.
 //
 //   zvpkg DESCRIPTION.dpk --manifest PACKAGEINFO.bin --units UNITS.cpp
+//         [--options PACKAGEOPTIONS.bin]
 //
 // The description, one statement a line (# starts a comment line):
 //   package NAME
@@ -11,6 +12,11 @@
 //   uses UNIT ...                   imported units whose initialization and
 //                                   finalization the unit table calls, in
 //                                   initialization order
+//   description TEXT                the rest of the line
+//   aliases TEXT                    the unit alias list, the rest of the line
+// PACKAGEOPTIONS, the build tools' record that no package reads: three
+// strings, each a length byte and that many 8-bit characters: the compiler
+// settings, the unit alias list and the description.
 // The unit table has one slot per used unit (calling UNIT::initialization
 // and UNIT::Finalization), then one empty slot per contained unit.
 #include <fstream>
@@ -26,7 +32,16 @@ namespace {
 struct TDescription {
   TPackageInfo Info;
   std::vector<String> Uses;
+  String Description;
+  String Aliases;
 };
+
+constexpr const char* kCompilerSettings = "c++20 -fvisibility=hidden -fvisibility-inlines-hidden";
+
+String RestOfLine(const String& line, const String& keyword) {
+  size_t at = line.find(keyword) + keyword.size();
+  return Trim(line.substr(at));
+}
 
 [[noreturn]] void Fail(const String& where, const String& why) {
   throw Exception(where + ": " + why);
@@ -74,6 +89,10 @@ TDescription ReadDescription(const String& path) {
         else Fail(where, "unknown unit flag '" + args[i] + "'");
       }
       d.Info.Contains.push_back(unit);
+    } else if (keyword == "description") {
+      d.Description = RestOfLine(line, keyword);
+    } else if (keyword == "aliases") {
+      d.Aliases = RestOfLine(line, keyword);
     } else if (keyword == "uses") {
       checkIdents(0, args.size());
       d.Uses.insert(d.Uses.end(), args.begin(), args.end());
@@ -99,6 +118,16 @@ String UnitTableSource(const TDescription& d, const String& dpk) {
   return s.str();
 }
 
+String OptionsRecord(const TDescription& d) {
+  String out;
+  for (const String& text : {String(kCompilerSettings), d.Aliases, d.Description}) {
+    if (text.size() > 255) throw Exception("a PACKAGEOPTIONS text is longer than 255 characters");
+    out.push_back(static_cast<char>(text.size()));
+    out += text;
+  }
+  return out;
+}
+
 // Writes only when the content differs, so that builds stay incremental.
 void WriteIfChanged(const String& path, const String& content) {
   {
@@ -117,19 +146,20 @@ void WriteIfChanged(const String& path, const String& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  String dpk, manifest, units;
+  String dpk, manifest, units, options;
   for (int i = 1; i < argc; ++i) {
     String a = argv[i];
     if (a == "--manifest" && i + 1 < argc) manifest = argv[++i];
     else if (a == "--units" && i + 1 < argc) units = argv[++i];
+    else if (a == "--options" && i + 1 < argc) options = argv[++i];
     else if (dpk.empty() && a[0] != '-') dpk = a;
     else {
-      std::cerr << "usage: zvpkg DESCRIPTION.dpk [--manifest FILE] [--units FILE]\n";
+      std::cerr << "usage: zvpkg DESCRIPTION.dpk [--manifest FILE] [--units FILE] [--options FILE]\n";
       return 2;
     }
   }
   if (dpk.empty()) {
-    std::cerr << "usage: zvpkg DESCRIPTION.dpk [--manifest FILE] [--units FILE]\n";
+    std::cerr << "usage: zvpkg DESCRIPTION.dpk [--manifest FILE] [--units FILE] [--options FILE]\n";
     return 2;
   }
   try {
@@ -139,6 +169,7 @@ int main(int argc, char** argv) {
       WriteIfChanged(manifest, String(bytes.begin(), bytes.end()));
     }
     if (!units.empty()) WriteIfChanged(units, UnitTableSource(d, dpk));
+    if (!options.empty()) WriteIfChanged(options, OptionsRecord(d));
   } catch (const Exception& e) {
     std::cerr << "zvpkg: " << e.Message() << "\n";
     return 1;

@@ -95,10 +95,12 @@ String AsmSource(const String& blobPath) {
          "\t.section .note.GNU-stack,\"\",@progbits\n";
 }
 
+// Make and Ninja read "\ ", "\#" and "$$" in a depfile; a lone backslash
+// stays as it is.
 String MakeEscaped(const String& path) {
   String out;
   for (char c : path) {
-    if (c == ' ' || c == '\t' || c == '#' || c == '\\') out += '\\';
+    if (c == ' ' || c == '#') out += '\\';
     if (c == '$') out += '$';
     out += c;
   }
