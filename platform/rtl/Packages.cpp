@@ -269,9 +269,11 @@ String FindPackageFile(const String& name) {
 
 HMODULE LoadPackage(const String& name) {
   std::lock_guard lock(LoaderLock());
-  String file = FindPackageFile(name);
-  if (file.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {name}));
-  HMODULE module = System::LoadModule(file);
+  String path = FindPackageFile(name);
+  if (path.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {name}));
+  // Errors name the file as a person knows it, without the folder.
+  String file = path.substr(path.rfind('/') + 1);
+  HMODULE module = System::LoadModule(path);
   if (!module) throw EPackageError(Format("Can't load package '%s': %s", {file, System::LastModuleError()}));
   TOpenedPackage opened(module);
   if (auto it = Loaded().find(module); it != Loaded().end()) {
@@ -292,7 +294,7 @@ HMODULE LoadPackage(const String& name) {
     throw EPackageError(Format("'%s' is not a package: its manifest describes another kind of module", {file}));
   if (!(info.Flags & pfIgnoreDupUnits)) CheckDuplicateUnits(file, info, module);
   CallEntry(module, "Initialize", file);
-  Loaded()[module] = TLoadedPackage{file, info.Name, 1};
+  Loaded()[module] = TLoadedPackage{path, info.Name, 1};
   return opened.Release();
 }
 
