@@ -4,39 +4,11 @@
 #include <exception>
 #include <iterator>
 
+#include "rtl/UpdateScope.h"
+
 namespace Classes {
 
 using namespace SysUtils;
-
-namespace {
-
-// Ends the update on every way out. When an exception is already on its way,
-// a second one from the change report could only end the program, so the
-// first one is the one that reaches the caller.
-class TUpdateScope {
- public:
-  explicit TUpdateScope(TCollection& collection) : FCollection(collection), FUncaught(std::uncaught_exceptions()) {
-    FCollection.BeginUpdate();
-  }
-  TUpdateScope(const TUpdateScope&) = delete;
-  TUpdateScope& operator=(const TUpdateScope&) = delete;
-  ~TUpdateScope() noexcept(false) {
-    if (std::uncaught_exceptions() == FUncaught) {
-      FCollection.EndUpdate();
-      return;
-    }
-    try {
-      FCollection.EndUpdate();
-    } catch (...) {
-    }
-  }
-
- private:
-  TCollection& FCollection;
-  int FUncaught;
-};
-
-}  // namespace
 
 System::TClass TCollectionItem::StaticClass() {
   static const System::TClassInfo info("TCollectionItem", TPersistent::StaticClass(), nullptr, {});

@@ -228,6 +228,18 @@ TPackageInfo GetPackageInfo(HMODULE module) {
   return ReadPackageInfo(*bytes);
 }
 
+String GetPackageDescription(HMODULE module) {
+  auto bytes = System::FindModuleResource(module, System::RT_RCDATA, "DESCRIPTION");
+  if (!bytes) return String();
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes->size(); i += 2) {
+    auto c = static_cast<char16_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return Utf16ToUtf8(text);
+}
+
 void PackageLoad(const PackageInfoTable* table, const System::TLibModule*) {
   if (!table) return;
   int done = 0;

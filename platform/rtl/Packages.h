@@ -81,6 +81,9 @@ ZV_EXPORT TBytes WritePackageInfo(const TPackageInfo& info);
 ZV_EXPORT TPackageInfo ReadPackageInfo(TByteSpan bytes);
 // The manifest of a loaded module; EPackageError when it has none.
 ZV_EXPORT TPackageInfo GetPackageInfo(HMODULE module);
+// The text a host shows for the package: its DESCRIPTION resource (UTF-16,
+// zero-terminated), or "" without one.
+ZV_EXPORT String GetPackageDescription(HMODULE module);
 
 // The unit table: per unit slot an optional initialization and finalization.
 using TProcedure = void (*)();

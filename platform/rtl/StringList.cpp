@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "rtl/UpdateScope.h"
+
 namespace Classes {
 
 using namespace SysUtils;
@@ -19,30 +21,6 @@ bool NeedsQuotes(const String& s) {
     if (IsCommaSeparator(c) || c == ',' || c == '"') return true;
   return false;
 }
-
-// Ends the update on every way out. When an exception is already on its way,
-// a second one from the change report could only end the program, so the
-// first one is the one that reaches the caller.
-class TUpdateScope {
- public:
-  explicit TUpdateScope(TStrings& list) : FList(list), FUncaught(std::uncaught_exceptions()) { FList.BeginUpdate(); }
-  TUpdateScope(const TUpdateScope&) = delete;
-  TUpdateScope& operator=(const TUpdateScope&) = delete;
-  ~TUpdateScope() noexcept(false) {
-    if (std::uncaught_exceptions() == FUncaught) {
-      FList.EndUpdate();
-      return;
-    }
-    try {
-      FList.EndUpdate();
-    } catch (...) {
-    }
-  }
-
- private:
-  TStrings& FList;
-  int FUncaught;
-};
 
 }  // namespace
 

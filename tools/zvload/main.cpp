@@ -11,22 +11,6 @@
 
 using namespace SysUtils;
 
-namespace {
-
-String Description(HMODULE m) {
-  auto bytes = System::FindModuleResource(m, System::RT_RCDATA, "DESCRIPTION");
-  if (!bytes) return String();
-  std::u16string text;
-  for (size_t i = 0; i + 1 < bytes->size(); i += 2) {
-    char16_t c = static_cast<char16_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return Utf16ToUtf8(text);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: zvload PACKAGE ...\n";
@@ -45,7 +29,7 @@ int main(int argc, char** argv) {
       HMODULE m = LoadPackage(argv[i]);
       loaded.push_back(m);
       TPackageInfo info = GetPackageInfo(m);
-      std::cout << info.Name << ": " << Description(m) << "\n  file: " << System::ModuleFileName(m) << "\n  requires:";
+      std::cout << info.Name << ": " << GetPackageDescription(m) << "\n  file: " << System::ModuleFileName(m) << "\n  requires:";
       for (const String& r : info.Requires) std::cout << " " << r;
       std::cout << "\n  contains:";
       for (const TPackageUnit& u : info.Contains) std::cout << " " << u.Name;
