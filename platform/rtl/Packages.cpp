@@ -1,5 +1,6 @@
 #include "rtl/Packages.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <map>
@@ -276,6 +277,19 @@ String FindPackageFile(const String& name) {
   folders.push_back(FolderOf(System::ModuleFileName(System::InstanceOfAddress(reinterpret_cast<const void*>(&FindPackageFile)))));
   for (const String& folder : folders)
     if (FileExists(folder + "/" + file)) return folder + "/" + file;
+  // Package names ignore letter case; file names here do not.
+  for (const String& folder : folders) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) continue;
+    String found;
+    while (dirent* entry = readdir(dir))
+      if (SameText(entry->d_name, file)) {
+        found = folder + "/" + entry->d_name;
+        break;
+      }
+    closedir(dir);
+    if (!found.empty()) return found;
+  }
   return String();
 }
 

@@ -105,7 +105,8 @@ ZV_EXPORT void PackageUnload(const PackageInfoTable* table, const System::TLibMo
 // Folders searched for a package file given without a folder; the folder of
 // the run-time library itself is always searched last.
 ZV_EXPORT void SetPackagePath(const std::vector<String>& folders);
-// The file that LoadPackage(name) would open, or "" when there is none.
+// The file that LoadPackage(name) would open, or "" when there is none; the
+// name's letter case does not matter.
 ZV_EXPORT String FindPackageFile(const String& name);
 
 // name: a package name, a file name (NAME.so) or a path.

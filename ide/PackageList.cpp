@@ -1,0 +1,173 @@
+#include "ide/PackageList.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace Ide {
+
+using namespace SysUtils;
+
+namespace {
+
+// A file mapped for reading: only the pages that are read are fetched,
+// which for a package is its headers and its resources.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const String& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        FData = static_cast<const std::uint8_t*>(p);
+        FSize = static_cast<size_t>(st.st_size);
+      }
+    }
+    close(fd);
+  }
+  ~TMappedFile() {
+    if (FData) munmap(const_cast<std::uint8_t*>(FData), FSize);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  bool Ok() const { return FData != nullptr; }
+  System::TByteSpan Bytes() const { return {FData, FSize}; }
+
+ private:
+  const std::uint8_t* FData = nullptr;
+  size_t FSize = 0;
+};
+
+}  // namespace
+
+std::optional<TPackageInfo> ReadManifestOfFile(const String& file) {
+  TMappedFile mapped(file);
+  if (!mapped.Ok()) return std::nullopt;
+  try {
+    auto section = System::FindElfSection(mapped.Bytes(), ".zvres");
+    if (!section) return std::nullopt;
+    System::TResourceDirectory dir = System::TResourceDirectory::Parse(*section);
+    const System::TResourceEntry* entry = dir.Find(System::RT_RCDATA, "PACKAGEINFO");
+    if (!entry) return std::nullopt;
+    return ReadPackageInfo(entry->Data);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+constexpr const char* kDesignInterface = "designide100";
+
+// Platform packages that the host itself loaded (the design-time interface)
+// are there already; they are not the user's to install.
+bool IsLoadedByTheHost(const String& file) {
+  void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+}  // namespace
+
+TPackageList::TPackageList(TPalette& palette) : FPalette(palette) {
+  Classes::SetRegisterComponentsProc(nullptr);
+  // The host's own design-time interface, loaded before any design package.
+  String file = FindPackageFile(kDesignInterface);
+  FDesignInterface = file.empty() ? 0 : System::LoadModule(file);
+  if (!FDesignInterface) throw EPackageError(Format("Can't load the design-time interface '%s'", {kDesignInterface}));
+}
+
+TPackageList::~TPackageList() {
+  UninstallAll();
+  System::ReleaseModule(FDesignInterface);
+}
+
+const TInstalledPackage* TPackageList::Find(const String& name) const {
+  for (const TInstalledPackage& p : FInstalled)
+    if (SameText(p.Name, name)) return &p;
+  return nullptr;
+}
+
+void TPackageList::Install(const String& name) {
+  String file = FindPackageFile(name);
+  if (file.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {name}));
+  std::vector<String> installing;
+  InstallFile(file, installing);
+}
+
+void TPackageList::InstallFile(const String& file, std::vector<String>& installing) {
+  if (std::find(installing.begin(), installing.end(), file) != installing.end())
+    throw EPackageError(Format("Package '%s' requires itself", {file}));
+  for (const TInstalledPackage& p : FInstalled)
+    if (p.File == file) return;
+  installing.push_back(file);
+  if (auto info = ReadManifestOfFile(file)) {
+    for (const String& required : info->Requires) {
+      String requiredFile = FindPackageFile(required);
+      if (requiredFile.empty()) continue;  // the loader names what is missing
+      if (IsLoadedByTheHost(requiredFile)) continue;
+      auto requiredInfo = ReadManifestOfFile(requiredFile);
+      if (requiredInfo && (requiredInfo->Flags & pfDesignOnly)) InstallFile(requiredFile, installing);
+    }
+  }
+  installing.pop_back();
+
+  HMODULE module = LoadPackage(file);
+  TInstalledPackage pkg;
+  pkg.File = file;
+  pkg.Module = module;
+  try {
+    pkg.Info = GetPackageInfo(module);
+    pkg.Name = pkg.Info.Name;
+    pkg.Description = GetPackageDescription(module);
+    Classes::SetRegisterComponentsProc([this, module](const String& page, const std::vector<System::TClass>& classes) {
+      FPalette.Register(page, classes, module);
+    });
+    for (const TPackageUnit& unit : pkg.Info.Contains)
+      if (TProcedure reg = FindRegisterProc(module, unit.Name)) reg();
+    Classes::SetRegisterComponentsProc(nullptr);
+  } catch (...) {
+    Classes::SetRegisterComponentsProc(nullptr);
+    FPalette.RemovePackage(module);
+    UnloadPackage(module);
+    throw;
+  }
+  FInstalled.push_back(std::move(pkg));
+}
+
+bool TPackageList::Uninstall(const String& name) {
+  auto it = std::find_if(FInstalled.begin(), FInstalled.end(), [&](const TInstalledPackage& p) { return SameText(p.Name, name); });
+  if (it == FInstalled.end()) return false;
+  String file = it->Name + ".so";
+  // Those that require it go first, newest first.
+  for (size_t i = FInstalled.size(); i-- > 0;) {
+    const auto& req = FInstalled[i].Info.Requires;
+    if (std::any_of(req.begin(), req.end(), [&](const String& r) { return SameText(r, file); })) {
+      Uninstall(FInstalled[i].Name);
+      i = std::min(i, FInstalled.size());
+    }
+  }
+  it = std::find_if(FInstalled.begin(), FInstalled.end(), [&](const TInstalledPackage& p) { return SameText(p.Name, name); });
+  Remove(static_cast<size_t>(it - FInstalled.begin()));
+  return true;
+}
+
+void TPackageList::UninstallAll() {
+  while (!FInstalled.empty()) Remove(FInstalled.size() - 1);
+}
+
+void TPackageList::Remove(size_t index) {
+  TInstalledPackage pkg = std::move(FInstalled[index]);
+  FInstalled.erase(FInstalled.begin() + static_cast<std::ptrdiff_t>(index));
+  if (OnRemoving) OnRemoving(pkg);
+  FPalette.RemovePackage(pkg.Module);
+  UnloadPackage(pkg.Module);
+}
+
+}  // namespace Ide

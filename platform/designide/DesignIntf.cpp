@@ -1,0 +1,1 @@
+// The design-time interface: editor classes and registries come here.

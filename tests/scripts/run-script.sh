@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# run-script.sh ZARVO_IDE SCRIPT.zds: runs the script and compares its output
+# with SCRIPT.out; with SCRIPT.err beside it, also its error output, and the
+# run must end with status 2 (0 otherwise).
+set -u
+ide=$1 script=$2
+base=${script%.zds}
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+"$ide" script "$script" >"$out" 2>"$err"
+status=$?
+expected=0
+[ -f "$base.err" ] && expected=2
+fail=0
+if ! diff -u "$base.out" "$out"; then fail=1; fi
+if [ -f "$base.err" ]; then
+  diff -u "$base.err" "$err" || fail=1
+elif [ -s "$err" ]; then
+  echo "unexpected error output:"; cat "$err"; fail=1
+fi
+if [ "$status" -ne "$expected" ]; then echo "exit status $status, expected $expected"; fail=1; fi
+exit $fail
