@@ -62,9 +62,25 @@ TCollection::~TCollection() {
 }
 
 TCollectionItem* TCollection::Add() {
-  // The report waits until the factory's item is complete.
-  TUpdateScope scope(*this);
-  return FFactory(this);
+  // The report waits until the factory's item is complete. Bracketed by hand
+  // rather than by TUpdateScope: Add runs once per item of every reader, and
+  // the scope's two queries of the exceptions in flight (thread-local lookups)
+  // are a measurable share of it. The bracket behaves as the scope's does: an
+  // error from closing it reaches the caller, unless the factory's own error
+  // is already on its way.
+  BeginUpdate();
+  TCollectionItem* item = nullptr;
+  try {
+    item = FFactory(this);
+  } catch (...) {
+    try {
+      EndUpdate();
+    } catch (...) {
+    }
+    throw;
+  }
+  EndUpdate();
+  return item;
 }
 
 TCollectionItem* TCollection::Insert(int index) {

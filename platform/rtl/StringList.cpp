@@ -1,5 +1,6 @@
 #include "rtl/StringList.h"
 
+#include <array>
 #include <exception>
 
 #include "rtl/UpdateScope.h"
@@ -15,6 +16,15 @@ bool IsCommaSeparator(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return u >= 1 && u <= 32;
 }
+
+// Where an unquoted comma-text item ends: a comma or a separator. A table,
+// since this test runs for nearly every character of a comma text.
+constexpr auto kItemEnds = [] {
+  std::array<bool, 256> ends{};
+  for (int c = 1; c <= 32; ++c) ends[static_cast<std::size_t>(c)] = true;
+  ends[','] = true;
+  return ends;
+}();
 
 bool NeedsQuotes(const String& s) {
   for (char c : s)
@@ -126,13 +136,13 @@ void TStrings::SetCommaText(std::string_view text) {
       }
     } else {
       std::size_t start = i;
-      while (i < n && text[i] != ',' && !IsCommaSeparator(text[i])) ++i;
+      while (i < n && !kItemEnds[static_cast<unsigned char>(text[i])]) ++i;
       item.assign(text.substr(start, i - start));
     }
-    Add(item);
+    AddOwned(std::move(item));
     skipSeparators();
     if (i < n && text[i] == ',') {
-      if (i + 1 == n) Add(String());
+      if (i + 1 == n) AddOwned(String());
       ++i;
       skipSeparators();
     }
@@ -156,7 +166,7 @@ void TStrings::SetText(std::string_view text) {
   while (i < n) {
     std::size_t start = i;
     while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
-    Add(String(text.substr(start, i - start)));
+    AddOwned(String(text.substr(start, i - start)));
     if (i < n && text[i] == '\r') ++i;
     if (i < n && text[i] == '\n') ++i;
   }
@@ -173,6 +183,8 @@ void TStrings::EndUpdate() {
 }
 
 void TStrings::SetUpdateState(bool) {}
+
+void TStrings::InsertOwned(int index, String&& s) { Insert(index, s); }
 
 void TStrings::CheckIndex(int index, int count) const {
   if (index < 0 || index >= count) throw EStringListError(Format("List index out of bounds (%d)", {index}));
@@ -209,9 +221,11 @@ void TStringList::PutObject(int index, System::TObject* obj) {
   Changed();
 }
 
-void TStringList::Insert(int index, const String& s) {
+void TStringList::Insert(int index, const String& s) { InsertOwned(index, String(s)); }
+
+void TStringList::InsertOwned(int index, String&& s) {
   CheckIndex(index, Count() + 1);
-  FItems.insert(FItems.begin() + index, TItem{s, nullptr});
+  FItems.insert(FItems.begin() + index, TItem{std::move(s), nullptr});
   Changed();
 }
 

@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rtl/Component.h"
@@ -77,9 +78,14 @@ class ZV_EXPORT TStrings : public TPersistent {
 
  protected:
   virtual void SetUpdateState(bool updating);
+  // Insert for a string that the caller gives up. The text readers
+  // (SetCommaText, SetText) add their items through it, so that a list that
+  // stores strings keeps them without a copy; the default inserts a copy.
+  virtual void InsertOwned(int index, String&& s);
   void CheckIndex(int index, int count) const;
 
  private:
+  void AddOwned(String&& s) { InsertOwned(Count(), std::move(s)); }
   int FUpdateCount = 0;
   bool FCaseSensitive = false;
 };
@@ -102,6 +108,7 @@ class ZV_EXPORT TStringList : public TStrings {
 
  protected:
   void SetUpdateState(bool updating) override;
+  void InsertOwned(int index, String&& s) override;
 
  private:
   void Changed();

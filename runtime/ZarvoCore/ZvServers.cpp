@@ -7,7 +7,9 @@ namespace ZvCustomTCPServer {
 System::TClass TZvCustomTCPServer::StaticClass() {
   static const System::TClassInfo info(
       "TZvCustomTCPServer", ZvComponent::TZvComponent::StaticClass(), nullptr,
-      {System::Property<TZvCustomTCPServer>("DefaultPort", System::TypeInfoInteger, &TZvCustomTCPServer::GetDefaultPort,
+      {System::Property<TZvCustomTCPServer>("Bindings", System::ClassTypeInfo<ZvSocketHandle::TZvSocketHandles>,
+                                            &TZvCustomTCPServer::Bindings, nullptr),
+       System::Property<TZvCustomTCPServer>("DefaultPort", System::TypeInfoInteger, &TZvCustomTCPServer::GetDefaultPort,
                                             &TZvCustomTCPServer::SetDefaultPort),
        System::Property<TZvCustomTCPServer>("MaxConnections", System::TypeInfoInteger,
                                             &TZvCustomTCPServer::MaxConnections,
@@ -15,7 +17,8 @@ System::TClass TZvCustomTCPServer::StaticClass() {
   return &info;
 }
 
-TZvCustomTCPServer::TZvCustomTCPServer(Classes::TComponent* owner) : ZvComponent::TZvComponent(owner) {}
+TZvCustomTCPServer::TZvCustomTCPServer(Classes::TComponent* owner)
+    : ZvComponent::TZvComponent(owner), FBindings(std::make_unique<ZvSocketHandle::TZvSocketHandles>()) {}
 
 TZvCustomTCPServer::~TZvCustomTCPServer() = default;
 
@@ -35,12 +38,15 @@ namespace ZvUDPServer {
 System::TClass TZvUDPServer::StaticClass() {
   static const System::TClassInfo info(
       "TZvUDPServer", ZvUDPBase::TZvUDPBase::StaticClass(), System::CreatorOf<TZvUDPServer>(),
-      {System::Property<TZvUDPServer>("DefaultPort", System::TypeInfoInteger, &TZvUDPServer::GetDefaultPort,
+      {System::Property<TZvUDPServer>("Bindings", System::ClassTypeInfo<ZvSocketHandle::TZvSocketHandles>,
+                                      &TZvUDPServer::Bindings, nullptr),
+       System::Property<TZvUDPServer>("DefaultPort", System::TypeInfoInteger, &TZvUDPServer::GetDefaultPort,
                                       &TZvUDPServer::SetDefaultPort)});
   return &info;
 }
 
-TZvUDPServer::TZvUDPServer(Classes::TComponent* owner) : ZvUDPBase::TZvUDPBase(owner) {}
+TZvUDPServer::TZvUDPServer(Classes::TComponent* owner)
+    : ZvUDPBase::TZvUDPBase(owner), FBindings(std::make_unique<ZvSocketHandle::TZvSocketHandles>()) {}
 
 TZvUDPServer::~TZvUDPServer() = default;
 

@@ -1,5 +1,6 @@
 #include "runtime/ZarvoSystem/ZvGlobal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -9,11 +10,45 @@ EZvException::~EZvException() = default;
 const char* EZvException::ClassName() const { return "EZvException"; }
 
 namespace {
+
 int gInitCount = 0;
 // Written once, by the initializing thread, before any other thread can
 // ask; read from every thread.
 std::atomic<std::thread::id> gMainThread{};
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+String::size_type FindIgnoringCase(const String& text, const String& delim) {
+  auto at = std::search(text.begin(), text.end(), delim.begin(), delim.end(),
+                        [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+  return at == text.end() ? String::npos : static_cast<String::size_type>(at - text.begin());
+}
+
 }  // namespace
+
+const System::TTypeInfo* TypeInfoIPVersion() {
+  static const System::TTypeInfo info{System::TTypeKind::tkEnumeration, "TZvIPVersion", nullptr,
+                                      {"Id_IPv4", "Id_IPv6"}};
+  return &info;
+}
+
+String Fetch(String& text, const String& delim, bool deleteFlag, bool caseSensitive) {
+  String::size_type at = String::npos;
+  if (!delim.empty()) at = caseSensitive ? text.find(delim) : FindIgnoringCase(text, delim);
+  if (at == String::npos) {
+    if (!deleteFlag) return text;
+    String all;
+    all.swap(text);
+    return all;
+  }
+  String head = text.substr(0, at);
+  if (deleteFlag) text.erase(0, at + delim.size());
+  return head;
+}
+
+bool IsNumeric(char c) { return c >= '0' && c <= '9'; }
+
+int Min(int a, int b) { return a < b ? a : b; }
 
 bool InMainThread() { return std::this_thread::get_id() == gMainThread.load(std::memory_order_acquire); }
 

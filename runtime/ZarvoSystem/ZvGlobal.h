@@ -6,7 +6,24 @@
 namespace ZvGlobal {
 
 using SysUtils::Exception;
+using System::String;
 ZV_DECLARE_EXCEPTION(EZvException, Exception)
+
+enum class TZvIPVersion { Id_IPv4, Id_IPv6 };
+
+// The enumeration's type information, names by ordinal: "Id_IPv4", "Id_IPv6".
+ZV_EXPORT const System::TTypeInfo* TypeInfoIPVersion();
+
+// The part of `text` before the first `delim`, or all of it when `delim`
+// does not occur (an empty delimiter never occurs). With deleteFlag that part
+// and the delimiter are removed from `text` (all of it without a delimiter);
+// without it `text` stays as it is. caseSensitive false matches the
+// delimiter ignoring ASCII letter case.
+ZV_EXPORT String Fetch(String& text, const String& delim, bool deleteFlag = true, bool caseSensitive = true);
+
+// '0' to '9'.
+ZV_EXPORT bool IsNumeric(char c);
+ZV_EXPORT int Min(int a, int b);
 
 // True only on the thread that initialized this unit: the application's
 // main thread. Safe to call from any thread.
