@@ -1,5 +1,7 @@
 #include "ide/PackageList.h"
 
+#include "designide/DesignIntf.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -135,6 +137,7 @@ void TPackageList::InstallFile(const String& file, std::vector<String>& installi
   } catch (...) {
     Classes::SetRegisterComponentsProc(nullptr);
     FPalette.RemovePackage(module);
+    DesignIntf::UnregisterModuleEditors(module);
     UnloadPackage(module);
     throw;
   }
@@ -167,6 +170,7 @@ void TPackageList::Remove(size_t index) {
   FInstalled.erase(FInstalled.begin() + static_cast<std::ptrdiff_t>(index));
   if (OnRemoving) OnRemoving(pkg);
   FPalette.RemovePackage(pkg.Module);
+  DesignIntf::UnregisterModuleEditors(pkg.Module);
   UnloadPackage(pkg.Module);
 }
 

@@ -13,7 +13,8 @@
 //
 // Uninstall removes the packages that require the package first, then the
 // package: its classes leave the palette (OnRemoving runs first, so the
-// designer can delete placed components of its classes), then it is unloaded.
+// designer can delete placed components of its classes), its editors leave
+// the registries, then it is unloaded.
 #pragma once
 
 #include <functional>

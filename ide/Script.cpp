@@ -3,12 +3,62 @@
 #include <istream>
 #include <ostream>
 
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+
 namespace Ide {
 
 using namespace SysUtils;
+using Classes::TComponent;
+using Controls::TControl;
 
 namespace {
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+String JsonString(const String& s) {
+  String out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+String JsonArray(const Classes::TStrings& rows) {
+  String out = "[";
+  for (int i = 0; i < rows.Count(); ++i) out += (i ? "," : "") + JsonString(rows.Get(i));
+  return out + "]";
+}
+
+int ParseRow(const String& text) {
+  std::int32_t row = 0;
+  if (!TryStrToInt(text, row)) throw TScriptError("'" + text + "' is not a row number");
+  return row;
+}
+
+// A control of the dialog by name, owned by it or by one of its components.
+TComponent* FindOwned(TComponent* owner, const String& name) {
+  if (TComponent* c = owner->FindComponent(name)) return c;
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (TComponent* c = FindOwned(owner->Components(i), name)) return c;
+  return nullptr;
+}
+
 }  // namespace
 
 TCommandLine::TCommandLine(const String& line) : FLine(line) {
@@ -30,25 +80,57 @@ const String& TCommandLine::Word(size_t i) const {
 
 String TCommandLine::Rest(size_t from) const {
   if (from == 0) return FLine;
+  if (from > FWords.size()) return String();
   // The text starts after the one blank that follows the word before it.
   size_t afterWord = FStarts[from - 1] + FWords[from - 1].size();
   return afterWord < FLine.size() ? FLine.substr(afterWord + 1) : String();
 }
 
-TScriptRunner::TScriptRunner(std::ostream& out, std::ostream& err) : FOut(out), FErr(err), FPackages(FPalette) {
-  FCommands["install"] = [this](const TCommandLine& l) {
+TScriptRunner::TScriptRunner(std::ostream& out, std::ostream& err)
+    : FOut(out), FErr(err), FPackages(FPalette), FDesigner(FPalette) {
+  FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner.DeletePackageComponents(pkg.Module); };
+  AddDesignerCommands();
+  AddDialogCommands();
+}
+
+// The packages go while the designer is still there to delete the
+// components of their classes.
+TScriptRunner::~TScriptRunner() { FPackages.UninstallAll(); }
+
+void TScriptRunner::ExpectWords(const TCommandLine& line, size_t min, size_t max) {
+  if (line.Count() < min || line.Count() > max) throw TScriptError("wrong number of arguments to " + line.Word(0));
+}
+
+TComponent* TScriptRunner::Component(const String& name) const {
+  TComponent* c = FDesigner.Find(name);
+  if (!c) throw TScriptError("no component " + name);
+  return c;
+}
+
+std::pair<TComponent*, String> TScriptRunner::ComponentProperty(const String& text) const {
+  size_t dot = text.find('.');
+  if (dot == String::npos || dot == 0 || dot + 1 == text.size()) throw TScriptError("'" + text + "' is not NAME.PROP");
+  TComponent* c = Component(text.substr(0, dot));
+  String prop = text.substr(dot + 1);
+  if (!FDesigner.HasProperty(c, prop)) throw TScriptError(c->Name() + " has no property " + prop);
+  return {c, prop};
+}
+
+void TScriptRunner::AddDesignerCommands() {
+  auto& cmd = FDesignerCommands;
+  cmd["install"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, 2);
     FPackages.Install(l.Word(1));
   };
-  FCommands["uninstall"] = [this](const TCommandLine& l) {
+  cmd["uninstall"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, 2);
     if (!FPackages.Uninstall(l.Word(1))) throw TScriptError("no installed package " + l.Word(1));
   };
-  FCommands["packages"] = [this](const TCommandLine& l) {
+  cmd["packages"] = [this](const TCommandLine& l) {
     ExpectWords(l, 1, 1);
     for (const TInstalledPackage& p : FPackages.Installed()) FOut << p.Name << ": " << p.Description << "\n";
   };
-  FCommands["palette"] = [this](const TCommandLine& l) {
+  cmd["palette"] = [this](const TCommandLine& l) {
     ExpectWords(l, 1, 1);
     for (const TPalettePage& page : FPalette.Pages()) {
       FOut << page.Name << ":";
@@ -56,40 +138,249 @@ TScriptRunner::TScriptRunner(std::ostream& out, std::ostream& err) : FOut(out), 
       FOut << "\n";
     }
   };
+  cmd["place"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 3);
+    if (!FPalette.Find(l.Word(1))) throw TScriptError("no class " + l.Word(1) + " on the palette");
+    FOut << FDesigner.Place(l.Word(1), l.Word(2))->Name() << "\n";
+  };
+  cmd["select"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, SIZE_MAX);
+    std::vector<TComponent*> selection;
+    for (size_t i = 1; i < l.Count(); ++i) selection.push_back(Component(l.Word(i)));
+    FDesigner.Select(selection);
+  };
+  cmd["props"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    for (const TInspectorRow& row : FDesigner.Inspector()) {
+      FOut << row.Name << " = " << row.Value;
+      if (row.Attributes) FOut << " [" << DesignIntf::AttributeNames(row.Attributes) << "]";
+      FOut << "\n";
+    }
+  };
+  cmd["get"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    auto [c, prop] = ComponentProperty(l.Word(1));
+    FOut << FDesigner.GetValue(c, prop) << "\n";
+  };
+  cmd["set"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, SIZE_MAX);
+    auto [c, prop] = ComponentProperty(l.Word(1));
+    FDesigner.SetValue(c, prop, l.Rest(2));
+  };
+  cmd["edit"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    auto [c, prop] = ComponentProperty(l.Word(1));
+    FDesigner.Edit(c, prop);
+  };
+  cmd["verbs"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    std::vector<String> verbs = FDesigner.Verbs(Component(l.Word(1)));
+    for (size_t i = 0; i < verbs.size(); ++i) FOut << i << ": " << verbs[i] << "\n";
+  };
+  cmd["verb"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 3, 3);
+    TComponent* c = Component(l.Word(1));
+    FDesigner.ExecuteVerb(c, ParseRow(l.Word(2)));
+  };
+  cmd["dblclick"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    FDesigner.DoubleClick(Component(l.Word(1)));
+  };
+  cmd["delete"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    FDesigner.Delete(Component(l.Word(1)));
+  };
+  cmd["modified"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    FOut << "modified: " << (FDesigner.IsModified() ? "yes" : "no") << "\n";
+  };
+  cmd["save"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, SIZE_MAX);
+    FDesigner.Save(l.Rest(1));
+  };
+  cmd["load"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, SIZE_MAX);
+    FDesigner.Load(l.Rest(1));
+  };
 }
 
-TScriptRunner::~TScriptRunner() = default;
-
-void TScriptRunner::ExpectWords(const TCommandLine& line, size_t min, size_t max) {
-  if (line.Count() < min || line.Count() > max)
-    throw TScriptError(Format("%s takes %s", {line.Word(0), min == max ? IntToStr(static_cast<std::int64_t>(min - 1)) + " argument(s)"
-                                                                       : "more or fewer arguments"}));
+Forms::TCustomForm* TScriptRunner::Dialog() const {
+  Forms::TCustomForm* form = Forms::Screen()->ActiveForm();
+  return form && form->IsModal() ? form : nullptr;
 }
 
-void TScriptRunner::Execute(const TCommandLine& line) {
-  auto it = FCommands.find(line.Word(0));
-  if (it == FCommands.end()) throw TScriptError("unknown command '" + line.Word(0) + "'");
-  it->second(line);
+void TScriptRunner::AddDialogCommands() {
+  auto& cmd = FDialogCommands;
+  auto control = [this](const String& name) -> TControl* {
+    TComponent* c = FindOwned(Dialog(), name);
+    TControl* ctl = c ? System::As<TControl>(c) : nullptr;
+    if (!ctl) throw TScriptError("no control " + name + " in the dialog");
+    return ctl;
+  };
+  // A mouse click on a control moves the focus to it first (where it takes focus).
+  auto focus = [](TControl* c) {
+    if (c->TakesFocusOnClick()) Controls::PostInput(c->Handle(), Controls::ZM_FOCUS);
+  };
+  cmd["show"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    Show(Dialog());
+  };
+  cmd["click"] = [control](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    Controls::PostInput(control(l.Word(1))->Handle(), Controls::ZM_CLICK);
+  };
+  cmd["choose"] = [control, focus](const TCommandLine& l) {
+    ExpectWords(l, 3, 3);
+    TControl* c = control(l.Word(1));
+    int row = ParseRow(l.Word(2));
+    focus(c);
+    Controls::PostInput(c->Handle(), Controls::ZM_CHOOSE, row);
+  };
+  cmd["type"] = [control, focus](const TCommandLine& l) {
+    ExpectWords(l, 3, SIZE_MAX);
+    TControl* c = control(l.Word(1));
+    focus(c);
+    for (unsigned char ch : l.Rest(2)) Controls::PostInput(c->Handle(), Controls::ZM_CHAR, ch);
+  };
+  cmd["paste"] = [control, focus](const TCommandLine& l) {
+    ExpectWords(l, 2, SIZE_MAX);
+    TControl* c = control(l.Word(1));
+    focus(c);
+    Controls::PostInputText(c->Handle(), l.Rest(2));
+  };
+  cmd["key"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    const String& k = l.Word(1);
+    int key = 0;
+    unsigned shift = 0;
+    if (k == "Enter") key = Controls::VK_RETURN;
+    else if (k == "Escape") key = Controls::VK_ESCAPE;
+    else if (k == "Tab") key = Controls::VK_TAB;
+    else if (k == "Shift+Tab") key = Controls::VK_TAB, shift = Controls::ssShift;
+    else if (k.size() == 5 && k.compare(0, 4, "Alt+") == 0 && std::isalnum(static_cast<unsigned char>(k[4])))
+      key = std::toupper(static_cast<unsigned char>(k[4])), shift = Controls::ssAlt;
+    else throw TScriptError("unknown key " + k);
+    Forms::TCustomForm* form = Dialog();
+    TControl* target = form->FocusedControl() ? static_cast<TControl*>(form->FocusedControl()) : form;
+    Controls::PostInput(target->Handle(), Controls::ZM_KEY, key, shift);
+  };
+  cmd["close"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    Windows::PostMessage(Dialog()->Handle(), Windows::WM_CLOSE, 0, 0);
+  };
+}
+
+void TScriptRunner::Show(Forms::TCustomForm* form) {
+  FOut << "window " << form->ClassName() << " " << JsonString(form->Caption()) << " client=" << form->ClientWidth() << "x"
+       << form->ClientHeight() << " outer=" << form->Width() << "x" << form->Height()
+       << " color=" << Graphics::ColorToString(form->Color()) << (form->IsModal() ? " modal" : "") << "\n";
+  std::function<void(const Controls::TWinControl*, int)> list = [&](const Controls::TWinControl* parent, int depth) {
+    for (const TControl* c : parent->Controls()) {
+      FOut << String(static_cast<size_t>(depth) * 2, ' ') << c->Name() << " " << c->KindName() << " " << c->Left() << ","
+           << c->Top() << "," << c->Width() << "," << c->Height() << " " << (c->Enabled() ? "enabled" : "disabled");
+      if (!c->Visible()) FOut << " hidden";
+      if (form->FocusedControl() == c) FOut << " focused";
+      if (auto* label = System::As<StdCtrls::TLabel>(const_cast<TControl*>(c))) {
+        FOut << " caption=" << JsonString(label->Caption());
+      } else if (auto* list = System::As<StdCtrls::TListBox>(const_cast<TControl*>(c))) {
+        FOut << " items=" << JsonArray(*list->Items()) << " index=" << list->ItemIndex();
+      } else if (auto* combo = System::As<StdCtrls::TComboBox>(const_cast<TControl*>(c))) {
+        FOut << " text=" << JsonString(combo->Text()) << " items=" << JsonArray(*combo->Items()) << " index=" << combo->ItemIndex();
+      } else if (auto* group = System::As<ExtCtrls::TRadioGroup>(const_cast<TControl*>(c))) {
+        FOut << " caption=" << JsonString(group->Caption()) << " items=" << JsonArray(*group->Items())
+             << " index=" << group->ItemIndex();
+      } else if (auto* button = System::As<StdCtrls::TButton>(const_cast<TControl*>(c))) {
+        FOut << " caption=" << JsonString(button->Caption());
+      } else if (auto* speed = System::As<ExtCtrls::TSpeedButton>(const_cast<TControl*>(c))) {
+        if (!speed->Caption().empty()) FOut << " caption=" << JsonString(speed->Caption());
+      } else if (auto* image = System::As<ExtCtrls::TImage>(const_cast<TControl*>(c))) {
+        FOut << " picture=" << image->Picture()->Width() << "x" << image->Picture()->Height();
+      } else if (auto* rich = System::As<ComCtrls::TRichEdit>(const_cast<TControl*>(c))) {
+        FOut << " lines=" << rich->LineCount();
+      }
+      if (c->Is<StdCtrls::TListBox>() || c->Is<StdCtrls::TComboBox>() || c->Is<ExtCtrls::TPanel>() ||
+          c->Is<ComCtrls::TRichEdit>())
+        FOut << " color=" << Graphics::ColorToString(c->Color());
+      if (!c->Hint().empty()) FOut << " hint=" << JsonString(c->Hint());
+      if (auto* button = System::As<StdCtrls::TButton>(const_cast<TControl*>(c))) {
+        if (button->Default()) FOut << " default";
+        if (button->Cancel()) FOut << " cancel";
+      }
+      auto* win = System::As<Controls::TWinControl>(const_cast<TControl*>(c));
+      if (win && win->TabStop() && win->TakesFocusOnClick()) FOut << " taborder=" << win->TabOrder();
+      FOut << "\n";
+      if (win) list(win, depth + 1);
+    }
+  };
+  list(form, 1);
+}
+
+bool TScriptRunner::NextLine(TCommandLine& line) {
+  String text;
+  while (std::getline(*FScript, text)) {
+    ++FLineNo;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    TCommandLine l(text);
+    if (l.Count() == 0 || l.Word(0)[0] == '#') continue;
+    line = std::move(l);
+    return true;
+  }
+  return false;
+}
+
+void TScriptRunner::FeedDialog() {
+  if (!Dialog()) return;
+  TCommandLine line{String()};
+  if (!NextLine(line)) throw TScriptEnded("script ended with a dialog open");
+  auto it = FDialogCommands.find(line.Word(0));
+  if (it == FDialogCommands.end()) {
+    if (FDesignerCommands.count(line.Word(0))) throw TScriptError(line.Word(0) + " while a dialog is open");
+    throw TScriptError("unknown command '" + line.Word(0) + "'");
+  }
+  try {
+    it->second(line);
+  } catch (const Exception& e) {
+    FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n";
+  }
+  // Wakes the dialog's loop, also when the command posted nothing.
+  Windows::PostMessage(0, Windows::WM_NULL, 0, 0);
+}
+
+void TScriptRunner::ExecuteDesignerCommand(const TCommandLine& line) {
+  auto it = FDesignerCommands.find(line.Word(0));
+  if (it != FDesignerCommands.end()) return it->second(line);
+  if (FDialogCommands.count(line.Word(0))) throw TScriptError(line.Word(0) + " while no dialog is open");
+  throw TScriptError("unknown command '" + line.Word(0) + "'");
 }
 
 int TScriptRunner::Run(std::istream& script) {
-  String text;
-  for (int lineNo = 1; std::getline(script, text); ++lineNo) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    TCommandLine line(text);
-    if (line.Count() == 0 || line.Word(0)[0] == '#') continue;
+  FScript = &script;
+  FLineNo = 0;
+  Forms::TApplication* app = Forms::Application();
+  app->OnException = [this](const Exception& e) { FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n"; };
+  app->OnInputWanted = [this] { FeedDialog(); };
+  int status = 0;
+  TCommandLine line{String()};
+  while (status == 0 && NextLine(line)) {
     try {
-      Execute(line);
+      ExecuteDesignerCommand(line);
+    } catch (const TScriptEnded& e) {
+      FOut.flush();
+      FErr << "error: " << e.what() << "\n";
+      status = 2;
     } catch (const TScriptError& e) {
       FOut.flush();
-      FErr << "error: line " << lineNo << ": " << e.what() << "\n";
-      return 2;
+      FErr << "error: line " << FLineNo << ": " << e.what() << "\n";
+      status = 2;
     } catch (const Exception& e) {
       FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n";
     }
   }
+  app->OnInputWanted = nullptr;
+  app->OnException = nullptr;
   FOut.flush();
-  return 0;
+  FScript = nullptr;
+  return status;
 }
 
 }  // namespace Ide

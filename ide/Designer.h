@@ -1,0 +1,91 @@
+// The form being designed and what a person does to it: placing, naming,
+// selecting and deleting components, the object inspector, the context menu
+// and double-click, the modified flag, and form files.
+//
+// Contract:
+// - The form is a root component in the designing state; placed components
+//   are owned by it. Place names a component as its class name without the
+//   leading T and the first free number (ZvTCPServer1) unless given a name.
+// - The inspector shows, for the selection, one row per published property
+//   that every selected component has, through that property's editor (the
+//   registered one, else the default of its kind); with more than one
+//   component selected only properties whose editor has paMultiSelect.
+//   Rows are sorted by name.
+// - The modified flag is set when the form's state changes: a component is
+//   placed, renamed or deleted, or an editor reports a change (Modified).
+//   Looking, opening the context menu and verbs that change nothing leave
+//   it as it is. Save and Load leave the form unmodified.
+// - Editors are made for each use and freed after it, on every path.
+// - Form files are written to a temporary file beside the target and then
+//   renamed over it, so a failure never loses the previous file.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "designide/DesignEditors.h"
+#include "ide/Palette.h"
+
+namespace Ide {
+
+struct TInspectorRow {
+  String Name;
+  String Value;
+  DesignIntf::TPropertyAttributes Attributes = 0;
+};
+
+class TDesigner : public DesignIntf::IDesigner {
+ public:
+  explicit TDesigner(const TPalette& palette);
+  ~TDesigner() override;
+  TDesigner(const TDesigner&) = delete;
+  TDesigner& operator=(const TDesigner&) = delete;
+
+  // IDesigner
+  void Modified() override;
+  Classes::TComponent* GetRoot() override;
+  std::vector<Classes::TComponent*> GetSelections() override;
+  void SelectComponent(Classes::TComponent* component) override;
+
+  // Raises EComponentError for a class that is not on the palette or a name
+  // that is taken or not an identifier.
+  Classes::TComponent* Place(const String& className, const String& name = "");
+  void Delete(Classes::TComponent* component);
+  // Every placed component of a class that the package registered.
+  void DeletePackageComponents(System::HMODULE package);
+  // A placed component by name (letter case ignored), or nullptr.
+  Classes::TComponent* Find(const String& name) const;
+
+  void Select(const std::vector<Classes::TComponent*>& components);
+  const std::vector<Classes::TComponent*>& Selection() const { return FSelection; }
+
+  std::vector<TInspectorRow> Inspector();
+  // Through the property's editor for that one component; EPropertyError
+  // when the component has no such property.
+  String GetValue(Classes::TComponent* component, const String& prop);
+  void SetValue(Classes::TComponent* component, const String& prop, const String& text);
+  void Edit(Classes::TComponent* component, const String& prop);
+  bool HasProperty(Classes::TComponent* component, const String& prop) const;
+
+  std::vector<String> Verbs(Classes::TComponent* component);
+  void ExecuteVerb(Classes::TComponent* component, int index);
+  void DoubleClick(Classes::TComponent* component);
+
+  bool IsModified() const { return FModified; }
+
+  void Save(const String& file);
+  void Load(const String& file);
+
+ private:
+  class TForm;
+  std::unique_ptr<DesignEditors::TPropertyEditor> EditorFor(const std::vector<Classes::TPersistent*>& components,
+                                                             const System::TPropInfo* prop);
+  const System::TPropInfo* PropOf(Classes::TComponent* component, const String& prop) const;
+
+  const TPalette& FPalette;
+  std::unique_ptr<Classes::TComponent> FForm;
+  std::vector<Classes::TComponent*> FSelection;
+  bool FModified = false;
+};
+
+}  // namespace Ide

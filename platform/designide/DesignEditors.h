@@ -1,0 +1,148 @@
+// Property editors and component editors.
+//
+// The designer makes a property editor whenever the object inspector shows
+// a property, for the selected components that have it (PropCount of
+// them), and frees it when done: GetAttributes, GetValue, SetValue (text
+// typed into the row and Enter) and Edit (the ellipsis button).
+// It makes a component editor for a component's context menu (GetVerbCount,
+// GetVerb, ExecuteVerb) and for a double-click (Edit).
+#pragma once
+
+#include <vector>
+
+#include "designide/DesignIntf.h"
+
+namespace DesignEditors {
+
+using DesignIntf::IDesigner;
+using DesignIntf::TPropertyAttributes;
+using System::String;
+
+using SysUtils::Exception;
+// A value that a property editor cannot take.
+ZV_DECLARE_EXCEPTION(EPropertyError, Exception)
+
+class ZV_EXPORT TPropertyEditor : public System::TObject {
+  ZV_CLASS(TPropertyEditor)
+  TPropertyEditor(IDesigner* designer, int propCount);
+  ~TPropertyEditor() override;
+
+  // Binds the editor to component `index` (0 .. PropCount-1) and the property.
+  void SetPropEntry(int index, Classes::TPersistent* component, const System::TPropInfo* prop);
+
+  // The defaults: no attributes; "(unknown)".
+  virtual TPropertyAttributes GetAttributes();
+  virtual String GetValue();
+  // The default: raises EPropertyError, the property cannot take a text.
+  virtual void SetValue(const String& value);
+  // The default: nothing.
+  virtual void Edit();
+  // The rows of a value list (paValueList).
+  virtual std::vector<String> GetValues();
+
+  int PropCount() const { return FPropCount; }
+  Classes::TPersistent* GetComponent(int index) const;
+  const System::TPropInfo* PropInfo() const { return FProp; }
+  String GetName() const { return FProp ? FProp->Name : String(); }
+  IDesigner* Designer() const { return FDesigner; }
+
+  // The value of the first component; GetOrdValue gives an object property's
+  // object as its address, as the platform's editors expect. Raises
+  // EPropertyError when the property has no reader of that kind or the
+  // editor is not bound.
+  std::int64_t GetOrdValue() const;
+  System::TObject* GetObjValue() const;
+  String GetStrValue() const;
+  // Set on every component, then Modified when a value changed. Raises EPropertyError, setting
+  // nothing, when the property has no writer of that kind (SetOrdValue of an
+  // object property takes the object's address).
+  void SetOrdValue(std::int64_t value);
+  void SetStrValue(const String& value);
+  // Tells the designer that the form changed.
+  void Modified();
+
+ private:
+  IDesigner* FDesigner;
+  int FPropCount;
+  std::vector<Classes::TPersistent*> FComponents;
+  const System::TPropInfo* FProp = nullptr;
+};
+
+// Integers: the value in decimal; typed text through StrToInt.
+class ZV_EXPORT TIntegerProperty : public TPropertyEditor {
+  ZV_CLASS(TIntegerProperty)
+  using TPropertyEditor::TPropertyEditor;
+  ~TIntegerProperty() override;
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;
+  void SetValue(const String& value) override;
+};
+
+class ZV_EXPORT TStringProperty : public TPropertyEditor {
+  ZV_CLASS(TStringProperty)
+  using TPropertyEditor::TPropertyEditor;
+  ~TStringProperty() override;
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;
+  void SetValue(const String& value) override;
+};
+
+// Enumerations (booleans too): the value's name; a value list of the names.
+class ZV_EXPORT TEnumProperty : public TPropertyEditor {
+  ZV_CLASS(TEnumProperty)
+  using TPropertyEditor::TPropertyEditor;
+  ~TEnumProperty() override;
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;
+  void SetValue(const String& value) override;
+  std::vector<String> GetValues() override;
+};
+
+// Object properties: "(TClassName)", sub-properties, read-only text.
+class ZV_EXPORT TClassProperty : public TPropertyEditor {
+  ZV_CLASS(TClassProperty)
+  using TPropertyEditor::TPropertyEditor;
+  ~TClassProperty() override;
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;
+};
+
+// The component's Name: typed text renames it.
+class ZV_EXPORT TComponentNameProperty : public TStringProperty {
+  ZV_CLASS(TComponentNameProperty)
+  using TStringProperty::TStringProperty;
+  ~TComponentNameProperty() override;
+  TPropertyAttributes GetAttributes() override;
+};
+
+class ZV_EXPORT TComponentEditor : public System::TObject {
+  ZV_CLASS(TComponentEditor)
+  TComponentEditor(Classes::TComponent* component, IDesigner* designer);
+  ~TComponentEditor() override;
+
+  // The default: runs verb 0 when there is one.
+  virtual void Edit();
+  virtual void ExecuteVerb(int index);
+  virtual String GetVerb(int index);
+  virtual int GetVerbCount();
+  virtual void Copy();
+
+  Classes::TComponent* GetComponent() const { return FComponent; }
+  IDesigner* Designer() const { return FDesigner; }
+
+ private:
+  Classes::TComponent* FComponent;
+  IDesigner* FDesigner;
+};
+
+// The editor of every component without one of its own. A double-click
+// (Edit) opens the component's default event in the code editor; this
+// designer has no code editor, so it only selects the component.
+class ZV_EXPORT TDefaultEditor : public TComponentEditor {
+  ZV_CLASS(TDefaultEditor)
+  using TComponentEditor::TComponentEditor;
+  ~TDefaultEditor() override;
+  void Edit() override;
+};
+
+}  // namespace DesignEditors

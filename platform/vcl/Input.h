@@ -1,0 +1,57 @@
+// User input as messages. Whatever produces input (a test, a designer
+// script, the browser front end) posts these to a control's window handle,
+// from any thread; the GUI thread handles them in queue order, through the
+// same code whatever produced them.
+//
+//   ZM_CLICK          a mouse click on the control (moves the focus first
+//                     when the control takes focus on a click)
+//   ZM_CHOOSE   row   the user picks row `row` of a list box or combo box,
+//                     or item `row` of a radio group
+//   ZM_CHAR     code  one typed character at the end of the text, through
+//                     the key press handling
+//   ZM_PASTE    text  the whole text replaced as a paste (no key presses)
+//   ZM_KEY      key   a key on a form: VK_RETURN, VK_ESCAPE, VK_TAB (with
+//                     ssShift), or a letter with ssAlt for an accelerator;
+//                     the focused control sees it first, then the form
+//   ZM_FOCUS          the focus moves to the control
+//   WM_CLOSE          the form's close box
+// Texts travel beside the message: PostInputText keeps the text until the
+// receiver takes it with TakeInputText, so nothing is lost when the control
+// has gone (the text is dropped with its message).
+#pragma once
+
+#include <cstdint>
+
+#include "rtl/System.h"
+#include "win/Messages.h"
+
+namespace Controls {
+
+enum : Windows::UINT {
+  ZM_CLICK = Windows::WM_APP + 1,
+  ZM_CHOOSE,
+  ZM_CHAR,
+  ZM_PASTE,
+  ZM_KEY,
+  ZM_FOCUS,
+};
+
+enum : int { VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32 };
+enum : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+
+struct TInputMessage {
+  Windows::UINT Message = 0;
+  std::intptr_t Value = 0;  // the row, the character code, the key
+  unsigned Shift = 0;       // ZM_KEY: the shift state
+  System::String Text;      // ZM_PASTE
+};
+
+ZV_EXPORT bool PostInput(Windows::HWND control, Windows::UINT message, std::intptr_t value = 0, unsigned shift = 0);
+ZV_EXPORT bool PostInputText(Windows::HWND control, const System::String& text);
+// The text of a ZM_PASTE message (its wParam), taken out of keeping.
+ZV_EXPORT System::String TakeInputText(Windows::WPARAM id);
+// Drops the texts kept for a control's messages; its window is gone, and
+// its waiting messages with it.
+ZV_EXPORT void DropInputTexts(Windows::HWND control);
+
+}  // namespace Controls

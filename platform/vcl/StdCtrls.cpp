@@ -1,0 +1,389 @@
+#include "vcl/StdCtrls.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vcl/Forms.h"
+
+namespace StdCtrls {
+
+using Controls::TAlign;
+
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Characters, not bytes: a multi-byte UTF-8 sequence is one character.
+int CharCount(std::string_view text) {
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+}
+
+void EraseLastChar(String& text) {
+  while (!text.empty() && IsContinuationByte(text.back())) text.pop_back();
+  if (!text.empty()) text.pop_back();
+}
+
+// The caption as drawn: "&x" shows as "x", "&&" as "&".
+String WithoutAccelerators(const String& caption) {
+  String shown;
+  shown.reserve(caption.size());
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (++i == caption.size()) break;
+    }
+    shown += caption[i];
+  }
+  return shown;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+constexpr int kCharWidth = 6;
+
+// How many lines a line takes when wrapped at blanks into `width` pixels; a
+// word wider than that stands on a line of its own, as the platform draws it.
+int WrappedLineCount(std::string_view line, int width) {
+  const int perLine = std::max(1, width / kCharWidth);
+  int lines = 1;
+  int used = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t end = line.find(' ', i);
+    if (end == std::string_view::npos) end = line.size();
+    const int word = CharCount(line.substr(i, end - i));
+    if (used > 0 && used + 1 + word > perLine) {
+      ++lines;
+      used = word;
+    } else {
+      used += (used > 0 ? 1 : 0) + word;
+    }
+    i = end + 1;
+  }
+  return lines;
+}
+
+const System::TTypeInfo* AlignmentInfo() {
+  static const System::TTypeInfo info{
+      System::TTypeKind::tkEnumeration, "TAlignment", nullptr, {"taLeftJustify", "taRightJustify", "taCenter"}};
+  return &info;
+}
+
+const System::TTypeInfo* ComboBoxStyleInfo() {
+  static const System::TTypeInfo info{
+      System::TTypeKind::tkEnumeration, "TComboBoxStyle", nullptr, {"csDropDown", "csSimple", "csDropDownList"}};
+  return &info;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TControlRows
+
+System::TClass TControlRows::StaticClass() {
+  static const System::TClassInfo info("TControlRows", Classes::TStringList::StaticClass(), nullptr, {});
+  return &info;
+}
+
+TControlRows::TControlRows(Controls::TControl* control, int& selected, std::function<void()> rowsChanged)
+    : FControl(control), FSelected(selected), FRowsChanged(std::move(rowsChanged)) {
+  OnChange = [this](System::TObject*) { RowsChanged(); };
+}
+
+TControlRows::~TControlRows() = default;
+
+void TControlRows::Insert(int index, const String& s) { InsertOwned(index, String(s)); }
+
+// The selection moves before the list changes, so that the change
+// notification finds it already on its row.
+void TControlRows::InsertOwned(int index, String&& s) {
+  CheckIndex(index, Count() + 1);
+  if (FSelected >= index) ++FSelected;
+  Classes::TStringList::InsertOwned(index, std::move(s));
+}
+
+void TControlRows::Delete(int index) {
+  CheckIndex(index, Count());
+  if (FSelected == index)
+    FSelected = -1;
+  else if (FSelected > index)
+    --FSelected;
+  Classes::TStringList::Delete(index);
+}
+
+void TControlRows::Clear() {
+  FSelected = -1;
+  Classes::TStringList::Clear();
+}
+
+void TControlRows::RowsChanged() {
+  if (FRowsChanged) FRowsChanged();
+  FControl->Changed();
+}
+
+// ---------------------------------------------------------------------------
+// TLabel
+
+System::TClass TLabel::StaticClass() {
+  static const System::TClassInfo info(
+      "TLabel", Controls::TGraphicControl::StaticClass(), System::CreatorOf<TLabel>(),
+      {System::Property<TLabel>("Alignment", AlignmentInfo, &TLabel::Alignment, &TLabel::SetAlignment),
+       System::Property<TLabel>("AutoSize", System::TypeInfoBoolean, &TLabel::AutoSize, &TLabel::SetAutoSize),
+       System::Property<TLabel>("Caption", System::TypeInfoString, &TLabel::Caption, &TLabel::SetCaption),
+       System::Property<TLabel>("FocusControl", System::ClassTypeInfo<Controls::TWinControl>, &TLabel::FocusControl,
+                                &TLabel::SetFocusControl),
+       System::Property<TLabel>("Transparent", System::TypeInfoBoolean, &TLabel::Transparent, &TLabel::SetTransparent),
+       System::Property<TLabel>("WordWrap", System::TypeInfoBoolean, &TLabel::WordWrap, &TLabel::SetWordWrap)});
+  return &info;
+}
+
+TLabel::TLabel(Classes::TComponent* owner) : Controls::TGraphicControl(owner) {
+  // The control follows its font through OnChange; the size follows it too,
+  // whether the label's own font changed or its parent's font came down.
+  Font()->OnChange = [this, followFont = std::move(Font()->OnChange)](System::TObject* sender) {
+    if (followFont) followFont(sender);
+    AdjustSize();
+  };
+  AdjustSize();
+}
+
+TLabel::~TLabel() = default;
+
+void TLabel::SetFocusControl(Controls::TWinControl* control) {
+  if (control == FFocusControl) return;
+  if (FFocusControl) FFocusControl->RemoveFreeNotification(this);
+  FFocusControl = control;
+  if (control) control->FreeNotification(this);
+}
+
+void TLabel::SetAutoSize(bool value) {
+  if (value == FAutoSize) return;
+  FAutoSize = value;
+  AdjustSize();
+}
+
+void TLabel::SetWordWrap(bool value) {
+  if (value == FWordWrap) return;
+  FWordWrap = value;
+  AdjustSize();
+  Changed();
+}
+
+void TLabel::SetCaption(const String& caption) {
+  Controls::TGraphicControl::SetCaption(caption);
+  AdjustSize();
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height) {
+  if (FAutoSize) {
+    const TAlign align = Align();
+    const bool keepWidth = FWordWrap || align == TAlign::alTop || align == TAlign::alBottom || align == TAlign::alClient;
+    const bool keepHeight = align == TAlign::alLeft || align == TAlign::alRight || align == TAlign::alClient;
+    String shown = WithoutAccelerators(Caption());
+    if (shown.empty()) shown = " ";
+    const int lineHeight = std::abs(Font()->Height()) + 2;
+    int widest = 0;
+    int lines = 0;
+    for (std::string_view line : SplitLines(shown)) {
+      widest = std::max(widest, CharCount(line) * kCharWidth);
+      lines += FWordWrap ? WrappedLineCount(line, width) : 1;
+    }
+    if (!keepWidth) width = widest;
+    if (!keepHeight) height = lines * lineHeight;
+  }
+  Controls::TGraphicControl::SetBounds(left, top, width, height);
+}
+
+void TLabel::AdjustSize() { SetBounds(Left(), Top(), Width(), Height()); }
+
+void TLabel::Notification(Classes::TComponent* component, Classes::TOperation operation) {
+  Controls::TGraphicControl::Notification(component, operation);
+  if (operation == Classes::TOperation::opRemove && component == FFocusControl) FFocusControl = nullptr;
+}
+
+
+// ---------------------------------------------------------------------------
+// TListBox
+
+System::TClass TListBox::StaticClass() {
+  static const System::TClassInfo info(
+      "TListBox", Controls::TWinControl::StaticClass(), System::CreatorOf<TListBox>(),
+      {System::Property<TListBox>("ItemHeight", System::TypeInfoInteger, &TListBox::ItemHeight, &TListBox::SetItemHeight),
+       System::Property<TListBox>("ItemIndex", System::TypeInfoInteger, &TListBox::ItemIndex, &TListBox::SetItemIndex),
+       System::Property<TListBox>("Items", System::ClassTypeInfo<Classes::TStrings>, &TListBox::Items, nullptr)});
+  return &info;
+}
+
+TListBox::TListBox(Classes::TComponent* owner)
+    : Controls::TWinControl(owner),
+      FItems(std::make_unique<TControlRows>(this, FItemIndex, [this] { RowsChanged(); })) {
+  SetBounds(0, 0, 121, 97);
+  SetColor(Graphics::clWindow);
+}
+
+TListBox::~TListBox() = default;
+
+void TListBox::SetItemIndex(int index) {
+  if (index < -1 || index >= FItems->Count()) index = -1;
+  if (index == FItemIndex) return;
+  FItemIndex = index;
+  Changed();
+}
+
+void TListBox::Clear() { FItems->Clear(); }
+
+void TListBox::RowsChanged() {
+  if (FItemIndex >= FItems->Count()) FItemIndex = -1;
+}
+
+void TListBox::HandleInput(const Controls::TInputMessage& msg) {
+  if (msg.Message != Controls::ZM_CHOOSE) return Controls::TWinControl::HandleInput(msg);
+  if (msg.Value < 0 || msg.Value >= FItems->Count()) return;
+  FItemIndex = static_cast<int>(msg.Value);
+  Changed();
+  Click();
+}
+
+// ---------------------------------------------------------------------------
+// TComboBox
+
+System::TClass TComboBox::StaticClass() {
+  static const System::TClassInfo info(
+      "TComboBox", Controls::TWinControl::StaticClass(), System::CreatorOf<TComboBox>(),
+      {System::Property<TComboBox>("ItemHeight", System::TypeInfoInteger, &TComboBox::ItemHeight,
+                                   &TComboBox::SetItemHeight),
+       System::Property<TComboBox>("ItemIndex", System::TypeInfoInteger, &TComboBox::ItemIndex,
+                                   &TComboBox::SetItemIndex),
+       System::Property<TComboBox>("Items", System::ClassTypeInfo<Classes::TStrings>, &TComboBox::Items, nullptr),
+       System::Property<TComboBox>("Style", ComboBoxStyleInfo, &TComboBox::Style, &TComboBox::SetStyle),
+       System::Property<TComboBox>("Text", System::TypeInfoString, &TComboBox::Text, &TComboBox::SetText)});
+  return &info;
+}
+
+TComboBox::TComboBox(Classes::TComponent* owner)
+    : Controls::TWinControl(owner),
+      FItems(std::make_unique<TControlRows>(this, FItemIndex, [this] { RowsChanged(); })) {
+  SetBounds(0, 0, 145, 21);
+  SetColor(Graphics::clWindow);
+}
+
+TComboBox::~TComboBox() = default;
+
+void TComboBox::SetStyle(TComboBoxStyle style) {
+  if (style == FStyle) return;
+  FStyle = style;
+  if (FStyle == TComboBoxStyle::csDropDownList) FText = FItemIndex >= 0 ? FItems->Get(FItemIndex) : String();
+  Changed();
+}
+
+void TComboBox::SetItemIndex(int index) {
+  if (index < -1 || index >= FItems->Count()) index = -1;
+  FItemIndex = index;
+  FText = index >= 0 ? FItems->Get(index) : String();
+  Changed();
+}
+
+void TComboBox::SetText(const String& text) {
+  FItemIndex = RowOf(text);
+  if (FStyle == TComboBoxStyle::csDropDownList && FItemIndex < 0)
+    FText.clear();
+  else
+    FText = text;
+  Changed();
+}
+
+void TComboBox::RowsChanged() {
+  if (FItemIndex >= FItems->Count()) FItemIndex = -1;
+  if (FStyle == TComboBoxStyle::csDropDownList) FText = FItemIndex >= 0 ? FItems->Get(FItemIndex) : String();
+}
+
+int TComboBox::RowOf(const String& text) const {
+  for (int i = 0; i < FItems->Count(); ++i)
+    if (FItems->Get(i) == text) return i;
+  return -1;
+}
+
+void TComboBox::UserText(const String& text) {
+  if (text == FText) return;
+  FText = text;
+  FItemIndex = RowOf(text);
+  Changed();
+  if (OnChange) OnChange(this);
+}
+
+void TComboBox::HandleInput(const Controls::TInputMessage& msg) {
+  const bool editable = FStyle != TComboBoxStyle::csDropDownList;
+  switch (msg.Message) {
+    case Controls::ZM_CHOOSE:
+      if (msg.Value < 0 || msg.Value >= FItems->Count()) return;
+      FItemIndex = static_cast<int>(msg.Value);
+      FText = FItems->Get(FItemIndex);
+      Changed();
+      if (OnChange) OnChange(this);
+      return;
+    case Controls::ZM_CHAR: {
+      if (!editable) return;
+      char key = static_cast<char>(msg.Value);
+      if (OnKeyPress) OnKeyPress(this, key);
+      if (key == '\b') {
+        String text = FText;
+        EraseLastChar(text);
+        return UserText(text);
+      }
+      if (static_cast<unsigned char>(key) < 32) return;
+      return UserText(FText + key);
+    }
+    case Controls::ZM_PASTE:
+      if (editable) UserText(msg.Text);
+      return;
+    default:
+      return Controls::TWinControl::HandleInput(msg);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TButton
+
+System::TClass TButton::StaticClass() {
+  static const System::TClassInfo info(
+      "TButton", Controls::TWinControl::StaticClass(), System::CreatorOf<TButton>(),
+      {System::Property<TButton>("Cancel", System::TypeInfoBoolean, &TButton::Cancel, &TButton::SetCancel),
+       System::Property<TButton>("Caption", System::TypeInfoString, &TButton::Caption, &TButton::SetCaption),
+       System::Property<TButton>("Default", System::TypeInfoBoolean, &TButton::Default, &TButton::SetDefault),
+       System::Property<TButton>("ModalResult", System::TypeInfoInteger, &TButton::ModalResult,
+                                 &TButton::SetModalResult)});
+  return &info;
+}
+
+TButton::TButton(Classes::TComponent* owner) : Controls::TWinControl(owner) { SetBounds(0, 0, 75, 25); }
+
+TButton::~TButton() = default;
+
+void TButton::Click() {
+  Controls::TWinControl::Click();
+  if (FModalResult == Controls::mrNone) return;
+  if (Forms::TCustomForm* form = ParentForm()) form->SetModalResult(FModalResult);
+}
+
+bool TButton::HandleKey(int key, unsigned shift) {
+  if ((key == Controls::VK_SPACE || key == Controls::VK_RETURN) && (shift & (Controls::ssAlt | Controls::ssCtrl)) == 0) {
+    Click();
+    return true;
+  }
+  return Controls::TWinControl::HandleKey(key, shift);
+}
+
+}  // namespace StdCtrls
