@@ -14,6 +14,7 @@
 #include "vcl/Graphics.h"
 #include "vcl/Input.h"
 #include "vcl/Widgetset.h"
+#include "vcl/VclTestSupport.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ using Controls::TInputMessage;
 using Controls::TWinControl;
 using System::String;
 
-void Post(const TControl* control, Windows::UINT message, std::intptr_t value = 0, unsigned shift = 0) {
-  ASSERT_TRUE(Controls::PostInput(control->Handle(), message, value, shift));
-}
-void Pump() { Forms::Application()->ProcessMessages(); }
+using VclTest::Post;
+using VclTest::Pump;
+using VclTest::TRecordingWidgetset;
+using VclTest::TWidgetsetScope;
 
 // A windowed control that records what input reaches it.
 class TProbe : public TWinControl {
@@ -48,44 +49,11 @@ class TNoFocusProbe : public TWinControl {
   bool TakesFocusOnClick() const override { return false; }
 };
 
-class TRecordingWidgetset : public Controls::TWidgetset {
- public:
-  void ControlChanged(TControl* control) override { ++Changes[control]; }
-  void ControlDestroyed(TControl* control) override { Destroyed.push_back(control); }
-  std::map<const TControl*, int> Changes;
-  std::vector<const TControl*> Destroyed;
-};
-
-class TWidgetsetScope {
- public:
-  explicit TWidgetsetScope(Controls::TWidgetset* widgetset) { Controls::SetWidgetset(widgetset); }
-  TWidgetsetScope(const TWidgetsetScope&) = delete;
-  TWidgetsetScope& operator=(const TWidgetsetScope&) = delete;
-  ~TWidgetsetScope() { Controls::SetWidgetset(nullptr); }
-};
 
 // A shown form without frame, so that client and outer size agree.
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public VclTest::TShownFormTest {
  protected:
-  void SetUp() override {
-    FForm.reset(Forms::TCustomForm::CreateNew(nullptr));
-    FForm->SetBorderStyle(Forms::TFormBorderStyle::bsNone);
-    FForm->SetBounds(0, 0, 400, 300);
-    FForm->Show();
-  }
-  void TearDown() override {
-    FForm.reset();
-    Pump();
-  }
-
-  template <class T = TWinControl>
-  T* Add(TWinControl* parent = nullptr) {
-    auto* control = new T(FForm.get());
-    control->SetParent(parent ? parent : FForm.get());
-    return control;
-  }
-
-  std::unique_ptr<Forms::TCustomForm> FForm;
+  void Prepare(Forms::TCustomForm& form) override { form.SetBorderStyle(Forms::TFormBorderStyle::bsNone); }
 };
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "vcl/Forms.h"
 #include "vcl/Input.h"
 #include "vcl/Widgetset.h"
+#include "vcl/VclTestSupport.h"
 
 namespace {
 
@@ -25,47 +26,14 @@ using ExtCtrls::TRadioGroup;
 using ExtCtrls::TSpeedButton;
 using System::String;
 
-class TRecordingWidgetset : public Controls::TWidgetset {
- public:
-  void ControlChanged(TControl* control) override { ++Changes[control]; }
-  std::map<const TControl*, int> Changes;
-};
+using VclTest::ChangeCase;
+using VclTest::Post;
+using VclTest::Pump;
+using VclTest::TChangeCase;
+using VclTest::TRecordingWidgetset;
+using VclTest::TWidgetsetScope;
 
-class TWidgetsetScope {
- public:
-  explicit TWidgetsetScope(Controls::TWidgetset* widgetset) { Controls::SetWidgetset(widgetset); }
-  TWidgetsetScope(const TWidgetsetScope&) = delete;
-  TWidgetsetScope& operator=(const TWidgetsetScope&) = delete;
-  ~TWidgetsetScope() { Controls::SetWidgetset(nullptr); }
-};
-
-void Post(const TControl* control, Windows::UINT message, std::intptr_t value = 0) {
-  ASSERT_TRUE(Controls::PostInput(control->Handle(), message, value));
-}
-void Pump() { Forms::Application()->ProcessMessages(); }
-
-// A shown form; input reaches its controls only through the message queue.
-class ExtCtrlsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FForm.reset(Forms::TCustomForm::CreateNew(nullptr));
-    FForm->SetBounds(0, 0, 400, 300);
-    FForm->Show();
-  }
-  void TearDown() override {
-    FForm.reset();
-    Pump();
-  }
-
-  template <class T>
-  T* Add(Controls::TWinControl* parent = nullptr) {
-    auto* control = new T(FForm.get());
-    control->SetParent(parent ? parent : FForm.get());
-    return control;
-  }
-
-  std::unique_ptr<Forms::TCustomForm> FForm;
-};
+using ExtCtrlsTest = VclTest::TShownFormTest;
 
 // ---------------------------------------------------------------------------
 // TRadioGroup
@@ -460,24 +428,6 @@ TEST_F(ExtCtrlsTest, RadioGroupItemIndexPropertyChoosesTheItem) {
   EXPECT_EQ(clicks, 1);
 }
 
-struct TChangeCase {
-  const char* Name;
-  std::function<TControl*(Forms::TCustomForm*)> Make;  // makes and prepares the control
-  std::function<void(TControl*)> Change;
-};
-void PrintTo(const TChangeCase& c, std::ostream* os) { *os << c.Name; }
-
-template <class T>
-TChangeCase ChangeCase(const char* name, std::function<void(T*)> prepare, std::function<void(T*)> change) {
-  return {name,
-          [prepare](Forms::TCustomForm* form) -> TControl* {
-            auto* control = new T(form);
-            control->SetParent(form);
-            prepare(control);
-            return control;
-          },
-          [change](TControl* control) { change(static_cast<T*>(control)); }};
-}
 
 class ExtChangedTest : public ExtCtrlsTest, public ::testing::WithParamInterface<TChangeCase> {};
 
