@@ -45,20 +45,25 @@ String GetListValues(const TZvSocketHandles* handles) {
 }
 
 void FillHandleList(const String& text, TZvSocketHandles* handles) {
+  static const String kIPv6Delim = "]:";
+  static const String kIPv4Delim = ":";
   handles->Clear();
   Classes::TStringList items;
   items.SetCommaText(text);
+  // One buffer for every item's remainder: assigning into it reuses its storage.
+  String rest;
   for (int i = 0, n = items.Count(); i < n; ++i) {
-    String rest = items.Strings(i);
-    if (rest.empty()) continue;
+    const String& item = items.StringRef(i);
+    if (item.empty()) continue;
     String address;
     TZvIPVersion version;
-    if (rest[0] == '[') {
-      rest.erase(0, 1);
-      address = ZvGlobal::Fetch(rest, "]:");
+    if (item[0] == '[') {
+      rest.assign(item, 1);
+      address = ZvGlobal::Fetch(rest, kIPv6Delim);
       version = TZvIPVersion::Id_IPv6;
     } else {
-      address = ZvGlobal::Fetch(rest, ":");
+      rest.assign(item);
+      address = ZvGlobal::Fetch(rest, kIPv4Delim);
       version = TZvIPVersion::Id_IPv4;
     }
     std::int32_t port = SysUtils::StrToIntDef(rest, -1);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <iterator>
 
 #include "rtl/UpdateScope.h"
 
@@ -15,9 +14,13 @@ System::TClass TCollectionItem::StaticClass() {
   return &info;
 }
 
-TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
+TCollectionItem::TCollectionItem(TCollection* collection) {
+  if (collection) collection->InsertItem(this);
+}
 
-TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+TCollectionItem::~TCollectionItem() {
+  if (FCollection) FCollection->RemoveItem(this);
+}
 
 void TCollectionItem::SetCollection(TCollection* collection) {
   if (collection == FCollection) return;
@@ -113,14 +116,6 @@ TCollectionItem* TCollection::FindItemID(int id) const {
   return nullptr;
 }
 
-void TCollection::BeginUpdate() { ++FUpdateCount; }
-
-void TCollection::EndUpdate() {
-  if (FUpdateCount == 0) return;
-  --FUpdateCount;
-  Changed();
-}
-
 void TCollection::Assign(TPersistent* source) {
   if (TCollection* other = System::As<TCollection>(source)) {
     if (other == this) return;
@@ -134,21 +129,23 @@ void TCollection::Assign(TPersistent* source) {
 
 void TCollection::Update(TCollectionItem*) {}
 
-void TCollection::Changed() {
-  if (FUpdateCount == 0) Update(nullptr);
-}
-
-void TCollection::InsertItem(TCollectionItem* item) {
+// Inline, with RemoveItem: only this file calls them, once per item added or
+// freed, and an exported function's calls would go through the PLT.
+inline void TCollection::InsertItem(TCollectionItem* item) {
   FItems.push_back(item);
   item->FCollection = this;
   item->FID = FNextID++;
   Changed();
 }
 
-void TCollection::RemoveItem(TCollectionItem* item) {
-  // Clear and the destructor free from the back; finding it there first is cheap.
-  auto it = std::find(FItems.rbegin(), FItems.rend(), item);
-  if (it != FItems.rend()) FItems.erase(std::next(it).base());
+inline void TCollection::RemoveItem(TCollectionItem* item) {
+  // Clear frees from the back: that item needs no search.
+  if (!FItems.empty() && FItems.back() == item) {
+    FItems.pop_back();
+  } else {
+    auto it = std::find(FItems.begin(), FItems.end(), item);
+    if (it != FItems.end()) FItems.erase(it);
+  }
   item->FCollection = nullptr;
   Changed();
 }
@@ -160,10 +157,6 @@ void TCollection::MoveItem(int from, int to) {
   else
     std::rotate(first + to, first + from, first + from + 1);
   Changed();
-}
-
-void TCollection::ItemChanged(TCollectionItem* item) {
-  if (FUpdateCount == 0) Update(item);
 }
 
 void TCollection::CheckIndex(int index) const {

@@ -68,8 +68,15 @@ class ZV_EXPORT TCollection : public TPersistent {
   void Delete(int index);
   TCollectionItem* FindItemID(int id) const;
 
-  void BeginUpdate();
-  void EndUpdate();
+  // Inline, as are Changed and ItemChanged: every Add and every item freed
+  // runs them, and calls into a shared library's exported functions cannot be
+  // inlined otherwise.
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate() {
+    if (FUpdateCount == 0) return;
+    --FUpdateCount;
+    Changed();
+  }
   int UpdateCount() const { return FUpdateCount; }
 
   void Assign(TPersistent* source) override;
@@ -78,14 +85,18 @@ class ZV_EXPORT TCollection : public TPersistent {
   // Runs after a change when no update is in progress; item is the changed
   // item, or nullptr when more than one may have changed.
   virtual void Update(TCollectionItem* item);
-  void Changed();
+  void Changed() {
+    if (FUpdateCount == 0) Update(nullptr);
+  }
 
  private:
   friend class TCollectionItem;
   void InsertItem(TCollectionItem* item);
   void RemoveItem(TCollectionItem* item);
   void MoveItem(int from, int to);
-  void ItemChanged(TCollectionItem* item);
+  void ItemChanged(TCollectionItem* item) {
+    if (FUpdateCount == 0) Update(item);
+  }
   void CheckIndex(int index) const;
 
   TItemFactory FFactory;

@@ -1,6 +1,8 @@
 #include "rtl/StringList.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <exception>
 
 #include "rtl/UpdateScope.h"
@@ -25,6 +27,15 @@ constexpr auto kItemEnds = [] {
   ends[','] = true;
   return ends;
 }();
+
+// The capacity hint for a comma text: items end at commas mostly, and quoted
+// commas only make the hint too big. Written as a plain loop so that the
+// compiler vectorizes it.
+int CommaCount(std::string_view text) {
+  std::size_t commas = 0;
+  for (char c : text) commas += c == ',' ? 1 : 0;
+  return static_cast<int>(std::min<std::size_t>(commas, INT_MAX - 1));
+}
 
 bool NeedsQuotes(const String& s) {
   for (char c : s)
@@ -108,6 +119,7 @@ String TStrings::CommaText() const {
 void TStrings::SetCommaText(std::string_view text) {
   TUpdateScope scope(*this);
   Clear();
+  SetCapacity(CommaCount(text) + 1);
   const std::size_t n = text.size();
   std::size_t i = 0;
   auto skipSeparators = [&] {
@@ -137,7 +149,7 @@ void TStrings::SetCommaText(std::string_view text) {
     } else {
       std::size_t start = i;
       while (i < n && !kItemEnds[static_cast<unsigned char>(text[i])]) ++i;
-      item.assign(text.substr(start, i - start));
+      item = String(text.substr(start, i - start));
     }
     AddOwned(std::move(item));
     skipSeparators();
@@ -186,8 +198,10 @@ void TStrings::SetUpdateState(bool) {}
 
 void TStrings::InsertOwned(int index, String&& s) { Insert(index, s); }
 
-void TStrings::CheckIndex(int index, int count) const {
-  if (index < 0 || index >= count) throw EStringListError(Format("List index out of bounds (%d)", {index}));
+void TStrings::SetCapacity(int) {}
+
+void TStrings::RaiseIndexError(int index) const {
+  throw EStringListError(Format("List index out of bounds (%d)", {index}));
 }
 
 System::TClass TStringList::StaticClass() {
@@ -199,10 +213,7 @@ TStringList::TStringList() = default;
 
 TStringList::~TStringList() = default;
 
-String TStringList::Get(int index) const {
-  CheckIndex(index, Count());
-  return FItems[static_cast<std::size_t>(index)].Text;
-}
+String TStringList::Get(int index) const { return StringRef(index); }
 
 void TStringList::Put(int index, const String& s) {
   CheckIndex(index, Count());
@@ -229,6 +240,8 @@ void TStringList::InsertOwned(int index, String&& s) {
   Changed();
 }
 
+void TStringList::SetCapacity(int count) { FItems.reserve(static_cast<std::size_t>(count)); }
+
 void TStringList::Delete(int index) {
   CheckIndex(index, Count());
   FItems.erase(FItems.begin() + index);
@@ -248,14 +261,6 @@ void TStringList::SetUpdateState(bool updating) {
   }
   if (!FChangedInUpdate) return;
   FChangedInUpdate = false;
-  if (OnChange) OnChange(this);
-}
-
-void TStringList::Changed() {
-  if (UpdateCount() > 0) {
-    FChangedInUpdate = true;
-    return;
-  }
   if (OnChange) OnChange(this);
 }
 

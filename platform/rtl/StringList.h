@@ -82,7 +82,15 @@ class ZV_EXPORT TStrings : public TPersistent {
   // (SetCommaText, SetText) add their items through it, so that a list that
   // stores strings keeps them without a copy; the default inserts a copy.
   virtual void InsertOwned(int index, String&& s);
-  void CheckIndex(int index, int count) const;
+  // Room for `count` strings, asked for by the text readers before they add;
+  // only a hint, that a list that stores strings uses to grow once.
+  virtual void SetCapacity(int count);
+  // Inline, as is TStringList's Changed: every item read or added runs them,
+  // and calls into a shared library's exported functions cannot be inlined.
+  void CheckIndex(int index, int count) const {
+    if (index < 0 || index >= count) RaiseIndexError(index);
+  }
+  [[noreturn]] void RaiseIndexError(int index) const;
 
  private:
   void AddOwned(String&& s) { InsertOwned(Count(), std::move(s)); }
@@ -97,6 +105,11 @@ class ZV_EXPORT TStringList : public TStrings {
 
   int Count() const override { return static_cast<int>(FItems.size()); }
   String Get(int index) const override;
+  // The stored string itself, for readers that need no copy of it.
+  const String& StringRef(int index) const {
+    CheckIndex(index, Count());
+    return FItems[static_cast<std::size_t>(index)].Text;
+  }
   void Put(int index, const String& s) override;
   System::TObject* GetObject(int index) const override;
   void PutObject(int index, System::TObject* obj) override;
@@ -109,9 +122,16 @@ class ZV_EXPORT TStringList : public TStrings {
  protected:
   void SetUpdateState(bool updating) override;
   void InsertOwned(int index, String&& s) override;
+  void SetCapacity(int count) override;
 
  private:
-  void Changed();
+  void Changed() {
+    if (UpdateCount() > 0) {
+      FChangedInUpdate = true;
+      return;
+    }
+    if (OnChange) OnChange(this);
+  }
   struct TItem {
     String Text;
     System::TObject* Object = nullptr;

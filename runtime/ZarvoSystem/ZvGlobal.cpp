@@ -34,14 +34,17 @@ const System::TTypeInfo* TypeInfoIPVersion() {
 
 String Fetch(String& text, const String& delim, bool deleteFlag, bool caseSensitive) {
   String::size_type at = String::npos;
-  if (!delim.empty()) at = caseSensitive ? text.find(delim) : FindIgnoringCase(text, delim);
+  if (delim.size() == 1 && caseSensitive)
+    at = text.find(delim[0]);  // the common one-character delimiter: one memchr
+  else if (!delim.empty())
+    at = caseSensitive ? text.find(delim) : FindIgnoringCase(text, delim);
   if (at == String::npos) {
     if (!deleteFlag) return text;
     String all;
     all.swap(text);
     return all;
   }
-  String head = text.substr(0, at);
+  String head(text.data(), at);
   if (deleteFlag) text.erase(0, at + delim.size());
   return head;
 }
