@@ -77,7 +77,11 @@ void TDesigner::Delete(TComponent* component) {
 void TDesigner::DeletePackageComponents(System::HMODULE package) {
   for (int i = FForm->ComponentCount(); i-- > 0;) {
     TComponent* c = FForm->Components(i);
-    if (System::InstanceOfAddress(c->ClassType()) == package) Delete(c);
+    // Its class is the package's: on the palette by it, or defined in it
+    // (a class of a run-time package goes with the design package that
+    // registered it, since unloading the one unloads the other).
+    const TPaletteEntry* entry = FPalette.Find(c->ClassName());
+    if ((entry && entry->Package == package) || System::InstanceOfAddress(c->ClassType()) == package) Delete(c);
   }
 }
 

@@ -51,7 +51,8 @@ class TDesigner : public DesignIntf::IDesigner {
   // that is taken or not an identifier.
   Classes::TComponent* Place(const String& className, const String& name = "");
   void Delete(Classes::TComponent* component);
-  // Every placed component of a class that the package registered.
+  // Every placed component of a class that the package registered on the
+  // palette or defines (call it before the package leaves the palette).
   void DeletePackageComponents(System::HMODULE package);
   // A placed component by name (letter case ignored), or nullptr.
   Classes::TComponent* Find(const String& name) const;
