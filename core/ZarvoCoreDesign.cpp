@@ -5,7 +5,6 @@
 #include "rtl/Modules.h"
 #include "rtl/Packages.h"
 #include "sysinit/SysInit.h"
-#include "win/Library.h"
 
 namespace ZarvoCoreDesign {
 
@@ -23,15 +22,10 @@ constexpr int DLL_PROCESS_ATTACH = 1;
 ZV_EXPORT bool initialization(int reason) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-      SysInit::HInstance = System::InstanceOfAddress(reinterpret_cast<const void*>(&initialization));
-      gModule.Instance = SysInit::HInstance;
-      gModule.CodeInstance = 0;
-      gModule.DataInstance = 0;
-      System::RegisterModule(&gModule);
+      SysInit::AttachModule(gModule, reinterpret_cast<const void*>(&initialization));
       break;
     case DLL_PROCESS_DETACH:
-      System::UnregisterModule(&gModule);
-      if (gModule.ResInstance != 0 && gModule.ResInstance != gModule.Instance) Windows::FreeLibrary(gModule.ResInstance);
+      SysInit::DetachModule(gModule);
       break;
     default:
       break;

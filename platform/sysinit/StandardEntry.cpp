@@ -11,18 +11,9 @@ System::TLibModule gModule;
 
 void LocalAnchor() {}
 
-__attribute__((constructor)) void ProcessAttach() {
-  SysInit::HInstance = System::InstanceOfAddress(reinterpret_cast<const void*>(&LocalAnchor));
-  gModule.Instance = SysInit::HInstance;
-  gModule.CodeInstance = 0;
-  gModule.DataInstance = 0;
-  System::RegisterModule(&gModule);
-}
+__attribute__((constructor)) void ProcessAttach() { SysInit::AttachModule(gModule, reinterpret_cast<const void*>(&LocalAnchor)); }
 
-__attribute__((destructor)) void ProcessDetach() {
-  System::UnregisterModule(&gModule);
-  if (gModule.ResInstance != 0 && gModule.ResInstance != gModule.Instance) System::ReleaseModule(gModule.ResInstance);
-}
+__attribute__((destructor)) void ProcessDetach() { SysInit::DetachModule(gModule); }
 
 }  // namespace
 

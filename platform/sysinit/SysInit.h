@@ -13,4 +13,11 @@ extern System::HINSTANCE HInstance;
 // The unit table that zvpkg generates from the package description.
 extern const SysUtils::PackageInfoTable PackageUnitTable;
 
+// Process attach: sets HInstance to the module that contains `anchor`, fills
+// the module record (code and data instances 0) and registers it.
+void AttachModule(System::TLibModule& module, const void* anchor);
+// Process detach: unregisters the record and frees the resource module the
+// platform attached, when there is one.
+void DetachModule(System::TLibModule& module);
+
 }  // namespace SysInit

@@ -10,17 +10,12 @@ System::TLibModule gModule;
 void DllEntry(int reason) {
   switch (reason) {
     case 1:
-      SysInit::HInstance = System::InstanceOfAddress(reinterpret_cast<const void*>(&DllEntry));
-      gModule.Instance = SysInit::HInstance;
-      gModule.CodeInstance = 0;
-      gModule.DataInstance = 0;
-      System::RegisterModule(&gModule);
+      SysInit::AttachModule(gModule, reinterpret_cast<const void*>(&DllEntry));
       ZvTestTrace::Log("attach ZvTestPackage");
       break;
     case 0:
       ZvTestTrace::Log("detach ZvTestPackage");
-      System::UnregisterModule(&gModule);
-      if (gModule.ResInstance != 0 && gModule.ResInstance != gModule.Instance) System::ReleaseModule(gModule.ResInstance);
+      SysInit::DetachModule(gModule);
       break;
     default:
       break;
