@@ -5,6 +5,10 @@
 #include <climits>
 #include <exception>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rtl/UpdateScope.h"
 
 namespace Classes {
@@ -29,12 +33,50 @@ constexpr auto kItemEnds = [] {
 }();
 
 // The capacity hint for a comma text: items end at commas mostly, and quoted
-// commas only make the hint too big. Written as a plain loop so that the
-// compiler vectorizes it.
+// commas only make the hint too big. Sixteen characters at a time where the
+// processor has the instructions for it.
 int CommaCount(std::string_view text) {
   std::size_t commas = 0;
-  for (char c : text) commas += c == ',' ? 1 : 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Each byte lane counts its commas (a match is -1, subtracted); the lanes
+  // are summed before any can pass 255.
+  const __m128i comma = _mm_set1_epi8(',');
+  while (i + 16 <= text.size()) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int round = 0; round < 255 && i + 16 <= text.size(); ++round, i += 16) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, comma));
+    }
+    __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    commas += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+              static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < text.size(); ++i) commas += text[i] == ',' ? 1 : 0;
   return static_cast<int>(std::min<std::size_t>(commas, INT_MAX - 1));
+}
+
+// Where the unquoted comma-text item that starts at `i` ends: at the first
+// comma or separator, or at the end. Sixteen characters at a time where the
+// processor has the instructions for it: a binding text or a list of names
+// is mostly such items.
+std::size_t UnquotedItemEnd(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i blank = _mm_set1_epi8(32);
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // Unsigned c <= 32 exactly when min(c, 32) == c; NUL is no separator.
+    __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(chunk, nul), _mm_cmpeq_epi8(_mm_min_epu8(chunk, blank), chunk));
+    int ends = _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(chunk, comma)));
+    if (ends != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(ends)));
+  }
+#endif
+  while (i < n && !kItemEnds[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
 }
 
 bool NeedsQuotes(const String& s) {
@@ -148,8 +190,8 @@ void TStrings::SetCommaText(std::string_view text) {
       }
     } else {
       std::size_t start = i;
-      while (i < n && !kItemEnds[static_cast<unsigned char>(text[i])]) ++i;
-      item = String(text.substr(start, i - start));
+      i = UnquotedItemEnd(text, i);
+      item.assign(text.data() + start, i - start);
     }
     AddOwned(std::move(item));
     skipSeparators();
@@ -216,18 +258,18 @@ TStringList::~TStringList() = default;
 String TStringList::Get(int index) const { return StringRef(index); }
 
 void TStringList::Put(int index, const String& s) {
-  CheckIndex(index, Count());
+  CheckIndex(index, Size());
   FItems[static_cast<std::size_t>(index)].Text = s;
   Changed();
 }
 
 System::TObject* TStringList::GetObject(int index) const {
-  CheckIndex(index, Count());
+  CheckIndex(index, Size());
   return FItems[static_cast<std::size_t>(index)].Object;
 }
 
 void TStringList::PutObject(int index, System::TObject* obj) {
-  CheckIndex(index, Count());
+  CheckIndex(index, Size());
   FItems[static_cast<std::size_t>(index)].Object = obj;
   Changed();
 }
@@ -235,15 +277,18 @@ void TStringList::PutObject(int index, System::TObject* obj) {
 void TStringList::Insert(int index, const String& s) { InsertOwned(index, String(s)); }
 
 void TStringList::InsertOwned(int index, String&& s) {
-  CheckIndex(index, Count() + 1);
-  FItems.insert(FItems.begin() + index, TItem{std::move(s), nullptr});
+  CheckIndex(index, Size() + 1);
+  if (index == Size())
+    FItems.emplace_back(std::move(s));  // the readers' case: one move, no shifting
+  else
+    FItems.emplace(FItems.begin() + index, std::move(s));
   Changed();
 }
 
 void TStringList::SetCapacity(int count) { FItems.reserve(static_cast<std::size_t>(count)); }
 
 void TStringList::Delete(int index) {
-  CheckIndex(index, Count());
+  CheckIndex(index, Size());
   FItems.erase(FItems.begin() + index);
   Changed();
 }

@@ -107,10 +107,19 @@ class ZV_EXPORT TStringList : public TStrings {
   String Get(int index) const override;
   // The stored string itself, for readers that need no copy of it.
   const String& StringRef(int index) const {
-    CheckIndex(index, Count());
+    CheckIndex(index, Size());
     return FItems[static_cast<std::size_t>(index)].Text;
   }
   void Put(int index, const String& s) override;
+  // Moves the string at `index` out of the list, leaving the empty string in
+  // its place (a change, as Put is), for readers that use each item once.
+  String TakeString(int index) {
+    CheckIndex(index, Size());
+    String s = std::move(FItems[static_cast<std::size_t>(index)].Text);
+    FItems[static_cast<std::size_t>(index)].Text.clear();
+    Changed();
+    return s;
+  }
   System::TObject* GetObject(int index) const override;
   void PutObject(int index, System::TObject* obj) override;
   void Insert(int index, const String& s) override;
@@ -125,6 +134,8 @@ class ZV_EXPORT TStringList : public TStrings {
   void SetCapacity(int count) override;
 
  private:
+  // Count without the virtual call, for this class's own members.
+  int Size() const { return static_cast<int>(FItems.size()); }
   void Changed() {
     if (UpdateCount() > 0) {
       FChangedInUpdate = true;
@@ -133,6 +144,7 @@ class ZV_EXPORT TStringList : public TStrings {
     if (OnChange) OnChange(this);
   }
   struct TItem {
+    explicit TItem(String&& text) : Text(std::move(text)) {}
     String Text;
     System::TObject* Object = nullptr;
   };

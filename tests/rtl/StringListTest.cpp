@@ -159,6 +159,26 @@ TEST(CommaTextTest, LongTextParsesWithoutLeftovers) {
   EXPECT_EQ(list.Strings(50001), "");
 }
 
+TEST(CommaTextTest, ItemsEndAtEverySeparatorWhereverItFalls) {
+  // Items are scanned sixteen characters at a time: a separator must end the
+  // item at any position within or across those steps, NUL and high bytes
+  // inside a long item must not, and a long last item runs to the end.
+  for (int length = 1; length <= 40; ++length) {
+    for (char separator : {',', ' ', '\x01', '\t', '\x1F'}) {
+      String item(static_cast<std::size_t>(length), 'a');
+      if (length > 3) {
+        item[1] = '\0';
+        item[2] = '\x80';
+        item[3] = '\xFF';
+      }
+      SCOPED_TRACE(testing::Message() << "length " << length << ", separator " << int(separator));
+      TStringList list;
+      list.SetCommaText(item + separator + item);
+      EXPECT_EQ(ItemsOf(list), (Items{item, item}));
+    }
+  }
+}
+
 TEST(CommaTextTest, ReadsNoFurtherThanTheViewsEnd) {
   // The view stops inside the buffer; what lies beyond must not show up.
   const String buffer = "a,\"bc\"\"d,tail";
@@ -396,6 +416,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadIndexCase{"Insert", [](TStringList& l) { l.Insert(-1, "x"); }, -1},
                       BadIndexCase{"Delete", [](TStringList& l) { l.Delete(2); }, 2},
                       BadIndexCase{"InsertObject", [](TStringList& l) { l.InsertObject(4, "x", nullptr); }, 4}));
+
+TEST(TStringsTest, TakeStringLeavesAnEmptyItemAndReportsAChange) {
+  TStringList list;
+  Fill(list, {"short", String(40, 'x')});
+  int calls = 0;
+  list.OnChange = [&](System::TObject*) { ++calls; };
+  EXPECT_EQ(list.TakeString(1), String(40, 'x'));
+  EXPECT_EQ(list.TakeString(0), "short");
+  EXPECT_EQ(ItemsOf(list), (Items{"", ""}));
+  EXPECT_EQ(calls, 2);
+  EXPECT_THROW(list.TakeString(2), SysUtils::EStringListError);
+}
 
 TEST(TStringsTest, AssignCopiesStringsAndObjects) {
   System::TObject obj;
