@@ -24,6 +24,9 @@ String::size_type FindIgnoringCase(const String& text, const String& delim) {
   return at == text.end() ? String::npos : static_cast<String::size_type>(at - text.begin());
 }
 
+// The longest text a string holds without an allocation of its own.
+const String::size_type kShortCapacity = String().capacity();
+
 }  // namespace
 
 const System::TTypeInfo* TypeInfoIPVersion() {
@@ -40,12 +43,22 @@ String Fetch(String& text, const String& delim, bool deleteFlag, bool caseSensit
     at = caseSensitive ? text.find(delim) : FindIgnoringCase(text, delim);
   if (at == String::npos) {
     if (!deleteFlag) return text;
-    String all;
-    all.swap(text);
+    String all = std::move(text);
+    text.clear();
     return all;
   }
+  if (!deleteFlag) return String(text.data(), at);
+  const String::size_type tail = at + delim.size();
+  if (at > text.size() - tail && text.size() > kShortCapacity) {
+    // A head longer than the tail, cut from a text with storage of its own,
+    // keeps that storage and the shorter tail is the part copied out.
+    String head = std::move(text);
+    text.assign(head, tail);
+    head.resize(at);
+    return head;
+  }
   String head(text.data(), at);
-  if (deleteFlag) text.erase(0, at + delim.size());
+  text.erase(0, tail);
   return head;
 }
 
