@@ -50,26 +50,18 @@ void FillHandleList(const String& text, TZvSocketHandles* handles) {
   handles->Clear();
   Classes::TStringList items;
   items.SetCommaText(text);
-  // One buffer for every item's remainder: assigning into it reuses its storage.
-  String rest;
   for (int i = 0, n = items.Count(); i < n; ++i) {
-    const String& item = items.StringRef(i);
-    if (item.empty()) continue;
-    String address;
-    TZvIPVersion version;
-    if (item[0] == '[') {
-      rest.assign(item, 1);
-      address = ZvGlobal::Fetch(rest, kIPv6Delim);
-      version = TZvIPVersion::Id_IPv6;
-    } else {
-      rest.assign(item);
-      address = ZvGlobal::Fetch(rest, kIPv4Delim);
-      version = TZvIPVersion::Id_IPv4;
-    }
+    // Each item is used once: taken out of the list rather than copied.
+    String rest = items.TakeString(i);
+    if (rest.empty()) continue;
+    // The brackets alone decide the version.
+    const bool v6 = rest[0] == '[';
+    if (v6) rest.erase(0, 1);
+    String address = ZvGlobal::Fetch(rest, v6 ? kIPv6Delim : kIPv4Delim);
     std::int32_t port = SysUtils::StrToIntDef(rest, -1);
     if (!IsAddressValid(address) || port < 0 || port > kMaxPort) continue;
     TZvSocketHandle* handle = handles->Add();
-    handle->SetIPVersion(version);
+    handle->SetIPVersion(v6 ? TZvIPVersion::Id_IPv6 : TZvIPVersion::Id_IPv4);
     handle->SetIP(std::move(address));
     handle->SetPort(port);
   }

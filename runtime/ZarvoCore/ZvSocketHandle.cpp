@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
+#include <new>
+
 #include "runtime/ZarvoSystem/ZvBaseComponent.h"
 
 namespace ZvSocketHandle {
@@ -9,7 +12,8 @@ namespace ZvSocketHandle {
 System::TClass TZvSocketHandle::StaticClass() {
   static const System::TClassInfo info(
       "TZvSocketHandle", Classes::TCollectionItem::StaticClass(), nullptr,
-      {System::Property<TZvSocketHandle>("IP", System::TypeInfoString, &TZvSocketHandle::IP, &TZvSocketHandle::SetIP),
+      {System::Property<TZvSocketHandle>("IP", System::TypeInfoString, &TZvSocketHandle::IP,
+                                         static_cast<void (TZvSocketHandle::*)(const String&)>(&TZvSocketHandle::SetIP)),
        System::Property<TZvSocketHandle>("Port", System::TypeInfoInteger, &TZvSocketHandle::Port,
                                          &TZvSocketHandle::SetPort),
        System::Property<TZvSocketHandle>("IPVersion", ZvGlobal::TypeInfoIPVersion, &TZvSocketHandle::IPVersion,
@@ -20,6 +24,62 @@ System::TClass TZvSocketHandle::StaticClass() {
 TZvSocketHandle::TZvSocketHandle(Classes::TCollection* collection) : Classes::TCollectionItem(collection) {}
 
 TZvSocketHandle::~TZvSocketHandle() = default;
+
+namespace {
+
+// Freed blocks of one size, kept for the next allocations; only the main
+// thread uses it, so it needs no lock. At most kMaxKept blocks are kept (about
+// ten megabytes of bindings); the rest go back to the heap.
+class TKeptBlocks {
+ public:
+  TKeptBlocks() = default;
+  TKeptBlocks(const TKeptBlocks&) = delete;
+  TKeptBlocks& operator=(const TKeptBlocks&) = delete;
+  ~TKeptBlocks() {
+    while (FFirst) ::operator delete(Take());
+  }
+
+  // A kept block, or null when there is none.
+  void* Take() {
+    TBlock* block = FFirst;
+    if (block) {
+      FFirst = block->Next;
+      --FCount;
+    }
+    return block;
+  }
+  // Keeps `p`, or answers false when enough are kept already.
+  bool Keep(void* p) {
+    if (FCount == kMaxKept) return false;
+    FFirst = new (p) TBlock{FFirst};
+    ++FCount;
+    return true;
+  }
+
+ private:
+  struct TBlock {
+    TBlock* Next;
+  };
+  static constexpr std::size_t kMaxKept = std::size_t{1} << 17;
+  TBlock* FFirst = nullptr;
+  std::size_t FCount = 0;
+};
+
+TKeptBlocks gFreedHandles;
+
+}  // namespace
+
+void* TZvSocketHandle::operator new(std::size_t size) {
+  if (size == sizeof(TZvSocketHandle) && ZvGlobal::InMainThread())
+    if (void* p = gFreedHandles.Take()) return p;
+  return ::operator new(size);
+}
+
+void TZvSocketHandle::operator delete(void* p, std::size_t size) {
+  if (size == sizeof(TZvSocketHandle) && ZvGlobal::InMainThread() && gFreedHandles.Keep(p)) return;
+  ::operator delete(p, size);
+}
+
 
 void TZvSocketHandle::Assign(Classes::TPersistent* source) {
   if (auto* other = System::As<TZvSocketHandle>(source)) {
@@ -43,6 +103,27 @@ TZvSocketHandles::~TZvSocketHandles() = default;
 System::TClass TZvIPAddress::StaticClass() {
   static const System::TClassInfo info("TZvIPAddress", System::TObject::StaticClass(), nullptr, {});
   return &info;
+}
+
+namespace {
+
+alignas(TZvIPAddress) unsigned char gAddressSlot[sizeof(TZvIPAddress)];
+std::atomic<bool> gAddressSlotTaken{false};
+
+}  // namespace
+
+void* TZvIPAddress::operator new(std::size_t size) {
+  if (size == sizeof gAddressSlot && !gAddressSlotTaken.exchange(true, std::memory_order_acquire))
+    return gAddressSlot;
+  return ::operator new(size);
+}
+
+void TZvIPAddress::operator delete(void* p, std::size_t size) {
+  if (p == gAddressSlot) {
+    gAddressSlotTaken.store(false, std::memory_order_release);
+    return;
+  }
+  ::operator delete(p, size);
 }
 
 TZvIPAddress::TZvIPAddress(TZvIPVersion version, const TBytes& bytes) : FVersion(version), FBytes(bytes) {}

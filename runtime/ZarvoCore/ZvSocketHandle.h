@@ -33,8 +33,17 @@ class ZV_EXPORT TZvSocketHandle : public Classes::TCollectionItem {
   explicit TZvSocketHandle(Classes::TCollection* collection);
   ~TZvSocketHandle() override;
 
+  // Bindings made and freed on the main thread (the designer's and the
+  // readers' thread) reuse the storage of freed ones instead of going to the
+  // heap each time: a reader replaces a whole collection at once, thousands of
+  // frees followed by as many allocations of one size. Other threads use the
+  // heap. The kept storage goes back to the heap when the package unloads.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
   const String& IP() const { return FIP; }
-  void SetIP(String ip) { FIP = std::move(ip); }
+  void SetIP(const String& ip) { FIP = ip; }
+  void SetIP(String&& ip) { FIP = std::move(ip); }
   std::int32_t Port() const { return FPort; }
   void SetPort(std::int32_t port) { FPort = port; }
   TZvIPVersion IPVersion() const { return FIPVersion; }
@@ -65,6 +74,12 @@ class ZV_EXPORT TZvIPAddress : public System::TObject {
 
   // A new address object for an address text, or null when it is none.
   static std::unique_ptr<TZvIPAddress> MakeAddressObject(const String& text);
+
+  // Address objects mostly live for a moment (a text tested and the object
+  // freed at once): one at a time takes storage of the class's own instead of
+  // the heap's; any thread may take it.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   TZvIPVersion AddrType() const { return FVersion; }
   // The address in the C library's canonical form ("::ffff:1.2.3.4",

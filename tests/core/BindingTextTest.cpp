@@ -3,9 +3,11 @@
 // The test links the core package, as the designer's process does.
 #include "core/ZvDsnPropEdBinding.h"
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -364,6 +366,32 @@ TEST(AddressFactory, RefusesEverythingElse) {
   }
 }
 
+TEST(AddressFactory, ObjectsAliveTogetherKeepTheirOwnAddresses) {
+  // One object at a time may live in storage of the class's own; the others
+  // must not share it, whichever order they are freed in and on any thread.
+  auto check = [](int round) {
+    const String texts[] = {"10.0.0." + SysUtils::IntToStr(round % 250), "::" + SysUtils::IntToStr(round % 9000 + 1000),
+                            "192.168.1." + SysUtils::IntToStr(round % 250)};
+    std::unique_ptr<TZvIPAddress> a = TZvIPAddress::MakeAddressObject(texts[0]);
+    std::unique_ptr<TZvIPAddress> b = TZvIPAddress::MakeAddressObject(texts[1]);
+    std::unique_ptr<TZvIPAddress> c = TZvIPAddress::MakeAddressObject(texts[2]);
+    if (round % 2) a.reset();
+    bool ok = (!a || a->IPAsString() == texts[0]) && b->IPAsString() == texts[1] && c->IPAsString() == texts[2];
+    a = TZvIPAddress::MakeAddressObject(texts[0]);
+    return ok && a->IPAsString() == texts[0];
+  };
+  for (int round = 0; round < 4; ++round) EXPECT_TRUE(check(round)) << "round " << round;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 20000; ++round)
+        if (!check(round)) ++failures;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
 TEST(Fetch, SplitsAtTheFirstDelimiter) {
   struct TCase {
     String Text;
@@ -393,6 +421,12 @@ TEST(Fetch, SplitsAtTheFirstDelimiter) {
       {"a]X:b", "]x:", true, false, "a", "b"},
       {"aXYb", "xy", false, false, "a", "aXYb"},
       {"a\xC4" "b", "\xE4", true, false, "a\xC4" "b", ""},
+      // Heads too long for a string's own buffer keep the text's storage.
+      {"2001:db8:1234:5678::abcd]:80", "]:", true, true, "2001:db8:1234:5678::abcd", "80"},
+      {"0123456789abcdefgh:0123456789abcdefgh", ":", true, true, "0123456789abcdefgh", "0123456789abcdefgh"},
+      {"0123456789abcdef:", ":", true, true, "0123456789abcdef", ""},
+      {"0123456789abcdef:x", ":", false, true, "0123456789abcdef", "0123456789abcdef:x"},
+      {"0123456789ABCDEFx:", "X:", true, false, "0123456789ABCDEF", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE("'" + Visible(c.Text) + "' at '" + c.Delim + "'" + (c.Delete ? " delete" : "") +
@@ -442,6 +476,31 @@ TEST_F(BindingText, SocketHandlesAreACollectionOfIPv4DefaultBindings) {
   handles.Clear();
   EXPECT_EQ(handles.Count(), 0);
   EXPECT_THROW(handles.Items(0), SysUtils::EListError);
+}
+
+TEST_F(BindingText, BindingsAreMadeAndFreedOnAnyThread) {
+  // The main thread reuses freed bindings' storage; other threads use the
+  // heap. Bindings that change threads between making and freeing must stay
+  // whole either way.
+  const String text = "0.0.0.0:80,[::1]:81,[2001:db8:1234:5678::abcd]:82,192.168.100.200:65535";
+  const TBindings expected = {{"0.0.0.0", 80, V4},
+                              {"::1", 81, V6},
+                              {"2001:db8:1234:5678::abcd", 82, V6},
+                              {"192.168.100.200", 65535, V4}};
+  for (int round = 0; round < 3; ++round) {
+    auto made = std::make_unique<TZvSocketHandles>();
+    FillHandleList(text, made.get());
+    std::unique_ptr<TZvSocketHandles> fromWorker;
+    std::thread worker([&] {
+      made.reset();  // made on the main thread, freed here
+      fromWorker = std::make_unique<TZvSocketHandles>();
+      FillHandleList(text, fromWorker.get());
+    });
+    worker.join();
+    EXPECT_EQ(Contents(*fromWorker), expected);
+    FillHandleList(text, fromWorker.get());  // made there, freed here
+    EXPECT_EQ(Contents(*fromWorker), expected);
+  }
 }
 
 TEST_F(BindingText, SocketHandleAssignsOnlyFromAnotherHandle) {
