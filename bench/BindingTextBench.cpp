@@ -7,6 +7,9 @@
 //
 // The goals: the reader within 3 times the baseline at every size, its cost
 // per binding flat as the count grows, and the writer linear.
+//
+// The routines run inside the loaded design package, as in the designer: the
+// package's units are initialized first (which records the main thread).
 #include <arpa/inet.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/ZvDsnPropEdBinding.h"
+#include "rtl/Packages.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -148,4 +152,12 @@ BENCHMARK(BM_Write)->Arg(10)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  System::HMODULE package = SysUtils::LoadPackage("ZarvoCoreDesign");
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  SysUtils::UnloadPackage(package);
+  return 0;
+}
