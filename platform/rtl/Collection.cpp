@@ -65,24 +65,9 @@ TCollection::~TCollection() {
 }
 
 TCollectionItem* TCollection::Add() {
-  // The report waits until the factory's item is complete. Bracketed by hand
-  // rather than by TUpdateScope: Add runs once per item of every reader, and
-  // the scope's two queries of the exceptions in flight (thread-local lookups)
-  // are a measurable share of it. The bracket behaves as the scope's does: an
-  // error from closing it reaches the caller, unless the factory's own error
-  // is already on its way.
-  BeginUpdate();
+  // The report waits until the factory's item is complete.
   TCollectionItem* item = nullptr;
-  try {
-    item = FFactory(this);
-  } catch (...) {
-    try {
-      EndUpdate();
-    } catch (...) {
-    }
-    throw;
-  }
-  EndUpdate();
+  UnderUpdate(*this, [&] { item = FFactory(this); });
   return item;
 }
 
@@ -101,8 +86,9 @@ TCollectionItem* TCollection::Items(int index) const {
 
 void TCollection::Clear() {
   if (FItems.empty()) return;
-  TUpdateScope scope(*this);
-  while (!FItems.empty()) delete FItems.back();
+  UnderUpdate(*this, [this] {
+    while (!FItems.empty()) delete FItems.back();
+  });
 }
 
 void TCollection::Delete(int index) {

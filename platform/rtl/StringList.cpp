@@ -159,48 +159,49 @@ String TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(std::string_view text) {
-  TUpdateScope scope(*this);
-  Clear();
-  SetCapacity(CommaCount(text) + 1);
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  auto skipSeparators = [&] {
-    while (i < n && IsCommaSeparator(text[i])) ++i;
-  };
-  skipSeparators();
-  while (i < n) {
-    String item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        std::size_t quote = text.find('"', i);
-        if (quote == std::string_view::npos) {
-          item.append(text.substr(i));
-          i = n;
-          break;
-        }
-        item.append(text.substr(i, quote - i));
-        i = quote + 1;
-        if (i < n && text[i] == '"') {
-          item += '"';
-          ++i;
-        } else {
-          break;
-        }
-      }
-    } else {
-      std::size_t start = i;
-      i = UnquotedItemEnd(text, i);
-      item.assign(text.data() + start, i - start);
-    }
-    AddOwned(std::move(item));
+  UnderUpdate(*this, [&] {
+    Clear();
+    SetCapacity(CommaCount(text) + 1);
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    auto skipSeparators = [&] {
+      while (i < n && IsCommaSeparator(text[i])) ++i;
+    };
     skipSeparators();
-    if (i < n && text[i] == ',') {
-      if (i + 1 == n) AddOwned(String());
-      ++i;
+    while (i < n) {
+      String item;
+      if (text[i] == '"') {
+        ++i;
+        while (i < n) {
+          std::size_t quote = text.find('"', i);
+          if (quote == std::string_view::npos) {
+            item.append(text.substr(i));
+            i = n;
+            break;
+          }
+          item.append(text.substr(i, quote - i));
+          i = quote + 1;
+          if (i < n && text[i] == '"') {
+            item += '"';
+            ++i;
+          } else {
+            break;
+          }
+        }
+      } else {
+        std::size_t start = i;
+        i = UnquotedItemEnd(text, i);
+        item.assign(text.data() + start, i - start);
+      }
+      AddOwned(std::move(item));
       skipSeparators();
+      if (i < n && text[i] == ',') {
+        if (i + 1 == n) AddOwned(String());
+        ++i;
+        skipSeparators();
+      }
     }
-  }
+  });
 }
 
 String TStrings::Text() const {
