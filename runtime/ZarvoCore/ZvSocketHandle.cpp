@@ -6,6 +6,7 @@
 #include <new>
 
 #include "runtime/ZarvoSystem/ZvBaseComponent.h"
+#include "runtime/ZarvoSystem/ZvShortFind.h"
 
 namespace ZvSocketHandle {
 
@@ -131,7 +132,7 @@ TZvIPAddress::TZvIPAddress(TZvIPVersion version, const TBytes& bytes) : FVersion
 TZvIPAddress::~TZvIPAddress() = default;
 
 std::unique_ptr<TZvIPAddress> TZvIPAddress::MakeAddressObject(const String& text) {
-  if (text.find('\0') != String::npos) return nullptr;
+  if (ZvGlobal::FindShort(text.data(), text.size(), '\0') != text.size()) return nullptr;
   TBytes bytes{};
   if (inet_pton(AF_INET, text.c_str(), bytes.data()) == 1)
     return std::unique_ptr<TZvIPAddress>(new TZvIPAddress(TZvIPVersion::Id_IPv4, bytes));

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "runtime/ZarvoSystem/ZvShortFind.h"
+
 namespace ZvGlobal {
 
 EZvException::~EZvException() = default;
@@ -24,6 +26,21 @@ String::size_type FindIgnoringCase(const String& text, const String& delim) {
   return at == text.end() ? String::npos : static_cast<String::size_type>(at - text.begin());
 }
 
+// Where the two characters `first` and `second` first stand together in the
+// text: each `first` found, the one character after it is compared in place
+// (the "]:" of a bracketed address).
+String::size_type FindPair(const String& text, char first, char second) {
+  if (text.size() < 2) return String::npos;
+  const char* p = text.data();
+  const std::size_t starts = text.size() - 1;  // a pair cannot start at the last character
+  for (std::size_t i = 0; i < starts; ++i) {
+    i += FindShort(p + i, starts - i, first);
+    if (i == starts) break;
+    if (p[i + 1] == second) return i;
+  }
+  return String::npos;
+}
+
 // The longest text a string holds without an allocation of its own.
 const String::size_type kShortCapacity = String().capacity();
 
@@ -37,10 +54,14 @@ const System::TTypeInfo* TypeInfoIPVersion() {
 
 String Fetch(String& text, const String& delim, bool deleteFlag, bool caseSensitive) {
   String::size_type at = String::npos;
-  if (delim.size() == 1 && caseSensitive)
-    at = text.find(delim[0]);  // the common one-character delimiter: one memchr
-  else if (!delim.empty())
+  if (delim.size() == 1 && caseSensitive) {
+    at = FindShort(text.data(), text.size(), delim[0]);  // the common one-character delimiter
+    if (at == text.size()) at = String::npos;
+  } else if (delim.size() == 2 && caseSensitive) {
+    at = FindPair(text, delim[0], delim[1]);
+  } else if (!delim.empty()) {
     at = caseSensitive ? text.find(delim) : FindIgnoringCase(text, delim);
+  }
   if (at == String::npos) {
     if (!deleteFlag) return text;
     String all = std::move(text);

@@ -3,10 +3,12 @@
 // The test links the core package, as the designer's process does.
 #include "core/ZvDsnPropEdBinding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "runtime/ZarvoCore/ZvServers.h"
 #include "runtime/ZarvoCore/ZvSocketHandle.h"
 #include "runtime/ZarvoSystem/ZvGlobal.h"
+#include "runtime/ZarvoSystem/ZvShortFind.h"
 
 using System::String;
 using ZvDsnPropEdBinding::FillHandleList;
@@ -427,6 +430,13 @@ TEST(Fetch, SplitsAtTheFirstDelimiter) {
       {"0123456789abcdef:", ":", true, true, "0123456789abcdef", ""},
       {"0123456789abcdef:x", ":", false, true, "0123456789abcdef", "0123456789abcdef:x"},
       {"0123456789ABCDEFx:", "X:", true, false, "0123456789ABCDEF", ""},
+      // A two-character delimiter: its first character alone, at the end,
+      // or repeated, is no match.
+      {"a]", "]:", true, true, "a]", ""},
+      {"]]:x", "]:", true, true, "]", "x"},
+      {"a]b:c", "]:", true, true, "a]b:c", ""},
+      {String(70, 'a') + ":b", ":", true, true, String(70, 'a'), "b"},
+      {String(70, 'a') + "]:b", "]:", true, true, String(70, 'a'), "b"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE("'" + Visible(c.Text) + "' at '" + c.Delim + "'" + (c.Delete ? " delete" : "") +
@@ -434,6 +444,28 @@ TEST(Fetch, SplitsAtTheFirstDelimiter) {
     String text = c.Text;
     EXPECT_EQ(ZvGlobal::Fetch(text, c.Delim, c.Delete, c.CaseSensitive), c.Result);
     EXPECT_EQ(text, c.Rest);
+  }
+}
+
+// The word-at-a-time search against a plain one, for every length up to past
+// the memchr hand-over and every position of the character, among bytes that
+// differ from it in one bit (the has-a-zero-byte test's hard cases) and with a
+// second match after the first.
+TEST(FindShort, FindsTheFirstMatchAtEveryLengthAndPosition) {
+  for (char c : {'\0', ':', ']', '\x80', '\xFF'}) {
+    for (std::size_t n = 0; n <= ZvGlobal::kShortFindMax + 9; ++n) {
+      String text(n, '\0');
+      for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>(c ^ (1 << (i % 8)));
+      for (std::size_t at = 0; at <= n; ++at) {
+        String probe = text;
+        if (at < n) probe[at] = c;
+        if (at + 3 < n) probe[at + 3] = c;
+        SCOPED_TRACE("char " + std::to_string(static_cast<unsigned char>(c)) + ", length " + std::to_string(n) +
+                     ", at " + std::to_string(at));
+        std::size_t expected = std::min(probe.find(c), n);
+        ASSERT_EQ(ZvGlobal::FindShort(probe.data(), n, c), expected);
+      }
+    }
   }
 }
 
