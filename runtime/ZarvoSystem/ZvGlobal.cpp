@@ -14,9 +14,6 @@ const char* EZvException::ClassName() const { return "EZvException"; }
 namespace {
 
 int gInitCount = 0;
-// Written once, by the initializing thread, before any other thread can
-// ask; read from every thread.
-std::atomic<std::thread::id> gMainThread{};
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -51,6 +48,8 @@ const System::TTypeInfo* TypeInfoIPVersion() {
                                       {"Id_IPv4", "Id_IPv6"}};
   return &info;
 }
+
+std::atomic<std::thread::id> GMainThread{};
 
 String Fetch(String& text, const String& delim, bool deleteFlag, bool caseSensitive) {
   String::size_type at = String::npos;
@@ -87,14 +86,12 @@ bool IsNumeric(char c) { return c >= '0' && c <= '9'; }
 
 int Min(int a, int b) { return a < b ? a : b; }
 
-bool InMainThread() { return std::this_thread::get_id() == gMainThread.load(std::memory_order_acquire); }
-
 void initialization() {
-  if (gInitCount++ == 0) gMainThread.store(std::this_thread::get_id(), std::memory_order_release);
+  if (gInitCount++ == 0) GMainThread.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 void Finalization() {
-  if (--gInitCount == 0) gMainThread.store(std::thread::id(), std::memory_order_release);
+  if (--gInitCount == 0) GMainThread.store(std::thread::id(), std::memory_order_release);
 }
 
 }  // namespace ZvGlobal

@@ -1,6 +1,9 @@
 // Global helpers of the library's run-time.
 #pragma once
 
+#include <atomic>
+#include <thread>
+
 #include "rtl/SysUtils.h"
 
 namespace ZvGlobal {
@@ -25,9 +28,14 @@ ZV_EXPORT String Fetch(String& text, const String& delim, bool deleteFlag = true
 ZV_EXPORT bool IsNumeric(char c);
 ZV_EXPORT int Min(int a, int b);
 
-// True only on the thread that initialized this unit: the application's
-// main thread. Safe to call from any thread.
-ZV_EXPORT bool InMainThread();
+// The thread that initialized this unit, the application's main thread; no
+// thread before the first initialization and after the last finalization.
+// Written only then, before any other thread can ask; read from every thread.
+ZV_EXPORT extern std::atomic<std::thread::id> GMainThread;
+
+// True only on the application's main thread. Safe to call from any thread.
+// Inline: the bindings ask it for every binding made and freed.
+inline bool InMainThread() { return std::this_thread::get_id() == GMainThread.load(std::memory_order_acquire); }
 
 ZV_EXPORT void initialization();
 ZV_EXPORT void Finalization();
