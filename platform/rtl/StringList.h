@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "rtl/Component.h"
+#include "rtl/ListStorage.h"
 
 namespace Classes {
 
@@ -148,7 +149,9 @@ class ZV_EXPORT TStringList : public TStrings {
     String Text;
     System::TObject* Object = nullptr;
   };
-  std::vector<TItem> FItems;
+  // Its array comes from ListStorage: a temporary list filled from a long
+  // text takes the array that the last one left.
+  std::vector<TItem, TListAllocator<TItem>> FItems;
   bool FChangedInUpdate = false;
 };
 
