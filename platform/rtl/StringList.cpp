@@ -169,8 +169,8 @@ void TStrings::SetCommaText(std::string_view text) {
     };
     skipSeparators();
     while (i < n) {
-      String item;
       if (text[i] == '"') {
+        String item;
         ++i;
         while (i < n) {
           std::size_t quote = text.find('"', i);
@@ -188,12 +188,12 @@ void TStrings::SetCommaText(std::string_view text) {
             break;
           }
         }
+        AddOwned(std::move(item));
       } else {
         std::size_t start = i;
         i = UnquotedItemEnd(text, i);
-        item.assign(text.data() + start, i - start);
+        AddOwned(String(text.data() + start, i - start));
       }
-      AddOwned(std::move(item));
       skipSeparators();
       if (i < n && text[i] == ',') {
         if (i + 1 == n) AddOwned(String());
