@@ -78,7 +78,7 @@ void* TZvSocketHandle::operator new(std::size_t size) {
 
 void TZvSocketHandle::operator delete(void* p, std::size_t size) {
   if (size == sizeof(TZvSocketHandle) && ZvGlobal::InMainThread() && gFreedHandles.Keep(p)) return;
-  ::operator delete(p, size);
+  ::operator delete(p);
 }
 
 
@@ -119,12 +119,12 @@ void* TZvIPAddress::operator new(std::size_t size) {
   return ::operator new(size);
 }
 
-void TZvIPAddress::operator delete(void* p, std::size_t size) {
+void TZvIPAddress::operator delete(void* p) {
   if (p == gAddressSlot) {
     gAddressSlotTaken.store(false, std::memory_order_release);
     return;
   }
-  ::operator delete(p, size);
+  ::operator delete(p);
 }
 
 TZvIPAddress::TZvIPAddress(TZvIPVersion version, const TBytes& bytes) : FVersion(version), FBytes(bytes) {}

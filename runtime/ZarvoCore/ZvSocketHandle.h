@@ -79,7 +79,7 @@ class ZV_EXPORT TZvIPAddress : public System::TObject {
   // freed at once): one at a time takes storage of the class's own instead of
   // the heap's; any thread may take it.
   static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size);
+  static void operator delete(void* p);
 
   TZvIPVersion AddrType() const { return FVersion; }
   // The address in the C library's canonical form ("::ffff:1.2.3.4",
