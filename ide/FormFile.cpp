@@ -443,9 +443,10 @@ class TReader {
       if (!AtSymbol('<')) Mismatch(what, "a collection");
       Advance();
       Guard(line, [&] {
-        Classes::TUpdateScope<TCollection> update(*collection);
-        collection->Clear();
-        Items(p, *collection, depth + 1);
+        Classes::UnderUpdate(*collection, [&] {
+          collection->Clear();
+          Items(p, *collection, depth + 1);
+        });
       });
       Advance();
       return;

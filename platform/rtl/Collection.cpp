@@ -1,7 +1,6 @@
 #include "rtl/Collection.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "rtl/UpdateScope.h"
 
@@ -73,9 +72,11 @@ TCollectionItem* TCollection::Add() {
 
 TCollectionItem* TCollection::Insert(int index) {
   if (index != Count()) CheckIndex(index);
-  TUpdateScope scope(*this);
-  TCollectionItem* item = Add();
-  item->SetIndex(index);
+  TCollectionItem* item = nullptr;
+  UnderUpdate(*this, [&] {
+    item = Add();
+    item->SetIndex(index);
+  });
   return item;
 }
 
@@ -105,9 +106,10 @@ TCollectionItem* TCollection::FindItemID(int id) const {
 void TCollection::Assign(TPersistent* source) {
   if (TCollection* other = System::As<TCollection>(source)) {
     if (other == this) return;
-    TUpdateScope scope(*this);
-    Clear();
-    for (int i = 0, n = other->Count(); i < n; ++i) Add()->Assign(other->Items(i));
+    UnderUpdate(*this, [&] {
+      Clear();
+      for (int i = 0, n = other->Count(); i < n; ++i) Add()->Assign(other->Items(i));
+    });
     return;
   }
   TPersistent::Assign(source);

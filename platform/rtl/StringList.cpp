@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <exception>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,17 +125,19 @@ int TStrings::IndexOfObject(const System::TObject* obj) const {
 }
 
 void TStrings::AddStrings(const TStrings& other) {
-  TUpdateScope scope(*this);
-  // Counted once: adding a list to itself doubles it instead of never ending.
-  for (int i = 0, n = other.Count(); i < n; ++i) AddObject(other.Get(i), other.GetObject(i));
+  UnderUpdate(*this, [&] {
+    // Counted once: adding a list to itself doubles it instead of never ending.
+    for (int i = 0, n = other.Count(); i < n; ++i) AddObject(other.Get(i), other.GetObject(i));
+  });
 }
 
 void TStrings::Assign(TPersistent* source) {
   if (TStrings* other = System::As<TStrings>(source)) {
     if (other == this) return;
-    TUpdateScope scope(*this);
-    Clear();
-    AddStrings(*other);
+    UnderUpdate(*this, [&] {
+      Clear();
+      AddStrings(*other);
+    });
     return;
   }
   TPersistent::Assign(source);
@@ -214,17 +215,18 @@ String TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view text) {
-  TUpdateScope scope(*this);
-  Clear();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t start = i;
-    while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
-    AddOwned(String(text.substr(start, i - start)));
-    if (i < n && text[i] == '\r') ++i;
-    if (i < n && text[i] == '\n') ++i;
-  }
+  UnderUpdate(*this, [&] {
+    Clear();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+      std::size_t start = i;
+      while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
+      AddOwned(String(text.substr(start, i - start)));
+      if (i < n && text[i] == '\r') ++i;
+      if (i < n && text[i] == '\n') ++i;
+    }
+  });
 }
 
 void TStrings::BeginUpdate() {
