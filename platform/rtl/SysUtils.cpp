@@ -304,6 +304,14 @@ bool IsValidIdent(std::string_view s) {
   return true;
 }
 
+String Excerpt(std::string_view s, std::size_t limit) {
+  if (s.size() <= limit) return String(s);
+  std::size_t end = limit;
+  // Back off continuation bytes so that a character is never cut in two.
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return String(s.substr(0, end)) + "...";
+}
+
 String Utf16ToUtf8(std::u16string_view s) {
   String out;
   out.reserve(s.size());

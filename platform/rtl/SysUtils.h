@@ -94,6 +94,11 @@ ZV_EXPORT String Trim(std::string_view s);
 ZV_EXPORT String QuotedStr(std::string_view s, char quote = '\'');
 // A Pascal identifier: a letter or underscore, then letters, digits, underscores.
 ZV_EXPORT bool IsValidIdent(std::string_view s);
+// What an error message quotes of a text that came from outside: the text
+// itself when it has at most `limit` bytes, else its first bytes (cut at a
+// UTF-8 character boundary) followed by "...", so that a message never
+// carries megabytes of input.
+ZV_EXPORT String Excerpt(std::string_view s, std::size_t limit = 40);
 
 // UTF-16 (little-endian code units) to UTF-8 and back. Unpaired surrogates
 // become U+FFFD; invalid UTF-8 bytes too.

@@ -261,6 +261,16 @@ TEST(QuotedStrTest, EnclosesAndDoublesTheQuote) {
   EXPECT_EQ(QuotedStr("it's", '"'), "\"it's\"");
 }
 
+TEST(ExcerptTest, KeepsShortTextsAndCutsLongOnesAtACharacterBoundary) {
+  EXPECT_EQ(Excerpt(""), "");
+  EXPECT_EQ(Excerpt("abc", 3), "abc");
+  EXPECT_EQ(Excerpt("abcd", 3), "abc...");
+  // "\xC3\xA9" is one character: a cut inside it backs off to before it.
+  EXPECT_EQ(Excerpt("ab\xC3\xA9z", 3), "ab...");
+  EXPECT_EQ(Excerpt("ab\xC3\xA9z", 4), "ab\xC3\xA9...");
+  EXPECT_EQ(Excerpt(String(10'000'000, 'x')).size(), 43u);
+}
+
 struct IdentCase {
   const char* text;
   bool valid;
