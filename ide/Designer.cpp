@@ -1,12 +1,9 @@
 #include "ide/Designer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "ide/FileStore.h"
 #include "ide/FormFile.h"
 #include "rtl/Collection.h"
 #include "rtl/Modules.h"
@@ -150,31 +147,14 @@ void TDesigner::ExecuteVerb(TComponent* component, int index) {
 void TDesigner::DoubleClick(TComponent* component) { DesignIntf::GetComponentEditor(component, this)->Edit(); }
 
 void TDesigner::Save(const String& file) {
-  String text = WriteFormFile(*FForm);
-  String temp = file + ".tmp" + IntToStr(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      unlink(temp.c_str());
-      throw EOSError(Format("Cannot write %s", {file}));
-    }
-  }
-  if (rename(temp.c_str(), file.c_str()) != 0) {
-    unlink(temp.c_str());
-    throw EOSError(Format("Cannot write %s", {file}));
-  }
+  WriteTextFile(file, WriteFormFile(*FForm));
   FModified = false;
 }
 
 void TDesigner::Load(const String& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EOSError(Format("Cannot open %s", {file}));
-  std::ostringstream text;
-  text << in.rdbuf();
+  String text = ReadTextFile(file, kMaxFormFileSize);
   auto form = std::make_unique<TForm>();
-  ReadFormFile(text.str(), *form, [this](const String& className) -> System::TClass {
+  ReadFormFile(text, *form, [this](const String& className) -> System::TClass {
     const TPaletteEntry* entry = FPalette.Find(className);
     return entry ? entry->Class : nullptr;
   });

@@ -17,7 +17,10 @@
 //   it as it is. Save and Load leave the form unmodified.
 // - Editors are made for each use and freed after it, on every path.
 // - Form files are written to a temporary file beside the target and then
-//   renamed over it, so a failure never loses the previous file.
+//   renamed over it, so a failure never loses the previous file (see
+//   FileStore.h for what is kept and refused). A form file larger than
+//   kMaxFormFileSize is refused unread: real forms are far smaller (a form
+//   of 100,000 components takes about 6 MB).
 #pragma once
 
 #include <memory>
@@ -33,6 +36,8 @@ struct TInspectorRow {
   String Value;
   DesignIntf::TPropertyAttributes Attributes = 0;
 };
+
+inline constexpr std::size_t kMaxFormFileSize = 64u << 20;
 
 class TDesigner : public DesignIntf::IDesigner {
  public:

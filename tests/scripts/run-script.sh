@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # run-script.sh ZARVO_IDE SCRIPT.zds: runs the script and compares its output
 # with SCRIPT.out; with SCRIPT.err beside it, also its error output, and the
-# run must end with status 2 (0 otherwise).
+# run must end with status 2 (0 otherwise). The script runs in a fresh
+# temporary folder, so the files it saves land there and go with it.
 set -u
-ide=$1 script=$2
+ide=$(realpath "$1") script=$(realpath "$2")
 base=${script%.zds}
-out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+work=$(mktemp -d)
+out=$work/.stdout err=$work/.stderr
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
 "$ide" script "$script" >"$out" 2>"$err"
 status=$?
 expected=0

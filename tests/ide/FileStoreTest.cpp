@@ -1,0 +1,208 @@
+// Saving and opening whole files: what a failure leaves behind, what is kept
+// of the replaced file, and what is refused.
+#include "ide/FileStore.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ide/Designer.h"
+
+using Ide::ReadTextFile;
+using Ide::WriteTextFile;
+using SysUtils::EOSError;
+using System::String;
+
+namespace {
+
+class FileStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zv-filestore-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    FDir = pattern;
+  }
+  void TearDown() override {
+    chmod(FDir.c_str(), 0700);
+    for (const String& name : Entries()) unlink((FDir + "/" + name).c_str());
+    rmdir(FDir.c_str());
+  }
+
+  String Path(const String& name) const { return FDir + "/" + name; }
+  std::set<String> Entries() const {
+    std::set<String> names;
+    if (DIR* dir = opendir(FDir.c_str())) {
+      while (dirent* e = readdir(dir))
+        if (String(e->d_name) != "." && String(e->d_name) != "..") names.insert(e->d_name);
+      closedir(dir);
+    }
+    return names;
+  }
+  static String Contents(const String& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void Put(const String& path, const String& text, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), mode);
+  }
+  static mode_t ModeOf(const String& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode;
+  }
+  // The message of the EOSError that `action` raises, or "" if none.
+  template <class F>
+  static String ErrorOf(F action) {
+    try {
+      action();
+    } catch (const EOSError& e) {
+      return e.Message();
+    }
+    return "";
+  }
+
+  String FDir;
+};
+
+TEST_F(FileStore, WritesAndReadsBack) {
+  WriteTextFile(Path("a.form"), "object Form1: TForm\nend\n");
+  EXPECT_EQ(ReadTextFile(Path("a.form"), 1000), "object Form1: TForm\nend\n");
+  EXPECT_EQ(Entries(), std::set<String>{"a.form"});
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(ModeOf(Path("a.form")) & 07777, 0666 & ~mask);
+}
+
+TEST_F(FileStore, KeepsThePermissionsOfTheReplacedFile) {
+  for (mode_t mode : {0600, 0640, 0664, 0200}) {
+    Put(Path("a.form"), "old", mode);
+    WriteTextFile(Path("a.form"), "new");
+    EXPECT_EQ(ModeOf(Path("a.form")) & 07777, mode) << std::oct << mode;
+    chmod(Path("a.form").c_str(), 0600);
+    EXPECT_EQ(Contents(Path("a.form")), "new");
+  }
+}
+
+TEST_F(FileStore, WritesThroughSymbolicLinksAndKeepsThem) {
+  Put(Path("real.form"), "old", 0640);
+  ASSERT_EQ(symlink("real.form", Path("link1").c_str()), 0);
+  ASSERT_EQ(symlink(Path("link1").c_str(), Path("link2").c_str()), 0);
+  WriteTextFile(Path("link2"), "new");
+  EXPECT_TRUE(S_ISLNK(ModeOf(Path("link1"))));
+  EXPECT_TRUE(S_ISLNK(ModeOf(Path("link2"))));
+  EXPECT_EQ(Contents(Path("real.form")), "new");
+  EXPECT_EQ(ModeOf(Path("real.form")) & 07777, 0640u);
+  // A link to a file that does not exist yet makes that file.
+  ASSERT_EQ(symlink("later.form", Path("dangling").c_str()), 0);
+  WriteTextFile(Path("dangling"), "made");
+  EXPECT_EQ(Contents(Path("later.form")), "made");
+  EXPECT_TRUE(S_ISLNK(ModeOf(Path("dangling"))));
+}
+
+// Each refusal names the reason and leaves the folder as it was.
+TEST_F(FileStore, RefusesWhatItMustNotWrite) {
+  Put(Path("a.form"), "keep");
+  Put(Path("ro.form"), "keep", 0444);
+  mkdir(Path("sub").c_str(), 0700);
+  ASSERT_EQ(symlink("loop2", Path("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", Path("loop2").c_str()), 0);
+  struct Case {
+    String name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Path("a.form") + String("\0x", 2), "NUL byte"},
+      {Path("ro.form"), "read-only"},
+      {Path("sub"), "Is a directory"},
+      {Path("loop1"), "Too many levels of symbolic links"},
+      {Path("missing/a.form"), "No such file or directory"},
+      {"", "No such file or directory"},
+  };
+  std::set<String> before = Entries();
+  for (const Case& c : cases) {
+    String message = ErrorOf([&] { WriteTextFile(c.name, "new"); });
+    EXPECT_NE(message.find("Cannot create file"), String::npos) << message;
+    EXPECT_NE(message.find(c.reason), String::npos) << message;
+    EXPECT_EQ(message.find('\0'), String::npos);
+    EXPECT_EQ(Entries(), before) << message;
+  }
+  EXPECT_EQ(Contents(Path("a.form")), "keep");
+  EXPECT_EQ(Contents(Path("ro.form")), "keep");
+}
+
+// A write that fails part way (the disk is full, the file size limit is
+// reached) leaves the previous file whole and no temporary file behind.
+TEST_F(FileStore, AFailedWriteKeepsThePreviousFile) {
+  Put(Path("a.form"), "previous");
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  String message = ErrorOf([&] { WriteTextFile(Path("a.form"), String(100'000, 'x')); });
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(message.find("File too large"), String::npos) << message;
+  EXPECT_EQ(Contents(Path("a.form")), "previous");
+  EXPECT_EQ(Entries(), std::set<String>{"a.form"});
+}
+
+TEST_F(FileStore, RefusesWhatItMustNotRead) {
+  Put(Path("big.form"), String(2000, 'x'));
+  mkdir(Path("sub").c_str(), 0700);
+  struct Case {
+    String name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Path("big.form") + String("\0x", 2), "NUL byte"},
+      {Path("big.form"), "larger than 1000 bytes"},
+      {"/dev/zero", "Not a regular file"},
+      {Path("sub"), "Is a directory"},
+      {Path("missing.form"), "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    String message = ErrorOf([&] { ReadTextFile(c.name, 1000); });
+    EXPECT_NE(message.find("Cannot open file"), String::npos) << message;
+    EXPECT_NE(message.find(c.reason), String::npos) << message;
+  }
+  EXPECT_EQ(ReadTextFile(Path("big.form"), 2000).size(), 2000u);
+}
+
+TEST_F(FileStore, QuotesOnlyAnExcerptOfALongName) {
+  String name = Path(String(5000, 'n'));
+  String message = ErrorOf([&] { ReadTextFile(name, 10); });
+  EXPECT_LT(message.size(), 300u);
+  EXPECT_NE(message.find("..."), String::npos);
+}
+
+// The designer: a refused save or load changes neither the files nor the form.
+TEST_F(FileStore, TheDesignerKeepsFileAndFormOnARefusal) {
+  Ide::TPalette palette;
+  Ide::TDesigner designer(palette);
+  Put(Path("a.form"), "previous");
+  designer.Modified();
+  EXPECT_THROW(designer.Save(Path("a.form") + String("\0x", 2)), EOSError);
+  EXPECT_EQ(Contents(Path("a.form")), "previous");
+  EXPECT_EQ(Entries(), std::set<String>{"a.form"});
+  EXPECT_TRUE(designer.IsModified());
+  EXPECT_THROW(designer.Load("/dev/zero"), EOSError);
+  EXPECT_TRUE(designer.IsModified());
+  designer.Save(Path("a.form"));
+  designer.Load(Path("a.form"));
+  EXPECT_FALSE(designer.IsModified());
+}
+
+}  // namespace
