@@ -1,8 +1,16 @@
 #include "rtl/Packages.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -87,6 +95,7 @@ struct TLoadedPackage {
   String File;
   String Name;
   int Count = 0;
+  std::vector<HMODULE> Required;  // opened for it, in the order they were opened
 };
 
 std::recursive_mutex& LoaderLock() {
@@ -109,6 +118,65 @@ bool FileExists(const String& path) { return access(path.c_str(), R_OK) == 0; }
 String FolderOf(const String& path) {
   size_t slash = path.rfind('/');
   return slash == String::npos ? String(".") : path.substr(0, slash);
+}
+
+// Errors name a file as a person knows it, without the folder.
+String FileNameOf(const String& path) { return path.substr(path.rfind('/') + 1); }
+
+// A required package as a person names it: without the file extension.
+String PackageNameOf(const String& file) {
+  return file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0 ? file.substr(0, file.size() - 3) : file;
+}
+
+// A file mapped for reading: of a package, the manifest reader touches only
+// the headers and the resources, and only those pages are read.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const String& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(path);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      int error = errno;
+      close(fd);
+      Fail(path, error);
+    }
+    if (st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      int error = errno;
+      close(fd);
+      if (p == MAP_FAILED) Fail(path, error);
+      FData = static_cast<const std::uint8_t*>(p);
+      FSize = static_cast<size_t>(st.st_size);
+    } else {
+      close(fd);
+    }
+  }
+  ~TMappedFile() {
+    if (FData) munmap(const_cast<std::uint8_t*>(FData), FSize);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  TByteSpan Bytes() const { return {FData, FSize}; }
+
+ private:
+  [[noreturn]] static void Fail(const String& path, int error = errno) {
+    throw EPackageError(Format("Can't load package '%s': %s", {FileNameOf(path), String(std::strerror(error))}));
+  }
+
+  const std::uint8_t* FData = nullptr;
+  size_t FSize = 0;
+};
+
+// The instance handle of the file when it is loaded already, found without
+// loading it; 0 when it is not loaded.
+HMODULE LoadedInstanceOf(const String& path) {
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) return 0;
+  link_map* map = nullptr;
+  HMODULE instance = dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map ? System::InstanceOfAddress(map->l_ld) : 0;
+  dlclose(handle);
+  return instance;
 }
 
 std::optional<TPackageInfo> ManifestOf(HMODULE module) {
@@ -134,6 +202,7 @@ std::vector<HMODULE> OtherPackages(HMODULE self) {
   return {modules.begin(), modules.end()};
 }
 
+// self: the package's own instance when it is loaded already, else 0.
 void CheckDuplicateUnits(const String& file, const TPackageInfo& info, HMODULE self) {
   for (HMODULE other : OtherPackages(self)) {
     auto otherInfo = ManifestOf(other);
@@ -154,18 +223,109 @@ void CallEntry(HMODULE module, const char* entry, const String& file) {
   proc();
 }
 
-// Opens the package and hands it out only once everything has succeeded.
-class TOpenedPackage {
+// Modules opened for a package, closed newest first unless handed out.
+class TOpenedModules {
  public:
-  explicit TOpenedPackage(HMODULE module) : FModule(module) {}
-  ~TOpenedPackage() {
-    if (FModule) System::ReleaseModule(FModule);
+  TOpenedModules() = default;
+  explicit TOpenedModules(std::vector<HMODULE> modules) : FModules(std::move(modules)) {}
+  ~TOpenedModules() {
+    for (auto it = FModules.rbegin(); it != FModules.rend(); ++it) System::ReleaseModule(*it);
   }
-  HMODULE Module() const { return FModule; }
-  HMODULE Release() { return std::exchange(FModule, 0); }
+  TOpenedModules(const TOpenedModules&) = delete;
+  TOpenedModules& operator=(const TOpenedModules&) = delete;
+  void Add(HMODULE module) { FModules.push_back(module); }
+  std::vector<HMODULE> Release() { return std::exchange(FModules, {}); }
 
  private:
-  HMODULE FModule;
+  std::vector<HMODULE> FModules;
+};
+
+// A package file and those it requires, in turn, checked from their files
+// before any of them is opened.
+class TRequiredPackages {
+ public:
+  // Raises EPackageError for the package itself as LoadPackage does, and
+  // names the chain of packages for a required one that fails.
+  explicit TRequiredPackages(const String& path) {
+    FEntries.push_back(TEntry{path, CheckedInfo(path), -1, String()});
+    Check(0);
+  }
+
+  const TPackageInfo& Info() const { return FEntries.front().Info; }
+
+  // Opens every required package, the deepest first; on failure closes
+  // those it opened.
+  std::vector<HMODULE> Open() const {
+    TOpenedModules opened;
+    for (size_t index : FOpenOrder) {
+      const TEntry& entry = FEntries[index];
+      HMODULE module = System::LoadModule(entry.Path);
+      if (!module) {
+        String reason = Format("Can't load package '%s': %s", {FileNameOf(entry.Path), System::LastModuleError()});
+        Fail(entry.Parent, entry.AsRequired, "cannot be loaded: " + reason);
+      }
+      opened.Add(module);
+    }
+    return opened.Release();
+  }
+
+ private:
+  struct TEntry {
+    String Path;
+    TPackageInfo Info;
+    int Parent;         // the entry that first required it; -1 for the package asked for
+    String AsRequired;  // the name its parent requires it by
+    bool Checking = true;
+  };
+
+  static TPackageInfo CheckedInfo(const String& path) {
+    TPackageInfo info = ReadPackageInfoOfFile(path);
+    if ((info.Flags & pfModuleTypeMask) != pfPackageModule)
+      throw EPackageError(
+          Format("'%s' is not a package: its manifest describes another kind of module", {FileNameOf(path)}));
+    return info;
+  }
+
+  void Check(int index) {
+    // A copy: entries are added while it is walked.
+    const std::vector<String> requiredNames = FEntries[index].Info.Requires;
+    for (const String& required : requiredNames) {
+      String path = FindPackageFile(required);
+      if (path.empty()) Fail(index, required, "cannot be found");
+      auto known = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return e.Path == path; });
+      if (known != FEntries.end()) {
+        if (known->Checking)
+          Fail(index, required,
+               known - FEntries.begin() == index ? String("is the package itself") : "requires it in turn");
+        continue;
+      }
+      TPackageInfo info;
+      try {
+        info = CheckedInfo(path);
+      } catch (const EPackageError& e) {
+        Fail(index, required, "cannot be loaded: " + e.Message());
+      }
+      FEntries.push_back(TEntry{path, std::move(info), index, required});
+      Check(static_cast<int>(FEntries.size() - 1));
+    }
+    FEntries[index].Checking = false;
+    if (index > 0) FOpenOrder.push_back(static_cast<size_t>(index));
+  }
+
+  // Raises the error of `required`, required by the entry `index`, wrapped
+  // in the errors of the packages that required that one, up to the package
+  // asked for.
+  [[noreturn]] void Fail(int index, const String& required, const String& which) const {
+    String message = Format("Cannot load package %s: it requires %s, which %s",
+                            {FEntries[index].Info.Name, PackageNameOf(required), which});
+    for (int i = index; FEntries[i].Parent >= 0; i = FEntries[i].Parent)
+      message = Format("Cannot load package %s: it requires %s, which cannot be loaded: %s",
+                       {FEntries[FEntries[i].Parent].Info.Name, PackageNameOf(FEntries[i].AsRequired), message});
+    throw EPackageError(message);
+  }
+
+  std::vector<TEntry> FEntries;
+  std::vector<size_t> FOpenOrder;
 };
 
 }  // namespace
@@ -293,48 +453,60 @@ String FindPackageFile(const String& name) {
   return String();
 }
 
-HMODULE LoadPackage(const String& name) {
-  std::lock_guard lock(LoaderLock());
-  String path = FindPackageFile(name);
-  if (path.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {name}));
-  // Errors name the file as a person knows it, without the folder.
-  String file = path.substr(path.rfind('/') + 1);
-  HMODULE module = System::LoadModule(path);
-  if (!module) throw EPackageError(Format("Can't load package '%s': %s", {file, System::LastModuleError()}));
-  TOpenedPackage opened(module);
-  if (auto it = Loaded().find(module); it != Loaded().end()) {
-    ++it->second.Count;
-    return opened.Release();
-  }
-  TPackageInfo info;
+TPackageInfo ReadPackageInfoOfFile(const String& path) {
+  String file = FileNameOf(path);
+  TMappedFile mapped(path);
+  std::optional<TByteSpan> section;
   try {
-    auto bytes = System::FindModuleResource(module, System::RT_RCDATA, "PACKAGEINFO");
-    if (!bytes) throw EPackageError(Format("'%s' is not a package: it has no PACKAGEINFO resource", {file}));
-    info = ReadPackageInfo(*bytes);
+    section = System::FindElfSection(mapped.Bytes(), ".zvres");
+  } catch (const EInvalidResource& e) {
+    throw EPackageError(Format("Can't load package '%s': %s", {file, e.Message()}));
+  }
+  try {
+    const System::TResourceEntry* entry =
+        section ? System::TResourceDirectory::Parse(*section).Find(System::RT_RCDATA, "PACKAGEINFO") : nullptr;
+    if (!entry) throw EPackageError(Format("'%s' is not a package: it has no PACKAGEINFO resource", {file}));
+    return ReadPackageInfo(entry->Data);
   } catch (const EInvalidManifest& e) {
     throw EPackageError(Format("'%s' has a damaged manifest: %s", {file, e.Message()}));
   } catch (const EInvalidResource& e) {
     throw EPackageError(Format("'%s' has damaged resources: %s", {file, e.Message()}));
   }
-  if ((info.Flags & pfModuleTypeMask) != pfPackageModule)
-    throw EPackageError(Format("'%s' is not a package: its manifest describes another kind of module", {file}));
-  if (!(info.Flags & pfIgnoreDupUnits)) CheckDuplicateUnits(file, info, module);
+}
+
+HMODULE LoadPackage(const String& name) {
+  std::lock_guard lock(LoaderLock());
+  String path = FindPackageFile(name);
+  if (path.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {name}));
+  String file = FileNameOf(path);
+  HMODULE loaded = LoadedInstanceOf(path);
+  if (auto it = Loaded().find(loaded); loaded && it != Loaded().end()) {
+    ++it->second.Count;
+    return loaded;
+  }
+  TRequiredPackages packages(path);
+  const TPackageInfo& info = packages.Info();
+  if (!(info.Flags & pfIgnoreDupUnits)) CheckDuplicateUnits(file, info, loaded);
+  TOpenedModules required(packages.Open());
+  HMODULE module = System::LoadModule(path);
+  if (!module) throw EPackageError(Format("Can't load package '%s': %s", {file, System::LastModuleError()}));
+  TOpenedModules opened({module});
   CallEntry(module, "Initialize", file);
-  Loaded()[module] = TLoadedPackage{path, info.Name, 1};
-  return opened.Release();
+  opened.Release();
+  Loaded()[module] = TLoadedPackage{path, info.Name, 1, required.Release()};
+  return module;
 }
 
 void UnloadPackage(HMODULE module) {
   std::lock_guard lock(LoaderLock());
   auto it = Loaded().find(module);
   if (it == Loaded().end()) throw EPackageError("UnloadPackage: not a package loaded by LoadPackage");
-  if (--it->second.Count > 0) {
-    System::ReleaseModule(module);
-    return;
-  }
+  if (--it->second.Count > 0) return;
   String file = it->second.File;
+  // Both close on every path, also when Finalize raises: the package first.
+  TOpenedModules required(std::move(it->second.Required));
   Loaded().erase(it);
-  TOpenedPackage opened(module);  // closed on every path, also when Finalize raises
+  TOpenedModules opened({module});
   CallEntry(module, "Finalize", file);
 }
 

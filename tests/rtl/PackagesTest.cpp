@@ -3,6 +3,11 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "package/ZvTestTrace.h"
 #include "rtl/Classes.h"
@@ -10,6 +15,7 @@
 using namespace SysUtils;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -114,8 +120,9 @@ class PackageLoading : public ::testing::Test {
 
   static String File(const char* name) { return String(ZV_LIB_DIR) + "/" + name + ".so"; }
 
-  static bool IsFileLoaded(const char* name) {
-    void* h = dlopen(File(name).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  static bool IsFileLoaded(const char* name) { return IsPathLoaded(File(name)); }
+  static bool IsPathLoaded(const String& path) {
+    void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (h) dlclose(h);
     return h != nullptr;
   }
@@ -229,6 +236,131 @@ TEST_F(PackageLoading, LoadingTwiceCountsAndInitializesOnce) {
               ElementsAre("attach ZvTestPackage", "Initialize ZvTestPackage", "initialization ZvTestRuntimeUnit",
                           "Finalize ZvTestPackage", "Finalization ZvTestRuntimeUnit", "detach ZvTestPackage"));
   EXPECT_THROW(UnloadPackage(a), EPackageError);
+}
+
+// A fresh folder, removed with everything in it.
+class TTempFolder {
+ public:
+  TTempFolder() {
+    char name[] = "/tmp/zv-packages-XXXXXX";
+    if (mkdtemp(name)) FPath = name;
+  }
+  ~TTempFolder() {
+    if (!FPath.empty()) std::filesystem::remove_all(FPath);
+  }
+  const String& Path() const { return FPath; }
+
+ private:
+  String FPath;
+};
+
+// ZvTestRequirer requires ZvTestRequired, which the loader finds only where
+// the package path says.
+class RequiredPackages : public PackageLoading {
+ protected:
+  void SetUp() override {
+    PackageLoading::SetUp();
+    ASSERT_FALSE(Folder.Path().empty());
+  }
+  void TearDown() override {
+    SetPackagePath({});
+    PackageLoading::TearDown();
+  }
+  static String RequiredFile() { return String(ZV_LIB_DIR) + "/required/ZvTestRequired.so"; }
+
+  TTempFolder Folder;
+};
+
+TEST_F(RequiredPackages, AreOpenedBeforeThePackageAndClosedAfterIt) {
+  SetPackagePath({String(ZV_LIB_DIR) + "/required"});
+  HMODULE m = LoadPackage("ZvTestRequirer");
+  EXPECT_TRUE(IsPathLoaded(RequiredFile()));
+  UnloadPackage(m);
+  EXPECT_THAT(ZvTestTrace::Take(),
+              ElementsAre("attach ZvTestRequired", "attach ZvTestRequirer", "Initialize ZvTestRequirer",
+                          "initialization ZvTestRuntimeUnit", "Finalize ZvTestRequirer",
+                          "Finalization ZvTestRuntimeUnit", "detach ZvTestRequirer", "detach ZvTestRequired"));
+  EXPECT_FALSE(IsFileLoaded("ZvTestRequirer"));
+  EXPECT_FALSE(IsPathLoaded(RequiredFile()));
+}
+
+// Each case puts a different file (or none) where ZvTestRequired is looked
+// for. None of the requiring package's code may run: not its attach, not
+// its Initialize, not the unit initializations of its unit table.
+TEST_F(RequiredPackages, ThatCannotBeFoundOrLoadedStopTheLoadBeforeAnyCodeRuns) {
+  const String required = "Cannot load package ZvTestRequirer: it requires ZvTestRequired, which ";
+  struct Case {
+    const char* what;
+    const char* copied;  // the file put there as ZvTestRequired.so, "" for a text file
+    const char* load;
+    String says;
+  } cases[] = {
+      {"none", nullptr, "ZvTestRequirer", required + "cannot be found"},
+      {"a text file", "", "ZvTestRequirer",
+       required + "cannot be loaded: Can't load package 'ZvTestRequired.so': ELF file: not an ELF file"},
+      {"no manifest", "ZvTestNoManifest.so", "ZvTestRequirer",
+       required + "cannot be loaded: 'ZvTestRequired.so' is not a package: it has no PACKAGEINFO resource"},
+      {"a damaged manifest", "ZvTestDamaged.so", "ZvTestRequirer",
+       required + "cannot be loaded: 'ZvTestRequired.so' has a damaged manifest: "},
+      {"a package that requires itself", "ZvTestRequirer.so", "ZvTestRequired", required + "is the package itself"},
+  };
+  SetPackagePath({Folder.Path()});
+  const String target = Folder.Path() + "/ZvTestRequired.so";
+  for (const Case& c : cases) {
+    std::filesystem::remove(target);
+    if (c.copied && *c.copied)
+      std::filesystem::copy_file(String(ZV_LIB_DIR) + "/" + c.copied, target);
+    else if (c.copied)
+      std::ofstream(target) << "not a shared object\n";
+    try {
+      LoadPackage(c.load);
+      ADD_FAILURE() << c.what << ": it loaded";
+    } catch (const EPackageError& e) {
+      EXPECT_THAT(e.Message(), ::testing::StartsWith(c.says)) << c.what;
+    }
+    EXPECT_THAT(ZvTestTrace::Take(), IsEmpty()) << c.what;
+    EXPECT_FALSE(IsFileLoaded("ZvTestRequirer")) << c.what;
+    EXPECT_FALSE(IsPathLoaded(target)) << c.what;
+  }
+}
+
+// The core design package, loaded by zvload from a copy of the build's
+// folders that lacks one package file: the loader names the chain of
+// requirements down to the missing file, and nothing else is printed.
+TEST(CorePackageRequirements, AMissingPackageDownTheChainStopsTheLoad) {
+  struct Case {
+    const char* missing;
+    const char* says;
+  } cases[] = {
+      {"designide100.so", "Cannot load package ZarvoCoreDesign: it requires designide100, which cannot be found"},
+      {"vcl.so",
+       "Cannot load package ZarvoCoreDesign: it requires designide100, which cannot be loaded: Cannot load package "
+       "designide100: it requires vcl, which cannot be found"},
+      {"ZarvoSystem.so",
+       "Cannot load package ZarvoCoreDesign: it requires ZarvoCore, which cannot be loaded: Cannot load package "
+       "ZarvoCore: it requires ZarvoSystem, which cannot be found"},
+  };
+  namespace fs = std::filesystem;
+  for (const Case& c : cases) {
+    TTempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    // The program is copied, since it finds its libraries from where it
+    // lies; the libraries are links.
+    fs::create_directories(folder.Path() + "/bin");
+    fs::create_directories(folder.Path() + "/lib");
+    fs::copy_file(ZVLOAD_PATH, folder.Path() + "/bin/zvload");
+    for (const fs::directory_entry& entry : fs::directory_iterator(ZV_LIB_DIR))
+      if (entry.path().extension() == ".so" && entry.path().filename() != c.missing)
+        fs::create_symlink(entry.path(), folder.Path() + "/lib/" + entry.path().filename().string());
+    String command = folder.Path() + "/bin/zvload ZarvoCoreDesign 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    String output;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    EXPECT_NE(pclose(pipe), 0) << c.missing;
+    EXPECT_EQ(output, String("zvload: EPackageError: ") + c.says + "\n") << c.missing;
+  }
 }
 
 }  // namespace
