@@ -312,14 +312,18 @@ void TComboBox::RowsChanged() {
 
 int TComboBox::RowOf(const String& text) const {
   for (int i = 0; i < FItems->Count(); ++i)
-    if (FItems->Get(i) == text) return i;
+    if (FItems->StringRef(i) == text) return i;
   return -1;
 }
 
 void TComboBox::UserText(const String& text) {
   if (text == FText) return;
   FText = text;
-  FItemIndex = RowOf(text);
+  UserTextChanged();
+}
+
+void TComboBox::UserTextChanged() {
+  FItemIndex = RowOf(FText);
   Changed();
   if (OnChange) OnChange(this);
 }
@@ -338,13 +342,16 @@ void TComboBox::HandleInput(const Controls::TInputMessage& msg) {
       if (!editable) return;
       char key = static_cast<char>(msg.Value);
       if (OnKeyPress) OnKeyPress(this, key);
+      // In place: typing a text costs its length, not its length squared.
       if (key == '\b') {
-        String text = FText;
-        EraseLastChar(text);
-        return UserText(text);
+        if (FText.empty()) return;
+        EraseLastChar(FText);
+      } else if (static_cast<unsigned char>(key) >= 32) {
+        FText += key;
+      } else {
+        return;
       }
-      if (static_cast<unsigned char>(key) < 32) return;
-      return UserText(FText + key);
+      return UserTextChanged();
     }
     case Controls::ZM_PASTE:
       if (editable) UserText(msg.Text);

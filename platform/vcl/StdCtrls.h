@@ -157,6 +157,8 @@ class ZV_EXPORT TComboBox : public Controls::TWinControl {
  private:
   // Text the user gave (typed or pasted): the row it equals, then OnChange.
   void UserText(const String& text);
+  // After the user changed FText in place.
+  void UserTextChanged();
   int RowOf(const String& text) const;
   std::unique_ptr<TControlRows> FItems;
   TComboBoxStyle FStyle = TComboBoxStyle::csDropDown;

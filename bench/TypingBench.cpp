@@ -1,0 +1,45 @@
+// Typing 1,000 to 100,000 characters into an editable combo box, as the
+// designer's `type` does it: one ZM_CHAR message per character, posted to the
+// control and handled by the form's message loop, each through OnKeyPress
+// and OnChange. The goal: typing is linear, so the time per character stays
+// flat as the text grows.
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "vcl/Forms.h"
+#include "vcl/Input.h"
+#include "vcl/StdCtrls.h"
+
+namespace {
+
+void BM_TypeIntoComboBox(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  std::unique_ptr<Forms::TCustomForm> form(Forms::TCustomForm::CreateNew(nullptr));
+  auto* combo = new StdCtrls::TComboBox(form.get());
+  combo->SetParent(form.get());
+  combo->Items()->Add("1");
+  combo->Items()->Add("42");
+  int keys = 0;
+  int changes = 0;
+  combo->OnKeyPress = [&keys](System::TObject*, char&) { ++keys; };
+  combo->OnChange = [&changes](System::TObject*) { ++changes; };
+  form->Show();
+  for (auto _ : state) {
+    state.PauseTiming();
+    combo->SetText("");
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i) Controls::PostInput(combo->Handle(), Controls::ZM_CHAR, '0' + i % 10);
+    Forms::Application()->ProcessMessages();
+    benchmark::DoNotOptimize(combo->Text().size());
+  }
+  if (static_cast<int>(combo->Text().size()) != count || changes != keys) state.SkipWithError("typing lost characters");
+  state.counters["per_char"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TypeIntoComboBox)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
