@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <new>
 
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdCtrls.h"
@@ -77,6 +78,28 @@ bool DialogChar(const TWinControl* container, char key) {
     if (auto* windowed = System::As<TWinControl>(c); windowed && DialogChar(windowed, key)) return true;
   }
   return false;
+}
+
+class EOutOfMemory : public SysUtils::Exception {
+ public:
+  using SysUtils::Exception::Exception;
+  const char* ClassName() const override { return "EOutOfMemory"; }
+};
+
+// In a catch block: shows the exception being handled, whatever its kind,
+// as the Exception that stands for it.
+void HandleCurrentException(TApplication& app) {
+  try {
+    throw;
+  } catch (const SysUtils::Exception& e) {
+    app.HandleException(e);
+  } catch (const std::bad_alloc&) {
+    app.HandleException(EOutOfMemory("Out of memory"));
+  } catch (const std::exception& e) {
+    app.HandleException(SysUtils::Exception(e.what()));
+  } catch (...) {
+    app.HandleException(SysUtils::Exception("Unknown exception"));
+  }
 }
 
 // Leaves the modal state on every path out of ShowModal.
@@ -356,8 +379,8 @@ bool TApplication::ProcessMessage() {
   }
   try {
     Windows::DispatchMessage(&msg);
-  } catch (const SysUtils::Exception& e) {
-    HandleException(e);
+  } catch (...) {
+    HandleCurrentException(*this);
   }
   return true;
 }
@@ -388,8 +411,8 @@ void TApplication::Idle() {
     const std::function<void()> run = it->Run;
     try {
       run();
-    } catch (const SysUtils::Exception& e) {
-      HandleException(e);
+    } catch (...) {
+      HandleCurrentException(*this);
     }
   }
 }

@@ -9,8 +9,11 @@
 //   which it leaves for the next call.
 // - Idle work: the registered idle handlers, in registration order (action
 //   lists register theirs to run their update handlers).
-// - An Exception raised while a message is handled goes to HandleException,
-//   and the loop goes on.
+// - An exception raised while a message is handled, or by idle work, goes to
+//   HandleException, and the loop goes on: an Exception as it is; one of
+//   another kind as an Exception standing for it (std::bad_alloc as
+//   EOutOfMemory "Out of memory", another std::exception with its what(),
+//   anything else as "Unknown exception").
 #pragma once
 
 #include <functional>
@@ -59,9 +62,10 @@ struct TSizeConstraints {
 // poScreenCenter), focuses ActiveControl or the first control in the tab
 // order, then handles messages one at a time (Application->HandleMessage)
 // until ModalResult is not mrNone; hides the form and returns the result.
-// The close box (WM_CLOSE) sets mrCancel. An error raised by a handler
-// inside the loop is shown (HandleException) and the loop goes on; an
-// exception of another kind leaves ShowModal, which hides the form first.
+// The close box (WM_CLOSE) sets mrCancel. An exception of any kind raised
+// by a handler inside the loop is shown (HandleException) and the loop goes
+// on; one that leaves HandleException (or OnInputWanted) leaves ShowModal,
+// which hides the form first.
 class ZV_EXPORT TCustomForm : public Controls::TWinControl {
   ZV_CLASS(TCustomForm)
   // The form without a stored layout.

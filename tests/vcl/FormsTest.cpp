@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -366,19 +368,52 @@ TEST_F(FormsTest, HandlerErrorInsideShowModalIsShownAndTheLoopGoesOn) {
   EXPECT_TRUE(visibleWhenShown);
 }
 
-TEST_F(FormsTest, ForeignExceptionLeavesShowModalWithTheFormHidden) {
+struct TForeignErrorCase {
+  const char* Name;
+  std::function<void()> Raise;
+  String Shown;
+};
+void PrintTo(const TForeignErrorCase& c, std::ostream* os) { *os << c.Name; }
+
+class ForeignErrorTest : public FormsTest, public ::testing::WithParamInterface<TForeignErrorCase> {};
+
+TEST_P(ForeignErrorTest, IsShownAsAnExceptionAndTheLoopGoesOn) {
+  auto* failing = Add();
+  failing->OnClick = [](System::TObject*) { GetParam().Raise(); };
+  auto* ok = AddButton("OK", Controls::mrOk);
+  std::vector<String> shown;
+  Forms::Application()->OnException = [&](const SysUtils::Exception& e) {
+    shown.push_back(String(e.ClassName()) + ": " + e.Message());
+  };
+  Post(failing, Controls::ZM_CLICK);
+  Post(ok, Controls::ZM_CLICK);
+  EXPECT_EQ(FForm->ShowModal(), Controls::mrOk);
+  EXPECT_EQ(shown, std::vector<String>{GetParam().Shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignErrorTest,
+    ::testing::Values(TForeignErrorCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "EOutOfMemory: Out of memory"},
+                      TForeignErrorCase{"LengthError", [] { throw std::length_error("too long"); },
+                                        "Exception: too long"},
+                      TForeignErrorCase{"NotAnException", [] { throw 42; }, "Exception: Unknown exception"}),
+    [](const auto& info) { return String(info.param.Name); });
+
+TEST_F(FormsTest, ErrorLeavingHandleExceptionLeavesShowModalWithTheFormHidden) {
   auto* aborting = Add();
   aborting->OnClick = [](System::TObject*) { throw std::runtime_error("script ended"); };
   auto* ok = AddButton("OK", Controls::mrOk);
-  bool shown = false;
-  Forms::Application()->OnException = [&shown](const SysUtils::Exception&) { shown = true; };
+  int shown = 0;
+  Forms::Application()->OnException = [&shown](const SysUtils::Exception&) {
+    if (++shown == 1) throw;
+  };
   AddSentinel();
   Post(aborting, Controls::ZM_CLICK);
   PostSentinel();
   EXPECT_THROW(FForm->ShowModal(), std::runtime_error);
   // The sentinel's click now reaches a hidden form, which ignores it.
   Pump();
-  EXPECT_FALSE(shown);
+  EXPECT_EQ(shown, 1);
   EXPECT_FALSE(FForm->Visible());
   EXPECT_FALSE(FForm->IsModal());
   EXPECT_TRUE(Forms::Screen()->Forms().empty());
