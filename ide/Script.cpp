@@ -1,6 +1,8 @@
 #include "ide/Script.h"
 
+#include <exception>
 #include <istream>
+#include <new>
 #include <ostream>
 
 #include "vcl/ExtCtrls.h"
@@ -15,29 +17,9 @@ using Controls::TControl;
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-String JsonString(const String& s) {
-  String out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 String JsonArray(const Classes::TStrings& rows) {
   String out = "[";
@@ -47,8 +29,21 @@ String JsonArray(const Classes::TStrings& rows) {
 
 int ParseRow(const String& text) {
   std::int32_t row = 0;
-  if (!TryStrToInt(text, row)) throw TScriptError("'" + text + "' is not a row number");
+  if (!TryStrToInt(text, row)) throw TScriptError("'" + Excerpt(text) + "' is not a row number");
   return row;
+}
+
+// The rows a person can pick from, or nullptr when the control has none.
+const Classes::TStrings* RowsOf(TControl* c) {
+  if (auto* list = System::As<StdCtrls::TListBox>(c)) return list->Items();
+  if (auto* combo = System::As<StdCtrls::TComboBox>(c)) return combo->Items();
+  if (auto* group = System::As<ExtCtrls::TRadioGroup>(c)) return group->Items();
+  return nullptr;
+}
+
+bool TakesText(TControl* c) {
+  auto* combo = System::As<StdCtrls::TComboBox>(c);
+  return combo && combo->Style() != StdCtrls::TComboBoxStyle::csDropDownList;
 }
 
 // A control of the dialog by name, owned by it or by one of its components.
@@ -60,6 +55,34 @@ TComponent* FindOwned(TComponent* owner, const String& name) {
 }
 
 }  // namespace
+
+String JsonString(std::string_view text) {
+  const String valid = Utf16ToUtf8(Utf8ToUtf16(text));
+  String out = "\"";
+  out.reserve(valid.size() + 2);
+  for (size_t i = 0; i < valid.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(valid[i]);
+    // C1 controls are U+0080 to U+009F: C2 80 to C2 9F.
+    const bool c1 = c == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xA0;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F || c1) {
+          const unsigned code = c1 ? static_cast<unsigned char>(valid[++i]) : c;
+          char buf[8];
+          snprintf(buf, sizeof buf, "\\u%04x", code);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
 
 TCommandLine::TCommandLine(const String& line) : FLine(line) {
   size_t i = 0;
@@ -78,12 +101,13 @@ const String& TCommandLine::Word(size_t i) const {
   return i < FWords.size() ? FWords[i] : kNone;
 }
 
-String TCommandLine::Rest(size_t from) const {
-  if (from == 0) return FLine;
-  if (from > FWords.size()) return String();
+std::string_view TCommandLine::Rest(size_t from) const {
+  const std::string_view line = FLine;
+  if (from == 0) return line;
+  if (from > FWords.size()) return {};
   // The text starts after the one blank that follows the word before it.
   size_t afterWord = FStarts[from - 1] + FWords[from - 1].size();
-  return afterWord < FLine.size() ? FLine.substr(afterWord + 1) : String();
+  return afterWord < line.size() ? line.substr(afterWord + 1) : std::string_view();
 }
 
 TScriptRunner::TScriptRunner(std::ostream& out, std::ostream& err)
@@ -103,16 +127,16 @@ void TScriptRunner::ExpectWords(const TCommandLine& line, size_t min, size_t max
 
 TComponent* TScriptRunner::Component(const String& name) const {
   TComponent* c = FDesigner.Find(name);
-  if (!c) throw TScriptError("no component " + name);
+  if (!c) throw TScriptError("no component " + Excerpt(name));
   return c;
 }
 
 std::pair<TComponent*, String> TScriptRunner::ComponentProperty(const String& text) const {
   size_t dot = text.find('.');
-  if (dot == String::npos || dot == 0 || dot + 1 == text.size()) throw TScriptError("'" + text + "' is not NAME.PROP");
+  if (dot == String::npos || dot == 0 || dot + 1 == text.size()) throw TScriptError("'" + Excerpt(text) + "' is not NAME.PROP");
   TComponent* c = Component(text.substr(0, dot));
   String prop = text.substr(dot + 1);
-  if (!FDesigner.HasProperty(c, prop)) throw TScriptError(c->Name() + " has no property " + prop);
+  if (!FDesigner.HasProperty(c, prop)) throw TScriptError(c->Name() + " has no property " + Excerpt(prop));
   return {c, prop};
 }
 
@@ -124,7 +148,7 @@ void TScriptRunner::AddDesignerCommands() {
   };
   cmd["uninstall"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, 2);
-    if (!FPackages.Uninstall(l.Word(1))) throw TScriptError("no installed package " + l.Word(1));
+    if (!FPackages.Uninstall(l.Word(1))) throw TScriptError("no installed package " + Excerpt(l.Word(1)));
   };
   cmd["packages"] = [this](const TCommandLine& l) {
     ExpectWords(l, 1, 1);
@@ -140,7 +164,7 @@ void TScriptRunner::AddDesignerCommands() {
   };
   cmd["place"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, 3);
-    if (!FPalette.Find(l.Word(1))) throw TScriptError("no class " + l.Word(1) + " on the palette");
+    if (!FPalette.Find(l.Word(1))) throw TScriptError("no class " + Excerpt(l.Word(1)) + " on the palette");
     FOut << FDesigner.Place(l.Word(1), l.Word(2))->Name() << "\n";
   };
   cmd["select"] = [this](const TCommandLine& l) {
@@ -165,7 +189,7 @@ void TScriptRunner::AddDesignerCommands() {
   cmd["set"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, SIZE_MAX);
     auto [c, prop] = ComponentProperty(l.Word(1));
-    FDesigner.SetValue(c, prop, l.Rest(2));
+    FDesigner.SetValue(c, prop, String(l.Rest(2)));
   };
   cmd["edit"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, 2);
@@ -196,11 +220,11 @@ void TScriptRunner::AddDesignerCommands() {
   };
   cmd["save"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, SIZE_MAX);
-    FDesigner.Save(l.Rest(1));
+    FDesigner.Save(String(l.Rest(1)));
   };
   cmd["load"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, SIZE_MAX);
-    FDesigner.Load(l.Rest(1));
+    FDesigner.Load(String(l.Rest(1)));
   };
 }
 
@@ -211,11 +235,18 @@ Forms::TCustomForm* TScriptRunner::Dialog() const {
 
 void TScriptRunner::AddDialogCommands() {
   auto& cmd = FDialogCommands;
+  // A control that a person can reach: it shows.
   auto control = [this](const String& name) -> TControl* {
     TComponent* c = FindOwned(Dialog(), name);
     TControl* ctl = c ? System::As<TControl>(c) : nullptr;
-    if (!ctl) throw TScriptError("no control " + name + " in the dialog");
+    if (!ctl) throw TScriptError("no control " + Excerpt(name) + " in the dialog");
+    if (!ctl->IsShowing()) throw TScriptError(ctl->Name() + " is not showing");
     return ctl;
+  };
+  auto textControl = [control](const String& name) -> TControl* {
+    TControl* c = control(name);
+    if (!TakesText(c)) throw TScriptError(c->Name() + " takes no text");
+    return c;
   };
   // A mouse click on a control moves the focus to it first (where it takes focus).
   auto focus = [](TControl* c) {
@@ -232,21 +263,25 @@ void TScriptRunner::AddDialogCommands() {
   cmd["choose"] = [control, focus](const TCommandLine& l) {
     ExpectWords(l, 3, 3);
     TControl* c = control(l.Word(1));
+    const Classes::TStrings* rows = RowsOf(c);
+    if (!rows) throw TScriptError(c->Name() + " has no rows");
     int row = ParseRow(l.Word(2));
+    if (row < 0 || row >= rows->Count())
+      throw TScriptError(c->Name() + " has no row " + IntToStr(row) + " (" + IntToStr(rows->Count()) + " rows)");
     focus(c);
     Controls::PostInput(c->Handle(), Controls::ZM_CHOOSE, row);
   };
-  cmd["type"] = [control, focus](const TCommandLine& l) {
+  cmd["type"] = [textControl, focus](const TCommandLine& l) {
     ExpectWords(l, 3, SIZE_MAX);
-    TControl* c = control(l.Word(1));
+    TControl* c = textControl(l.Word(1));
     focus(c);
     for (unsigned char ch : l.Rest(2)) Controls::PostInput(c->Handle(), Controls::ZM_CHAR, ch);
   };
-  cmd["paste"] = [control, focus](const TCommandLine& l) {
+  cmd["paste"] = [textControl, focus](const TCommandLine& l) {
     ExpectWords(l, 2, SIZE_MAX);
-    TControl* c = control(l.Word(1));
+    TControl* c = textControl(l.Word(1));
     focus(c);
-    Controls::PostInputText(c->Handle(), l.Rest(2));
+    Controls::PostInputText(c->Handle(), String(l.Rest(2)));
   };
   cmd["key"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, 2);
@@ -259,7 +294,7 @@ void TScriptRunner::AddDialogCommands() {
     else if (k == "Shift+Tab") key = Controls::VK_TAB, shift = Controls::ssShift;
     else if (k.size() == 5 && k.compare(0, 4, "Alt+") == 0 && std::isalnum(static_cast<unsigned char>(k[4])))
       key = std::toupper(static_cast<unsigned char>(k[4])), shift = Controls::ssAlt;
-    else throw TScriptError("unknown key " + k);
+    else throw TScriptError("unknown key " + Excerpt(k));
     Forms::TCustomForm* form = Dialog();
     TControl* target = form->FocusedControl() ? static_cast<TControl*>(form->FocusedControl()) : form;
     Controls::PostInput(target->Handle(), Controls::ZM_KEY, key, shift);
@@ -319,13 +354,30 @@ bool TScriptRunner::NextLine(TCommandLine& line) {
   String text;
   while (std::getline(*FScript, text)) {
     ++FLineNo;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (FLineNo == 1 && text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+    // Only a CR that the LF ends is part of the line end.
+    if (!FScript->eof() && !text.empty() && text.back() == '\r') text.pop_back();
     TCommandLine l(text);
     if (l.Count() == 0 || l.Word(0)[0] == '#') continue;
     line = std::move(l);
     return true;
   }
+  if (FScript->bad()) throw TScriptEnded("cannot read the script after line " + IntToStr(FLineNo));
   return false;
+}
+
+void TScriptRunner::ShowException() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n";
+  } catch (const std::bad_alloc&) {
+    FOut << "exception EOutOfMemory: Out of memory\n";
+  } catch (const std::exception& e) {
+    FOut << "exception Exception: " << e.what() << "\n";
+  } catch (...) {
+    FOut << "exception Exception: Unknown exception\n";
+  }
 }
 
 void TScriptRunner::FeedDialog() {
@@ -335,12 +387,14 @@ void TScriptRunner::FeedDialog() {
   auto it = FDialogCommands.find(line.Word(0));
   if (it == FDialogCommands.end()) {
     if (FDesignerCommands.count(line.Word(0))) throw TScriptError(line.Word(0) + " while a dialog is open");
-    throw TScriptError("unknown command '" + line.Word(0) + "'");
+    throw TScriptError("unknown command '" + Excerpt(line.Word(0)) + "'");
   }
   try {
     it->second(line);
-  } catch (const Exception& e) {
-    FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n";
+  } catch (const TScriptError&) {
+    throw;
+  } catch (...) {
+    ShowException();
   }
   // Wakes the dialog's loop, also when the command posted nothing.
   Windows::PostMessage(0, Windows::WM_NULL, 0, 0);
@@ -348,21 +402,42 @@ void TScriptRunner::FeedDialog() {
 
 void TScriptRunner::ExecuteDesignerCommand(const TCommandLine& line) {
   auto it = FDesignerCommands.find(line.Word(0));
-  if (it != FDesignerCommands.end()) return it->second(line);
-  if (FDialogCommands.count(line.Word(0))) throw TScriptError(line.Word(0) + " while no dialog is open");
-  throw TScriptError("unknown command '" + line.Word(0) + "'");
+  if (it == FDesignerCommands.end()) {
+    if (FDialogCommands.count(line.Word(0))) throw TScriptError(line.Word(0) + " while no dialog is open");
+    throw TScriptError("unknown command '" + Excerpt(line.Word(0)) + "'");
+  }
+  try {
+    it->second(line);
+  } catch (const TScriptError&) {
+    throw;
+  } catch (...) {
+    ShowException();
+  }
 }
 
 int TScriptRunner::Run(std::istream& script) {
   FScript = &script;
   FLineNo = 0;
   Forms::TApplication* app = Forms::Application();
-  app->OnException = [this](const Exception& e) { FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n"; };
+  app->OnException = [this](const Exception& e) {
+    // A script error met inside a nested dialog's loop, on its way out,
+    // passes the outer loops, which show every other error.
+    if (std::exception_ptr current = std::current_exception()) {
+      try {
+        std::rethrow_exception(current);
+      } catch (const TScriptError&) {
+        throw;
+      } catch (...) {
+      }
+    }
+    FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n";
+  };
   app->OnInputWanted = [this] { FeedDialog(); };
   int status = 0;
   TCommandLine line{String()};
-  while (status == 0 && NextLine(line)) {
+  while (status == 0) {
     try {
+      if (!NextLine(line)) break;
       ExecuteDesignerCommand(line);
     } catch (const TScriptEnded& e) {
       FOut.flush();
@@ -372,8 +447,6 @@ int TScriptRunner::Run(std::istream& script) {
       FOut.flush();
       FErr << "error: line " << FLineNo << ": " << e.what() << "\n";
       status = 2;
-    } catch (const Exception& e) {
-      FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n";
     }
   }
   app->OnInputWanted = nullptr;

@@ -3,9 +3,25 @@
 // would see.
 //
 // Run returns the exit status: 0, or 2 after a script error, which is
-// printed as "error: line N: WHAT" on the error stream. An Exception raised
-// by a command (or by a dialog's handler) is printed as
-// "exception CLASS: MESSAGE" on the output stream, and the run goes on.
+// printed as "error: line N: WHAT" on the error stream. An exception of any
+// kind raised by a command (or by a dialog's handler) is printed as
+// "exception CLASS: MESSAGE" on the output stream, and the run goes on: an
+// Exception with its class and message, std::bad_alloc as
+// "EOutOfMemory: Out of memory", another std::exception as
+// "Exception: WHAT", anything else as "Exception: Unknown exception".
+// Wherever a script error quotes the script, it quotes an Excerpt.
+//
+// Lines: the script may start with a UTF-8 byte order mark, which is
+// skipped; a line ends at LF or CR LF, and a CR anywhere else is a character
+// of the line.
+//
+// A dialog command stops the run when a person could not do what it says,
+// judged by the state of the dialog when the line is read (it is idle then):
+// click, choose, type or paste on a control that is not showing; choose of
+// a control without rows (list boxes, combo boxes and radio groups have
+// them) or of a row it does not have; type or paste into a control that
+// takes no text (of the stand-in's controls, only a combo box that is not a
+// drop-down list takes typed or pasted text).
 //
 // Dialogs: a designer command that opens a modal dialog (edit, verb,
 // dblclick) does not return until the dialog closes. Meanwhile the dialog's
@@ -20,6 +36,7 @@
 #include <iosfwd>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "ide/Designer.h"
@@ -32,34 +49,41 @@ class TCustomForm;
 
 namespace Ide {
 
-// A line that the language cannot carry out; it ends the run. Not an
-// Exception, so that it leaves the dialogs' message loops, which show and
-// survive Exceptions.
+// A line that the language cannot carry out; it ends the run. The dialogs'
+// message loops show every exception raised inside them and go on; the
+// runner's OnException passes this one on, so that it leaves every loop.
 class TScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// The script ended while a dialog was still open.
+// The script as a whole stops, not one of its lines: it ended while a dialog
+// was still open, or could not be read. Printed without a line number.
 class TScriptEnded : public TScriptError {
  public:
   using TScriptError::TScriptError;
 };
 
 // One command line split into its words; Rest(i) is the verbatim text after
-// the blank that follows word i - 1.
+// the blank that follows word i - 1, valid while the line lives.
 class TCommandLine {
  public:
   explicit TCommandLine(const String& line);
   size_t Count() const { return FWords.size(); }
   const String& Word(size_t i) const;
-  String Rest(size_t from) const;
+  std::string_view Rest(size_t from) const;
 
  private:
   String FLine;
   std::vector<String> FWords;
   std::vector<size_t> FStarts;
 };
+
+// A text as show prints it: a JSON string literal holding valid UTF-8. Each
+// ill-formed UTF-8 sequence (as the run-time library's conversions find
+// them) becomes U+FFFD; '"', '\\', control characters (C0, DEL and C1) are
+// escaped.
+String JsonString(std::string_view text);
 
 class TScriptRunner {
  public:
@@ -86,6 +110,8 @@ class TScriptRunner {
   // "NAME.PROP" into the component and the property's name.
   std::pair<Classes::TComponent*, String> ComponentProperty(const String& text) const;
   void Show(Forms::TCustomForm* form);
+  // In a catch block: prints the exception being handled, whatever its kind.
+  void ShowException();
   static void ExpectWords(const TCommandLine& line, size_t min, size_t max);
 
   std::ostream& FOut;

@@ -1,21 +1,44 @@
 // zarvo-ide: the designer host.
 //   zarvo-ide script FILE    runs a designer script (FILE "-" reads standard input)
+// Exit status: the script's (0, or 2 after a script error); 2 also when the
+// designer cannot start or the script cannot be read, with "error: WHAT" on
+// standard error.
 #include <fstream>
 #include <iostream>
+#include <new>
 
 #include "ide/Script.h"
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "script") {
-    Ide::TScriptRunner runner(std::cout, std::cerr);
-    if (std::string(argv[2]) == "-") return runner.Run(std::cin);
-    std::ifstream in(argv[2]);
-    if (!in) {
-      std::cerr << "error: cannot read " << argv[2] << "\n";
-      return 2;
-    }
-    return runner.Run(in);
+namespace {
+
+int RunScript(const std::string& file) {
+  Ide::TScriptRunner runner(std::cout, std::cerr);
+  if (file == "-") return runner.Run(std::cin);
+  std::ifstream in(file);
+  if (!in) {
+    std::cerr << "error: cannot read " << file << "\n";
+    return 2;
   }
-  std::cerr << "usage: zarvo-ide script FILE\n";
+  return runner.Run(in);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || std::string(argv[1]) != "script") {
+    std::cerr << "usage: zarvo-ide script FILE\n";
+    return 2;
+  }
+  try {
+    return RunScript(argv[2]);
+  } catch (const SysUtils::Exception& e) {
+    std::cerr << "error: " << e.ClassName() << ": " << e.Message() << "\n";
+  } catch (const std::bad_alloc&) {
+    std::cerr << "error: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "error: unknown exception\n";
+  }
   return 2;
 }
