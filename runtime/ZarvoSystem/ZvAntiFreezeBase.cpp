@@ -37,6 +37,9 @@ bool TZvAntiFreezeBase::ShouldUseOf(System::TClass cls) {
 }
 
 void TZvAntiFreezeBase::DoProcess() {
+  // The main thread may free the active object at any moment; another
+  // thread must not even read the pointer it would follow.
+  if (!ZvGlobal::InMainThread()) return;
   TZvAntiFreezeBase* active = GAntiFreeze.load(std::memory_order_acquire);
   if (active && ShouldUseOf(active->ClassType())) active->Process();
 }

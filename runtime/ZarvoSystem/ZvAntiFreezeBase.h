@@ -4,7 +4,9 @@
 // An anti-freeze created outside the designer becomes the active one
 // (GAntiFreeze) and stops being it when freed; a second one raises
 // EZvException. Inside the designer (csDesigning) none becomes active.
-// GAntiFreeze and Enabled are read from any thread: both are atomic.
+// GAntiFreeze and Enabled are read from any thread: both are atomic. Only
+// the main thread follows GAntiFreeze to its object (DoProcess, ShouldUse),
+// since the main thread may free that object at any moment.
 //
 // ShouldUse is a class-level virtual operation: it is found through the
 // class record (TZvAntiFreezeClassMethods), so it needs no instance.
@@ -29,8 +31,9 @@ class ZV_EXPORT TZvAntiFreezeBase : public ZvBaseComponent::TZvBaseComponent {
   virtual void Process() = 0;
   // The class-level ShouldUse of `cls` (false for a class without one).
   static bool ShouldUseOf(System::TClass cls);
-  // What the library calls while it blocks: when the active anti-freeze's
-  // class says to, let it process.
+  // What the library calls while it blocks, from any thread: on the main
+  // thread, when the active anti-freeze's class says to, let it process; on
+  // another thread nothing, without touching GAntiFreeze or its object.
   static void DoProcess();
 
   bool Enabled() const { return FEnabled.load(std::memory_order_acquire); }

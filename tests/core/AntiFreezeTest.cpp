@@ -2,6 +2,8 @@
 // messages. The test links the core package, as an application would.
 #include "core/ZvAntiFreeze.h"
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,55 @@ TEST_F(AntiFreeze, TheFlagComesFromTheActiveObjectWhateverObjectIsAsked) {
   EXPECT_FALSE(TZvAntiFreeze::ShouldUse());
   EXPECT_THROW(TZvAntiFreeze second(nullptr), ZvGlobal::EZvException);
   EXPECT_EQ(GAntiFreeze.load(), &active);
+}
+
+TEST_F(AntiFreeze, OnADesignedFormNoneBecomesActiveOrRaises) {
+  Classes::TComponent form(nullptr);
+  form.SetDesigning(true);
+  // The owner makes it designing before the anti-freeze's own constructor runs.
+  auto* first = new TZvAntiFreeze(&form);
+  EXPECT_TRUE(first->IsDesigning());
+  EXPECT_EQ(GAntiFreeze.load(), nullptr);
+  EXPECT_NO_THROW(new TZvAntiFreeze(&form));
+  EXPECT_EQ(GAntiFreeze.load(), nullptr);
+  {
+    TZvAntiFreeze running(nullptr);
+    EXPECT_EQ(GAntiFreeze.load(), &running);
+    EXPECT_NO_THROW(new TZvAntiFreeze(&form));
+    delete first;
+    EXPECT_EQ(GAntiFreeze.load(), &running) << "freeing a designed one ended the active one";
+  }
+  EXPECT_EQ(GAntiFreeze.load(), nullptr);
+}
+
+// Other threads call DoProcess and ShouldUse while the main thread creates
+// and frees anti-freezes: they must never follow GAntiFreeze to an object
+// that is being freed (the sanitizer builds catch it when they do).
+TEST_F(AntiFreeze, OtherThreadsNeverTouchTheObjectWhileItComesAndGoes) {
+  constexpr int kWorkers = 3;
+  constexpr int kRounds = 2000;
+  std::atomic<int> started{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> usedElsewhere{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kWorkers; ++i)
+    workers.emplace_back([&] {
+      ++started;
+      while (!done.load(std::memory_order_acquire)) {
+        ZvAntiFreezeBase::TZvAntiFreezeBase::DoProcess();
+        if (TZvAntiFreeze::ShouldUse()) ++usedElsewhere;
+      }
+    });
+  while (started.load() < kWorkers) std::this_thread::yield();
+  for (int round = 0; round < kRounds; ++round) {
+    auto af = std::make_unique<TZvAntiFreeze>(nullptr);
+    af->SetProcessAllMessages(round % 2 == 0);
+    ZvAntiFreezeBase::TZvAntiFreezeBase::DoProcess();
+  }
+  done.store(true, std::memory_order_release);
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(usedElsewhere.load(), 0);
+  EXPECT_EQ(GAntiFreeze.load(), nullptr);
 }
 
 TEST_F(AntiFreeze, OneMessageAtATimeAndNothingWhenTheQueueIsEmpty) {
