@@ -98,7 +98,7 @@ const TInstalledPackage* TPackageList::Find(const String& name) const {
 
 void TPackageList::Install(const String& name) {
   String file = FindPackageFile(name);
-  if (file.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {name}));
+  if (file.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {Excerpt(name)}));
   std::vector<String> installing;
   InstallFile(file, installing);
 }

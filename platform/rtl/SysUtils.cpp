@@ -243,7 +243,7 @@ bool TryStrToInt(std::string_view text, std::int32_t& value) {
 
 std::int32_t StrToInt(std::string_view text) {
   std::int32_t value;
-  if (!TryStrToInt(text, value)) throw EConvertError("'" + String(text) + "' is not a valid integer value");
+  if (!TryStrToInt(text, value)) throw EConvertError("'" + Excerpt(text) + "' is not a valid integer value");
   return value;
 }
 

@@ -185,6 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TLongInputCase{"Key", "key Alt+", "", true}),
     [](const auto& info) { return String(info.param.Name); });
 
+// An exception that quotes the input (the run goes on) quotes an excerpt too.
+TEST(ScriptTest, ExceptionsQuoteAnExcerptOfALongInput) {
+  const String piece(10 * 1024 * 1024, 'x');
+  for (const String& line : {"install " + piece, "set ZvTestGadget1.Count " + piece, "place TZvTestGadget 1" + piece}) {
+    TRun run = RunScript("install ZvTestDesign\nplace TZvTestGadget\n" + line + "\n");
+    EXPECT_EQ(run.Status, 0) << run.Err.substr(0, 160);
+    EXPECT_LT(run.Out.size(), 200u) << run.Out.substr(0, 200);
+    EXPECT_NE(run.Out.find("x..."), String::npos) << run.Out.substr(0, 200);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // show prints valid UTF-8 in valid JSON strings.
 
