@@ -367,17 +367,7 @@ bool TScriptRunner::NextLine(TCommandLine& line) {
 }
 
 void TScriptRunner::ShowException() {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n";
-  } catch (const std::bad_alloc&) {
-    FOut << "exception EOutOfMemory: Out of memory\n";
-  } catch (const std::exception& e) {
-    FOut << "exception Exception: " << e.what() << "\n";
-  } catch (...) {
-    FOut << "exception Exception: Unknown exception\n";
-  }
+  ShowCurrentException([this](const Exception& e) { FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n"; });
 }
 
 void TScriptRunner::FeedDialog() {

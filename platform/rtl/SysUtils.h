@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -51,6 +52,25 @@ ZV_DECLARE_EXCEPTION(EPackageError, Exception)
 // A PACKAGEINFO manifest that is malformed.
 ZV_DECLARE_EXCEPTION(EInvalidManifest, EPackageError)
 ZV_DECLARE_EXCEPTION(EOSError, Exception)
+ZV_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+
+// In a catch block: hands the exception being handled, whatever its kind, to
+// `show` as the Exception that stands for it (itself, EOutOfMemory for
+// std::bad_alloc, an Exception with the what() of another std::exception).
+template <class F>
+void ShowCurrentException(F&& show) {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    show(e);
+  } catch (const std::bad_alloc&) {
+    show(EOutOfMemory("Out of memory"));
+  } catch (const std::exception& e) {
+    show(Exception(e.what()));
+  } catch (...) {
+    show(Exception("Unknown exception"));
+  }
+}
 
 // One argument of Format: an integer, a string or a pointer.
 struct ZV_EXPORT TVarRec {

@@ -80,26 +80,10 @@ bool DialogChar(const TWinControl* container, char key) {
   return false;
 }
 
-class EOutOfMemory : public SysUtils::Exception {
- public:
-  using SysUtils::Exception::Exception;
-  const char* ClassName() const override { return "EOutOfMemory"; }
-};
-
 // In a catch block: shows the exception being handled, whatever its kind,
 // as the Exception that stands for it.
 void HandleCurrentException(TApplication& app) {
-  try {
-    throw;
-  } catch (const SysUtils::Exception& e) {
-    app.HandleException(e);
-  } catch (const std::bad_alloc&) {
-    app.HandleException(EOutOfMemory("Out of memory"));
-  } catch (const std::exception& e) {
-    app.HandleException(SysUtils::Exception(e.what()));
-  } catch (...) {
-    app.HandleException(SysUtils::Exception("Unknown exception"));
-  }
+  SysUtils::ShowCurrentException([&](const SysUtils::Exception& e) { app.HandleException(e); });
 }
 
 // Leaves the modal state on every path out of ShowModal.

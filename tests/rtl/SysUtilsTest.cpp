@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExceptionCase{"EInvalidResource", Raise<EInvalidResource>()},
                       ExceptionCase{"EPackageError", Raise<EPackageError>()},
                       ExceptionCase{"EInvalidManifest", Raise<EInvalidManifest>()},
-                      ExceptionCase{"EOSError", Raise<EOSError>()}),
+                      ExceptionCase{"EOSError", Raise<EOSError>()},
+                      ExceptionCase{"EOutOfMemory", Raise<EOutOfMemory>()}),
     [](const ::testing::TestParamInfo<ExceptionCase>& info) { return std::string(info.param.name); });
 
 TEST(ExceptionHierarchyTest, DerivedClassesAreCaughtAsTheirBases) {
