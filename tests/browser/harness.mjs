@@ -1,0 +1,166 @@
+// What every browser test needs: the real designer host started in a fresh
+// temporary folder, headless Chromium through playwright-core, and small
+// helpers that wait for the page to show the host's answer.
+//
+// The build folder comes from ZV_BUILD_DIR (scripts/browser-tests.sh sets
+// it), else build/. Chromium is CHROMIUM, else the first of chromium,
+// chromium-browser, google-chrome on PATH. Screenshots go to
+// BUILD/browser-artifacts/.
+
+import { spawn } from 'node:child_process';
+import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const nodeModules = join(root, 'web', 'node_modules');
+const { chromium } = await import(join(nodeModules, 'playwright-core', 'index.mjs'));
+
+export const buildDir = resolve(root, process.env.ZV_BUILD_DIR || 'build');
+export const artifacts = join(buildDir, 'browser-artifacts');
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const candidate = join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('No Chromium on PATH; set CHROMIUM to its path');
+}
+
+const hosts = new Set();
+process.on('exit', () => { for (const host of hosts) host.child.kill('SIGKILL'); });
+
+// Starts build/bin/zarvo-ide --port 0 in a new temporary folder and resolves
+// once it has printed its address.
+export function startHost(args = []) {
+  const cwd = mkdtempSync(join(tmpdir(), 'zv-browser-'));
+  const child = spawn(join(buildDir, 'bin', 'zarvo-ide'), ['--port', '0', ...args], {
+    cwd, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const host = { child, cwd, stderr: () => stderr };
+  hosts.add(host);
+  host.exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+  host.stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      const guard = setTimeout(() => child.kill('SIGKILL'), 10_000);
+      host.result = await host.exited;
+      clearTimeout(guard);
+    }
+    hosts.delete(host);
+    rmSync(cwd, { recursive: true, force: true });
+    return host.result;
+  };
+  return new Promise((ready, fail) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /^(http:\/\/127\.0\.0\.1:(\d+))\/\?token=([0-9a-f]+)\s*$/m.exec(out);
+      if (m && !host.url) {
+        Object.assign(host, { url: m[0].trim(), origin: m[1], port: Number(m[2]), token: m[3] });
+        ready(host);
+      }
+    });
+    child.on('error', fail);
+    host.exited.then(({ code, signal }) => {
+      if (!host.url) fail(new Error(`zarvo-ide ended (${code ?? signal}) before printing its address:\n${stderr}`));
+    });
+  });
+}
+
+// A browser page on the host's address, with the token's cookie set and
+// the first state drawn. Page errors and console errors (a refused script
+// or style among them) are collected in page.problems.
+export async function openDesigner(host, { width = 1100, height = 700, scale = 1 } = {}) {
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
+  context.setDefaultTimeout(15_000);
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
+  await page.goto(host.url);
+  await page.waitForFunction(() => Number(document.body.dataset.version) > 0);
+  return page;
+}
+
+export function closeDesigner(page) {
+  return page.context().browser().close();
+}
+
+// Resolves once every request the page has sent is answered and drawn.
+export function settle(page) {
+  return page.waitForFunction(() => document.body.dataset.pending === '0');
+}
+
+export async function state(page) {
+  const response = await page.request.get(new URL('/api/state', page.url()).href);
+  if (!response.ok()) throw new Error(`GET /api/state: ${response.status()}`);
+  return response.json();
+}
+
+// Polls the host's state until `test` holds for it; returns that state.
+export async function waitForState(page, test, what) {
+  const deadline = Date.now() + 15_000;
+  for (;;) {
+    const s = await state(page);
+    if (test(s)) return s;
+    if (Date.now() > deadline) throw new Error(`the host's state never showed ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const axeSource = readFileSync(join(nodeModules, 'axe-core', 'axe.min.js'), 'utf8');
+
+// axe-core over the page as it is now; the violations, each with the
+// elements it names, as readable lines.
+export async function axeViolations(page) {
+  // Evaluated through the debugging protocol: the page's own CSP refuses
+  // inline scripts, as it should.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource);
+  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
+    .map((v) => ({ id: v.id, help: v.help, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`) })));
+  return violations.map((v) => `${v.id} (${v.help}):\n    ${v.nodes.join('\n    ')}`);
+}
+
+export async function screenshot(target, name) {
+  mkdirSync(artifacts, { recursive: true });
+  const path = join(artifacts, name);
+  await target.screenshot({ path });
+  return path;
+}
+
+// The page's drawn bounds of a dialog control, relative to the dialog's
+// client area, in CSS pixels.
+export async function drawnBounds(page, formId, name) {
+  return page.evaluate(([id, control]) => {
+    const form = document.querySelector(`[data-form="${id}"]`);
+    const client = form.querySelector('.zv-client').getBoundingClientRect();
+    const el = form.querySelector(`[data-control="${control}"]`);
+    let parent = el.parentElement.closest('[data-control]');
+    const box = el.getBoundingClientRect();
+    const origin = parent ? parent.getBoundingClientRect() : client;
+    return { left: box.left - origin.left, top: box.top - origin.top, width: box.width, height: box.height };
+  }, [formId, name]);
+}
+
+// The name of the dialog control that has the browser's focus, or null.
+export function focusedControl(page) {
+  return page.evaluate(() => document.activeElement?.closest('[data-control]')?.dataset.control ?? null);
+}
