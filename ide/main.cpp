@@ -1,4 +1,5 @@
 // zarvo-ide: the designer host.
+//   zarvo-ide [--port N] [FILE]   the browser designer (ide/web/WebMain.h)
 //   zarvo-ide script FILE    runs a designer script (FILE "-" reads standard input)
 // Exit status: the script's (0, or 2 after a script error); 2 also when the
 // designer cannot start or the script cannot be read, with "error: WHAT" on
@@ -8,6 +9,7 @@
 #include <new>
 
 #include "ide/Script.h"
+#include "ide/web/WebMain.h"
 
 namespace {
 
@@ -25,8 +27,9 @@ int RunScript(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || std::string(argv[1]) != "script") {
-    std::cerr << "usage: zarvo-ide script FILE\n";
+  if (argc < 2 || std::string(argv[1]) != "script") return Ide::Web::RunBrowserDesigner(argc, argv);
+  if (argc != 3) {
+    Ide::Web::PrintUsage(std::cerr, argv[0]);
     return 2;
   }
   try {

@@ -1,0 +1,188 @@
+// The browser designer's host: the designer served to a page on the
+// loopback interface. This comment is the contract between the host and the
+// page (web/).
+//
+// Threads
+// - The GUI thread (the one that makes the host and calls Run) runs the
+//   designer and every modal loop: Forms::Application()->HandleMessage() in
+//   a loop until Quit. HTTP worker threads never touch the model: they hand
+//   work to the GUI thread (GuiBridge.h) and wait for its answer, 503 when
+//   none comes within the timeout. Dialog input goes as the messages of
+//   vcl/Input.h (PostInput, PostInputText, WM_CLOSE) to the control's
+//   window, the same queue and code path that the batch designer uses.
+// - Once the GUI thread is idle (after the idle work, in OnInputWanted) it
+//   builds the state if anything may have changed, and publishes it with a
+//   new version when it differs from the last one.
+//
+// Security, on every request, before anything else, in this order:
+// - Host must be 127.0.0.1:PORT, localhost:PORT or [::1]:PORT, else 403.
+// - An Origin header, when present, must be http:// followed by that Host,
+//   else 403.
+// - The token (32 random bytes from getrandom, as hex): GET /?token=T with
+//   the right token sets the cookie `zv_token=T; Path=/; HttpOnly;
+//   SameSite=Strict` and redirects (303) to /; a wrong one is 401. Every
+//   other request needs that cookie, or the header X-Zv-Token: T; else 401
+//   "Open the address that zarvo-ide printed" (HTML for GET /, JSON
+//   otherwise). Compared in constant time.
+// - POST: a Content-Length (no chunked body), else 411; at most 1 MiB,
+//   else 413; Content-Type application/json (parameters allowed), else 415;
+//   the body a JSON object, else 400.
+// - Every 4xx and 5xx body is {"error":"message"}, except the 401 of GET /;
+//   a refused request changes nothing.
+// - Every response carries Cache-Control: no-store,
+//   X-Content-Type-Options: nosniff, Content-Security-Policy: default-src
+//   'self'; img-src 'self' data:; style-src 'self'; script-src 'self';
+//   media-src 'self' blob: data:, Referrer-Policy: no-referrer,
+//   X-Frame-Options: DENY.
+//
+// Routes
+// - GET / : web/index.html.
+// - GET /assets/NAME : a file of the allow-list built at start, a map from
+//   NAME to a path (no request text is ever joined to a path): every .js,
+//   .css, .png and .svg file directly in web/; 98.css, ms_sans_serif.woff,
+//   ms_sans_serif.woff2, ms_sans_serif_bold.woff, ms_sans_serif_bold.woff2
+//   from web/node_modules/98.css/dist/, and that package's licence and
+//   readme as 98.css-LICENSE and 98.css-README.md; LiberationSans-Regular,
+//   -Bold, -Italic, -BoldItalic and LiberationSerif-Regular, -Bold,
+//   -Italic, -BoldItalic (.ttf) from /usr/share/fonts/truetype/liberation2/
+//   with their licence as Liberation-LICENSE. Anything else is 404.
+// - GET /api/state : the state JSON (below).
+// - GET /api/events : text/event-stream; `event: state`, `data: STATE` (one
+//   line) at once and after every new version (a slow reader gets the
+//   newest, not every one); `: ping` every 15 s. Each open stream holds a
+//   worker thread; beyond kMaxEventStreams streams a new one is 503.
+// - GET /api/bitmap/CLASSNAME : the class's palette bitmap (the BITMAP
+//   resource named as the upper-cased class name in the package that
+//   registered it) as a .bmp file (image/bmp); 404 without one.
+// - GET /api/image/ID : a picture of a shown form (an image's picture, a
+//   speed button's glyph) as image/bmp. The IDs come from the state; an ID
+//   changes exactly when the picture does; those of the state before the
+//   newest are still served.
+// - GET /api/sound/ID : a played sound (audio/wav). Nothing plays sounds
+//   yet: `sounds` stays empty and every ID is 404.
+// - POST /api/command {"cmd":...}, designer commands. Answer {"ok":true,
+//   "version":V} once the GUI thread has handled it and state V, which
+//   shows its effect, is published; a command that opens a modal dialog is
+//   answered as soon as the dialog shows, with the state that has it:
+//     place {"class":C[,"name":N]} -> also "name"   select {"names":[...]}
+//     set {"component","property","value"}          edit {"component","property"}
+//     verb {"component","index"}   dblclick {"component"}   delete {"component"}
+//     save {["file"]} (without: the form's file)   open {"file"}   new {}
+//     install {"package"} (a name in `available`)  uninstall {"package"}
+//     dismiss {"id"} (closes message box id)
+//   400: unknown command, a field missing or of the wrong type; 404: a
+//   component, property, class, verb, package, file (open) or message that
+//   does not exist; 409: any command but dismiss while a modal dialog is
+//   open (or another command is under way). An exception raised by an
+//   editor or the designer is a message box in the state, and the answer is
+//   {"ok":true,"version":V,"exception":{"class":..,"message":..}}.
+// - POST /api/input {"form":FORMID,"kind":K,...} dialog input for the
+//   topmost modal form: 409 when no modal form shows or FORMID is another
+//   shown form, 404 for an unknown FORMID. "control" names a control of the
+//   dialog (404 when none has that name, 409 when it is not showing); click,
+//   choose, char and paste first move the focus there as a mouse click does.
+//     click | focus
+//     choose "row":N   (409 for a control without rows, 404 for a row it lacks)
+//     char "text":C    (one character; a multi-byte one goes byte by byte)
+//     paste "text":T   (char and paste: 409 for a control that takes no text)
+//     key "key":"Enter"|"Escape"|"Tab"|"Space"|"A".."Z"|"0".."9",
+//         optional "shift":["shift","alt","ctrl"]; to "control" when given,
+//         else to the focused control, else to the form
+//     close (no control: the close box)
+//   Answer {"ok":true,"version":V} once the input is handled and the state
+//   after it (and after the idle work) is published; when the input closed
+//   the dialog, that state has no dialog.
+//
+// The state JSON (keys in this order; fields a control lacks left out):
+// { "version": V,
+//   "form": {"name","file": path|null, "modified"},
+//   "packages": [{"name","description","file"}],          installed, in load order
+//   "available": [{"name","file","installed"}],           design packages of the folder
+//   "palette": [{"page","classes":[{"name","bitmap": url|null}]}],
+//   "components": [{"name","class","bitmap": url|null}],
+//   "selection": [names],
+//   "inspector": [{"name","value","attributes":["dialog",...],"readOnly"}],
+//   "verbs": [{"index","caption"}],                       of the one selected component
+//   "lastSet": {"component","property","typed","value"} | null,
+//              after a set whose value reads back otherwise than typed
+//   "messages": [{"id","class","text"}],                  oldest first
+//   "sounds": [],
+//   "dialogs": [FORM, ...] }                              shown forms, topmost last
+// FORM = {"id","class","name","caption","modal","left","top","width","height"
+//   (outer),"clientWidth","clientHeight","frame":{"left","top","right",
+//   "bottom"},"borderStyle":"bsDialog"|...,"borderIcons":["systemMenu",
+//   "minimize","maximize","help"],"color","font","focused": name|null,
+//   "controls":[CONTROL...]}
+// CONTROL = {"name","kind","left","top","width","height","enabled",
+//   "visible","color","font","hint": text|null,"align":"alNone"|...,
+//   "cursor":"crHandPoint"|null, windowed controls: "tabOrder": N|null
+//   (null without a tab stop), "controls":[...] (not radio groups); by kind:
+//   label: "caption","alignment":"left"|"right"|"center","wordWrap","transparent"
+//   button: "caption","default","cancel"
+//   listbox: "items","index","itemHeight"
+//   combobox: "items","index","text","style":"csDropDown"|"csSimple"|"csDropDownList"
+//   radiogroup: "caption","items","index"
+//   speedbutton: "caption","flat", "glyph":{"url","cells","cell","transparent"}
+//     (when it has one; cell 1 when disabled and there are two cells or more)
+//   panel: "caption","bevelOuter","bevelInner" ("bvNone"|"bvLowered"|"bvRaised"|"bvSpace")
+//   image: "picture":{"url","width","height","stretch","center"} (when it has one)
+//   richedit: "lines":[{"text","alignment","attributes":[{"start","length",
+//     "bold","italic","underline","size","color","name"}]}],"readOnly","scrollBars"}
+// FONT = {"name","size" (points),"bold","italic","underline","color"}
+// Captions are raw (& marks the accelerator, && is a literal &). Colours are
+// "#rrggbb". Strings are valid UTF-8 (ill-formed bytes become U+FFFD).
+// Lengths in rich-edit attributes count UTF-16 code units.
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ide::Web {
+
+inline constexpr int kDefaultPort = 8470;
+inline constexpr int kMaxEventStreams = 24;
+
+struct TWebHostOptions {
+  int Port = kDefaultPort;  // 0: any free port
+  int PortTries = 21;       // Port and the next ones while taken
+  std::vector<std::string> Packages = {"ZarvoCoreDesign", "ZarvoProtocolsDesign"};
+  std::string File;    // opened at start when not empty
+  std::string WebDir;  // the page's folder; empty: DefaultWebDir()
+  std::chrono::milliseconds CallTimeout{10000};
+};
+
+// The page's folder: ../../web from the executable's folder when it holds
+// index.html there, else the project's web folder.
+std::string DefaultWebDir();
+
+class TWebHost {
+ public:
+  // On the GUI thread: binds the port (std::runtime_error when it cannot),
+  // installs the packages, opens the file, publishes the first state.
+  // Errors of the packages and the file go to `log` and the message boxes.
+  TWebHost(const TWebHostOptions& options, std::ostream& log);
+  // Uninstalls the packages.
+  ~TWebHost();
+  TWebHost(const TWebHost&) = delete;
+  TWebHost& operator=(const TWebHost&) = delete;
+
+  int Port() const;
+  const std::string& Token() const;
+  // http://127.0.0.1:PORT/?token=TOKEN
+  std::string Address() const;
+
+  // On the GUI thread: serves until Quit, closing any open dialog then
+  // (Cancel); stops the server and joins its threads before it returns.
+  void Run();
+  // Any thread (not a signal handler).
+  void Quit();
+
+ private:
+  class TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace Ide::Web

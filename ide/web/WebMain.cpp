@@ -1,0 +1,158 @@
+#include "ide/web/WebMain.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "ide/web/WebHost.h"
+#include "rtl/SysUtils.h"
+
+namespace Ide::Web {
+
+namespace {
+
+// A wrong command line; the usage follows the message.
+struct TUsageError {
+  std::string Message;
+};
+
+TWebHostOptions ParseArguments(int argc, char** argv) {
+  TWebHostOptions options;
+  bool haveFile = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--port") {
+      if (++i == argc) throw TUsageError{"--port needs a number"};
+      std::int32_t port = -1;
+      if (!SysUtils::TryStrToInt(argv[i], port) || port < 0 || port > 65535)
+        throw TUsageError{"--port needs a number from 0 to 65535, not '" + SysUtils::Excerpt(argv[i]) + "'"};
+      options.Port = port;
+      // A port asked for is that port or none.
+      options.PortTries = 1;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw TUsageError{"unknown option '" + SysUtils::Excerpt(arg) + "'"};
+    } else if (haveFile) {
+      throw TUsageError{"more than one file"};
+    } else {
+      options.File = arg;
+      haveFile = true;
+    }
+  }
+  return options;
+}
+
+bool WantsHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  return false;
+}
+
+// SIGINT and SIGTERM, blocked in every thread of the designer, are taken by
+// one thread of their own, which asks the host to quit: no handler runs
+// inside an interrupted thread.
+class TStopSignals {
+ public:
+  TStopSignals() {
+    sigemptyset(&FSignals);
+    sigaddset(&FSignals, SIGINT);
+    sigaddset(&FSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &FSignals, &FPrevious);
+  }
+  ~TStopSignals() {
+    Release();
+    pthread_sigmask(SIG_SETMASK, &FPrevious, nullptr);
+  }
+  TStopSignals(const TStopSignals&) = delete;
+  TStopSignals& operator=(const TStopSignals&) = delete;
+
+  // The host stays until Release.
+  void Forward(TWebHost& host) {
+    FHost = &host;
+    FWaiter = std::thread([this] {
+      int signal = 0;
+      sigwait(&FSignals, &signal);
+      std::lock_guard lock(FLock);
+      if (FHost) FHost->Quit();
+    });
+  }
+
+  void Release() {
+    {
+      std::lock_guard lock(FLock);
+      FHost = nullptr;
+    }
+    if (!FWaiter.joinable()) return;
+    // Ends the wait when no signal came; harmless when one did.
+    pthread_kill(FWaiter.native_handle(), SIGTERM);
+    FWaiter.join();
+  }
+
+ private:
+  sigset_t FSignals;
+  sigset_t FPrevious;
+  std::mutex FLock;
+  TWebHost* FHost = nullptr;
+  std::thread FWaiter;
+};
+
+// Releases the signals before the host goes.
+struct TReleaseSignals {
+  TStopSignals& Signals;
+  ~TReleaseSignals() { Signals.Release(); }
+};
+
+}  // namespace
+
+void PrintUsage(std::ostream& out, const char* program) {
+  out << "usage:\n"
+            << "  " << program << " [--port N] [FILE]\n"
+            << "      the browser designer: serves the designer on 127.0.0.1, at port " << kDefaultPort
+            << " or the next free one\n"
+            << "      (--port N: that port, 0 for any free one), prints the address to open, opens FILE as\n"
+            << "      the form when given, and runs until Ctrl+C\n"
+            << "  " << program << " script FILE\n"
+            << "      runs a designer script (FILE \"-\" reads standard input)\n"
+            << "  " << program << " --help\n"
+            << "      prints this\n";
+}
+
+int RunBrowserDesigner(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) {
+    PrintUsage(std::cout, argv[0]);
+    return 0;
+  }
+  TWebHostOptions options;
+  try {
+    options = ParseArguments(argc, argv);
+  } catch (const TUsageError& e) {
+    std::cerr << "error: " << e.Message << "\n";
+    PrintUsage(std::cerr, argv[0]);
+    return 2;
+  }
+  // A page that goes away mid-answer must not end the designer.
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    TStopSignals signals;
+    TWebHost host(options, std::cerr);
+    signals.Forward(host);
+    TReleaseSignals release{signals};
+    std::cout << host.Address() << std::endl;
+    host.Run();
+    return 0;
+  } catch (const SysUtils::Exception& e) {
+    std::cerr << "error: " << e.ClassName() << ": " << e.Message() << "\n";
+  } catch (const std::bad_alloc&) {
+    std::cerr << "error: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+  }
+  return 2;
+}
+
+}  // namespace Ide::Web

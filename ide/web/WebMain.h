@@ -1,0 +1,18 @@
+// The browser designer as zarvo-ide runs it.
+//   zarvo-ide [--port N] [FILE]
+// Serves the designer on 127.0.0.1 (WebHost.h), prints its address on
+// standard output and serves until SIGINT or SIGTERM; then it closes any
+// open dialog, stops the server, joins its threads, uninstalls the packages
+// and returns 0. `--help` prints the usage of every mode. Returns 2 for
+// wrong arguments or when it cannot start, with "error: WHAT" on standard
+// error.
+#pragma once
+
+#include <iosfwd>
+
+namespace Ide::Web {
+
+void PrintUsage(std::ostream& out, const char* program);
+int RunBrowserDesigner(int argc, char** argv);
+
+}  // namespace Ide::Web

@@ -1,0 +1,491 @@
+#include "ide/web/WebSession.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+
+#include "ide/web/WebState.h"
+#include "rtl/Packages.h"
+#include "vcl/Forms.h"
+
+namespace Ide::Web {
+
+using namespace SysUtils;
+using Classes::TComponent;
+using Controls::TControl;
+
+namespace {
+
+// A request refused as it stands; nothing has changed.
+class TRefused : public std::runtime_error {
+ public:
+  TRefused(int status, const std::string& message) : std::runtime_error(message), Status(status) {}
+  int Status;
+};
+
+const String& StringField(const TJson& r, const char* name) {
+  auto it = r.find(name);
+  if (it == r.end() || !it->is_string()) throw TRefused(400, SysUtils::Format("\"%s\" must be a string", {name}));
+  return it->get_ref<const String&>();
+}
+
+std::int64_t IntField(const TJson& r, const char* name) {
+  auto it = r.find(name);
+  // Integers beyond the signed range parse as unsigned.
+  if (it == r.end() || !it->is_number_integer() || (it->is_number_unsigned() && *it > INT64_MAX))
+    throw TRefused(400, SysUtils::Format("\"%s\" must be an integer", {name}));
+  return it->get<std::int64_t>();
+}
+
+bool IsLoaded(const String& file) {
+  void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+String PackageFolder() {
+  const String rtl = System::ModuleFileName(System::InstanceOfAddress(reinterpret_cast<const void*>(&FindPackageFile)));
+  return std::filesystem::path(rtl).parent_path().string();
+}
+
+const std::map<std::string, int>& KeyCodes() {
+  static const std::map<std::string, int> codes = [] {
+    std::map<std::string, int> m = {{"Enter", Controls::VK_RETURN},
+                                    {"Escape", Controls::VK_ESCAPE},
+                                    {"Tab", Controls::VK_TAB},
+                                    {"Space", Controls::VK_SPACE}};
+    for (char c = 'A'; c <= 'Z'; ++c) m[std::string(1, c)] = c;
+    for (char c = '0'; c <= '9'; ++c) m[std::string(1, c)] = c;
+    return m;
+  }();
+  return codes;
+}
+
+// Whether the text is exactly one character.
+bool IsOneCharacter(const String& text) {
+  const std::u16string units = Utf8ToUtf16(text);
+  if (Utf16ToUtf8(units) != text) return false;
+  const bool pair = units.size() == 2 && units[0] >= 0xD800 && units[0] < 0xDC00;
+  return units.size() == 1 || pair;
+}
+
+}  // namespace
+
+TWebSession::TWebSession(TBlobStore& paletteBitmaps)
+    : FPackages(FPalette), FDesigner(std::make_unique<TDesigner>(FPalette)), FPaletteBitmaps(paletteBitmaps) {
+  FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner->DeletePackageComponents(pkg.Module); };
+  PackagesChanged();
+}
+
+TWebSession::~TWebSession() { FPackages.UninstallAll(); }
+
+void TWebSession::InstallAtStart(const std::vector<String>& packages, std::ostream& log) {
+  for (const String& name : packages) {
+    if (FindPackageFile(name).empty()) continue;
+    try {
+      FPackages.Install(name);
+    } catch (...) {
+      TJson e = ShowCurrentException();
+      log << "zarvo-ide: " << e["class"].get<String>() << ": " << e["message"].get<String>() << "\n";
+    }
+  }
+  PackagesChanged();
+}
+
+void TWebSession::OpenAtStart(const String& file, std::ostream& log) {
+  try {
+    FDesigner->Load(file);
+    FFile = file;
+  } catch (...) {
+    TJson e = ShowCurrentException();
+    log << "zarvo-ide: " << e["class"].get<String>() << ": " << e["message"].get<String>() << "\n";
+  }
+}
+
+void TWebSession::ShowMessage(const String& className, const String& text) {
+  FMessages.push_back({FNextMessage++, className, text});
+}
+
+TJson TWebSession::ShowCurrentException() {
+  String cls, text;
+  try {
+    throw;
+  } catch (const Exception& e) {
+    cls = e.ClassName(), text = e.Message();
+  } catch (const std::bad_alloc&) {
+    cls = "EOutOfMemory", text = "Out of memory";
+  } catch (const std::exception& e) {
+    cls = "Exception", text = e.what();
+  } catch (...) {
+    cls = "Exception", text = "Unknown exception";
+  }
+  ShowMessage(cls, text);
+  return {{"class", cls}, {"message", text}};
+}
+
+Forms::TCustomForm* TWebSession::Dialog() {
+  Forms::TCustomForm* form = Forms::Screen()->ActiveForm();
+  return form && form->IsModal() ? form : nullptr;
+}
+
+void TWebSession::PackagesChanged() {
+  TJson pages = TJson::array();
+  std::map<std::string, TBlob> bitmaps;
+  for (const TPalettePage& page : FPalette.Pages()) {
+    TJson classes = TJson::array();
+    for (const TPaletteEntry& entry : page.Classes) {
+      const String name = entry.Class->Name;
+      TJson url;
+      try {
+        if (auto dib = System::FindModuleResource(entry.Package, System::RT_BITMAP, UpperCase(name))) {
+          bitmaps[name] = std::make_shared<const std::string>(BmpFileOfDib(*dib));
+          url = "/api/bitmap/" + name;
+        }
+      } catch (const Exception&) {
+        // A damaged bitmap: the class shows without one.
+      }
+      classes.push_back({{"name", name}, {"bitmap", url}});
+    }
+    pages.push_back({{"page", page.Name}, {"classes", std::move(classes)}});
+  }
+  FPaletteState = std::move(pages);
+  FPaletteBitmaps.Replace(std::move(bitmaps));
+  RescanAvailable();
+}
+
+void TWebSession::RescanAvailable() {
+  FAvailable.clear();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(PackageFolder(), error)) {
+    const std::filesystem::path& path = entry.path();
+    if (path.extension() != ".so" || !entry.is_regular_file(error)) continue;
+    TPackageInfo info;
+    try {
+      info = ReadPackageInfoOfFile(path.string());
+    } catch (const Exception&) {
+      continue;
+    }
+    if (!(info.Flags & pfDesignOnly)) continue;
+    // Loaded but not installed: the host's own design-time interface.
+    if (!FPackages.Find(info.Name) && IsLoaded(path.string())) continue;
+    FAvailable.push_back({info.Name, path.filename().string()});
+  }
+  std::sort(FAvailable.begin(), FAvailable.end(),
+            [](const TAvailable& a, const TAvailable& b) { return CompareText(a.Name, b.Name) < 0; });
+}
+
+TJson TWebSession::PaletteBitmapUrl(const String& className) const {
+  return FPaletteBitmaps.Find(className) ? TJson("/api/bitmap/" + className) : TJson();
+}
+
+TComponent* TWebSession::Component(const TJson& r, const char* field) const {
+  const String& name = StringField(r, field);
+  TComponent* c = FDesigner->Find(name);
+  if (!c) throw TRefused(404, "no component " + Excerpt(name));
+  return c;
+}
+
+TAnswer TWebSession::Command(const TJson& r) {
+  static const std::map<std::string, TCommand> commands = {
+      {"place", &TWebSession::Place},   {"select", &TWebSession::Select},
+      {"set", &TWebSession::Set},       {"edit", &TWebSession::Edit},
+      {"verb", &TWebSession::Verb},     {"dblclick", &TWebSession::DoubleClick},
+      {"delete", &TWebSession::Delete}, {"save", &TWebSession::Save},
+      {"open", &TWebSession::Open},     {"new", &TWebSession::New},
+      {"install", &TWebSession::Install}, {"uninstall", &TWebSession::Uninstall},
+      {"dismiss", &TWebSession::Dismiss},
+  };
+  try {
+    const String& name = StringField(r, "cmd");
+    auto it = commands.find(name);
+    if (it == commands.end()) throw TRefused(400, "unknown command " + Excerpt(name));
+    // Message boxes belong to the page; the designer's state does not matter.
+    if (it->second == &TWebSession::Dismiss) return {200, Dismiss(r)};
+    if (Dialog()) throw TRefused(409, "a dialog is open");
+    if (FBusy) throw TRefused(409, "the designer is busy");
+    ++FBusy;
+    struct TDone {
+      int& Busy;
+      ~TDone() { --Busy; }
+    } done{FBusy};
+    try {
+      return {200, (this->*it->second)(r)};
+    } catch (const TRefused&) {
+      throw;
+    } catch (...) {
+      return {200, {{"exception", ShowCurrentException()}}};
+    }
+  } catch (const TRefused& e) {
+    return ErrorAnswer(e.Status, e.what());
+  }
+}
+
+TJson TWebSession::Place(const TJson& r) {
+  const String& cls = StringField(r, "class");
+  const String name = r.contains("name") ? StringField(r, "name") : String();
+  if (!FPalette.Find(cls)) throw TRefused(404, "no class " + Excerpt(cls) + " on the palette");
+  FLastSet = nullptr;
+  return {{"name", FDesigner->Place(cls, name)->Name()}};
+}
+
+TJson TWebSession::Select(const TJson& r) {
+  auto it = r.find("names");
+  if (it == r.end() || !it->is_array()) throw TRefused(400, "\"names\" must be a list of names");
+  std::vector<TComponent*> selection;
+  for (const TJson& name : *it) {
+    if (!name.is_string()) throw TRefused(400, "\"names\" must be a list of names");
+    TComponent* c = FDesigner->Find(name.get<String>());
+    if (!c) throw TRefused(404, "no component " + Excerpt(name.get<String>()));
+    if (std::find(selection.begin(), selection.end(), c) == selection.end()) selection.push_back(c);
+  }
+  FDesigner->Select(selection);
+  return TJson::object();
+}
+
+TJson TWebSession::Set(const TJson& r) {
+  TComponent* c = Component(r, "component");
+  const String& prop = StringField(r, "property");
+  const String& value = StringField(r, "value");
+  if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, c->Name() + " has no property " + Excerpt(prop));
+  FLastSet = nullptr;
+  FDesigner->SetValue(c, prop, value);
+  const String shown = FDesigner->GetValue(c, prop);
+  if (shown != value)
+    FLastSet = {{"component", c->Name()}, {"property", prop}, {"typed", value}, {"value", shown}};
+  return TJson::object();
+}
+
+TJson TWebSession::Edit(const TJson& r) {
+  TComponent* c = Component(r, "component");
+  const String& prop = StringField(r, "property");
+  if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, c->Name() + " has no property " + Excerpt(prop));
+  FDesigner->Edit(c, prop);
+  return TJson::object();
+}
+
+TJson TWebSession::Verb(const TJson& r) {
+  TComponent* c = Component(r, "component");
+  const std::int64_t index = IntField(r, "index");
+  if (index < 0 || static_cast<std::uint64_t>(index) >= FDesigner->Verbs(c).size())
+    throw TRefused(404, c->Name() + " has no verb " + IntToStr(index));
+  FDesigner->ExecuteVerb(c, static_cast<int>(index));
+  return TJson::object();
+}
+
+TJson TWebSession::DoubleClick(const TJson& r) {
+  FDesigner->DoubleClick(Component(r, "component"));
+  return TJson::object();
+}
+
+TJson TWebSession::Delete(const TJson& r) {
+  TComponent* c = Component(r, "component");
+  FLastSet = nullptr;
+  FDesigner->Delete(c);
+  return TJson::object();
+}
+
+TJson TWebSession::Save(const TJson& r) {
+  const String file = r.contains("file") ? StringField(r, "file") : FFile;
+  if (file.empty()) throw TRefused(400, "no file to save to");
+  FDesigner->Save(file);
+  FFile = file;
+  return TJson::object();
+}
+
+TJson TWebSession::Open(const TJson& r) {
+  const String& file = StringField(r, "file");
+  std::error_code error;
+  if (file.empty() || !std::filesystem::exists(file, error)) throw TRefused(404, "no file " + Excerpt(file));
+  FLastSet = nullptr;
+  FDesigner->Load(file);
+  FFile = file;
+  return TJson::object();
+}
+
+TJson TWebSession::New(const TJson&) {
+  FLastSet = nullptr;
+  FDesigner = std::make_unique<TDesigner>(FPalette);
+  FFile.clear();
+  return TJson::object();
+}
+
+TJson TWebSession::Install(const TJson& r) {
+  const String& name = StringField(r, "package");
+  auto it = std::find_if(FAvailable.begin(), FAvailable.end(), [&](const TAvailable& a) { return SameText(a.Name, name); });
+  if (it == FAvailable.end()) throw TRefused(404, "no design package " + Excerpt(name));
+  struct TRefresh {
+    TWebSession& Session;
+    ~TRefresh() { Session.PackagesChanged(); }
+  } refresh{*this};
+  FPackages.Install(it->Name);
+  return TJson::object();
+}
+
+TJson TWebSession::Uninstall(const TJson& r) {
+  const String& name = StringField(r, "package");
+  if (!FPackages.Find(name)) throw TRefused(404, "no installed package " + Excerpt(name));
+  FLastSet = nullptr;
+  struct TRefresh {
+    TWebSession& Session;
+    ~TRefresh() { Session.PackagesChanged(); }
+  } refresh{*this};
+  FPackages.Uninstall(name);
+  return TJson::object();
+}
+
+TJson TWebSession::Dismiss(const TJson& r) {
+  const std::int64_t id = IntField(r, "id");
+  auto it = std::find_if(FMessages.begin(), FMessages.end(), [&](const TMessage& m) { return m.Id == id; });
+  if (it == FMessages.end()) throw TRefused(404, "no message " + IntToStr(id));
+  FMessages.erase(it);
+  return TJson::object();
+}
+
+TAnswer TWebSession::Input(const TJson& r) {
+  try {
+    const String& kind = StringField(r, "kind");
+    static const char* const kinds[] = {"click", "choose", "char", "paste", "key", "focus", "close"};
+    if (std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds))
+      throw TRefused(400, "unknown input kind " + Excerpt(kind));
+    const std::int64_t formId = IntField(r, "form");
+    Forms::TCustomForm* dialog = Dialog();
+    if (!dialog) throw TRefused(409, "no dialog is open");
+    if (formId != static_cast<std::int64_t>(FormId(*dialog))) {
+      const auto& shown = Forms::Screen()->Forms();
+      const bool exists = std::any_of(shown.begin(), shown.end(),
+                                      [&](Forms::TCustomForm* f) { return static_cast<std::int64_t>(FormId(*f)) == formId; });
+      throw TRefused(exists ? 409 : 404, exists ? "form " + IntToStr(formId) + " is not the topmost dialog"
+                                                : "no form " + IntToStr(formId));
+    }
+    if (kind == "close") {
+      Windows::PostMessage(dialog->Handle(), Windows::WM_CLOSE, 0, 0);
+      return {};
+    }
+    TControl* control = nullptr;
+    if (r.contains("control") || kind != "key") {
+      const String& name = StringField(r, "control");
+      control = FindControl(*dialog, name);
+      if (!control) throw TRefused(404, "no control " + Excerpt(name) + " in the dialog");
+      if (!control->IsShowing()) throw TRefused(409, control->Name() + " is not showing");
+    }
+    // A mouse click on a control moves the focus to it first (where it takes focus).
+    auto focusByClick = [control] {
+      if (control->TakesFocusOnClick()) Controls::PostInput(control->Handle(), Controls::ZM_FOCUS);
+    };
+    if (kind == "click") {
+      focusByClick();
+      Controls::PostInput(control->Handle(), Controls::ZM_CLICK);
+    } else if (kind == "choose") {
+      const Classes::TStrings* rows = RowsOf(control);
+      if (!rows) throw TRefused(409, control->Name() + " has no rows");
+      const std::int64_t row = IntField(r, "row");
+      if (row < 0 || row >= rows->Count())
+        throw TRefused(404, control->Name() + " has no row " + IntToStr(row) + " (" + IntToStr(rows->Count()) + " rows)");
+      focusByClick();
+      Controls::PostInput(control->Handle(), Controls::ZM_CHOOSE, static_cast<std::intptr_t>(row));
+    } else if (kind == "char" || kind == "paste") {
+      const String& text = StringField(r, "text");
+      if (kind == "char" && !IsOneCharacter(text)) throw TRefused(400, "\"text\" must be one character");
+      if (!TakesText(control)) throw TRefused(409, control->Name() + " takes no text");
+      focusByClick();
+      if (kind == "paste") {
+        Controls::PostInputText(control->Handle(), text);
+      } else {
+        for (unsigned char byte : text) Controls::PostInput(control->Handle(), Controls::ZM_CHAR, byte);
+      }
+    } else if (kind == "key") {
+      const String& key = StringField(r, "key");
+      auto code = KeyCodes().find(key);
+      if (code == KeyCodes().end()) throw TRefused(400, "unknown key " + Excerpt(key));
+      unsigned shift = 0;
+      if (auto it = r.find("shift"); it != r.end()) {
+        if (!it->is_array()) throw TRefused(400, "\"shift\" must be a list");
+        for (const TJson& s : *it) {
+          if (s == "shift") shift |= Controls::ssShift;
+          else if (s == "alt") shift |= Controls::ssAlt;
+          else if (s == "ctrl") shift |= Controls::ssCtrl;
+          else throw TRefused(400, "\"shift\" holds \"shift\", \"alt\" or \"ctrl\"");
+        }
+      }
+      TControl* target = control;
+      if (!target) target = dialog->FocusedControl() ? static_cast<TControl*>(dialog->FocusedControl()) : dialog;
+      Controls::PostInput(target->Handle(), Controls::ZM_KEY, code->second, shift);
+    } else {
+      Controls::PostInput(control->Handle(), Controls::ZM_FOCUS);
+    }
+    return {};
+  } catch (const TRefused& e) {
+    return ErrorAnswer(e.Status, e.what());
+  }
+}
+
+TJson TWebSession::State(TImageCollector& images) {
+  TJson s;
+  TComponent* root = FDesigner->GetRoot();
+  s["form"] = {{"name", root->Name()}, {"file", FFile.empty() ? TJson() : TJson(FFile)}, {"modified", FDesigner->IsModified()}};
+  TJson packages = TJson::array();
+  for (const TInstalledPackage& p : FPackages.Installed())
+    packages.push_back({{"name", p.Name},
+                        {"description", p.Description},
+                        {"file", std::filesystem::path(p.File).filename().string()}});
+  s["packages"] = std::move(packages);
+  TJson available = TJson::array();
+  for (const TAvailable& a : FAvailable)
+    available.push_back({{"name", a.Name}, {"file", a.File}, {"installed", FPackages.Find(a.Name) != nullptr}});
+  s["available"] = std::move(available);
+  s["palette"] = FPaletteState;
+  TJson components = TJson::array();
+  for (int i = 0; i < root->ComponentCount(); ++i) {
+    TComponent* c = root->Components(i);
+    components.push_back({{"name", c->Name()}, {"class", c->ClassName()}, {"bitmap", PaletteBitmapUrl(c->ClassName())}});
+  }
+  s["components"] = std::move(components);
+  TJson selection = TJson::array();
+  for (TComponent* c : FDesigner->Selection()) selection.push_back(c->Name());
+  s["selection"] = std::move(selection);
+  TJson inspector = TJson::array();
+  TJson verbs = TJson::array();
+  // What the editors show; one that raises shows nothing rather than
+  // stopping the page.
+  try {
+    for (const TInspectorRow& row : FDesigner->Inspector()) {
+      TJson attributes = TJson::array();
+      const String names = DesignIntf::AttributeNames(row.Attributes);
+      for (size_t start = 0; start < names.size();) {
+        size_t end = names.find(", ", start);
+        if (end == String::npos) end = names.size();
+        attributes.push_back(names.substr(start, end - start));
+        start = end + 2;
+      }
+      inspector.push_back({{"name", row.Name},
+                           {"value", row.Value},
+                           {"attributes", std::move(attributes)},
+                           {"readOnly", (row.Attributes & DesignIntf::paReadOnly) != 0}});
+    }
+    if (FDesigner->Selection().size() == 1) {
+      std::vector<String> captions = FDesigner->Verbs(FDesigner->Selection().front());
+      for (size_t i = 0; i < captions.size(); ++i) verbs.push_back({{"index", i}, {"caption", captions[i]}});
+    }
+  } catch (...) {
+    inspector = TJson::array();
+    verbs = TJson::array();
+  }
+  s["inspector"] = std::move(inspector);
+  s["verbs"] = std::move(verbs);
+  s["lastSet"] = FLastSet;
+  TJson messages = TJson::array();
+  for (const TMessage& m : FMessages) messages.push_back({{"id", m.Id}, {"class", m.Class}, {"text", m.Text}});
+  s["messages"] = std::move(messages);
+  s["sounds"] = TJson::array();
+  TJson dialogs = TJson::array();
+  for (Forms::TCustomForm* form : Forms::Screen()->Forms()) dialogs.push_back(FormState(*form, images));
+  s["dialogs"] = std::move(dialogs);
+  return s;
+}
+
+}  // namespace Ide::Web

@@ -1,0 +1,98 @@
+// The designer as the page drives it, on the GUI thread: the palette, the
+// installed packages, the designed form with its file, the message boxes,
+// what the last `set` read back; the designer commands and the dialog input
+// of the page, and the state that shows all of it (see WebHost.h for both).
+//
+// A request that cannot be carried out as it stands is refused before
+// anything changes, with its status and a message (TAnswer). An exception
+// raised while a command is carried out (by the designer or an editor) is
+// not a refusal: it becomes a message box, and the answer says what it was.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "ide/Designer.h"
+#include "ide/PackageList.h"
+#include "ide/Palette.h"
+#include "ide/web/GuiBridge.h"
+#include "ide/web/WebImages.h"
+
+namespace Forms {
+class TCustomForm;
+}
+
+namespace Ide::Web {
+
+class TWebSession {
+ public:
+  // Keeps the palette's bitmaps in `paletteBitmaps`, by class name.
+  explicit TWebSession(TBlobStore& paletteBitmaps);
+  // Uninstalls every package (the placed components of each go first).
+  ~TWebSession();
+  TWebSession(const TWebSession&) = delete;
+  TWebSession& operator=(const TWebSession&) = delete;
+
+  // Installs those of the packages whose files exist; what fails becomes a
+  // message box and a line on `log`.
+  void InstallAtStart(const std::vector<String>& packages, std::ostream& log);
+  void OpenAtStart(const String& file, std::ostream& log);
+
+  TAnswer Command(const TJson& request);
+  TAnswer Input(const TJson& request);
+  // The state without its version.
+  TJson State(TImageCollector& images);
+
+  void ShowMessage(const String& className, const String& text);
+  // In a catch block: the exception being handled as a message box; its
+  // class and message.
+  TJson ShowCurrentException();
+
+  // The topmost shown form when it is modal, else nullptr.
+  static Forms::TCustomForm* Dialog();
+
+ private:
+  using TCommand = TJson (TWebSession::*)(const TJson&);
+  struct TMessage {
+    int Id;
+    String Class, Text;
+  };
+  struct TAvailable {
+    String Name, File;
+  };
+
+  TJson Place(const TJson& r);
+  TJson Select(const TJson& r);
+  TJson Set(const TJson& r);
+  TJson Edit(const TJson& r);
+  TJson Verb(const TJson& r);
+  TJson DoubleClick(const TJson& r);
+  TJson Delete(const TJson& r);
+  TJson Save(const TJson& r);
+  TJson Open(const TJson& r);
+  TJson New(const TJson& r);
+  TJson Install(const TJson& r);
+  TJson Uninstall(const TJson& r);
+  TJson Dismiss(const TJson& r);
+
+  Classes::TComponent* Component(const TJson& r, const char* field) const;
+  void PackagesChanged();
+  void RescanAvailable();
+  TJson PaletteBitmapUrl(const String& className) const;
+
+  TPalette FPalette;
+  TPackageList FPackages;
+  std::unique_ptr<TDesigner> FDesigner;
+  TBlobStore& FPaletteBitmaps;
+  TJson FPaletteState;
+  std::vector<TAvailable> FAvailable;
+  String FFile;
+  TJson FLastSet;
+  std::vector<TMessage> FMessages;
+  int FNextMessage = 1;
+  // Designer commands under way; another one must wait for them.
+  int FBusy = 0;
+};
+
+}  // namespace Ide::Web

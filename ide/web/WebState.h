@@ -1,0 +1,28 @@
+// The shown forms as the page draws them: the FORM, CONTROL and FONT parts
+// of the state (see WebHost.h), read from the control model on the GUI
+// thread, and the lookups that dialog input shares with them.
+#pragma once
+
+#include <string>
+
+#include "ide/web/GuiBridge.h"
+#include "ide/web/WebImages.h"
+#include "vcl/Forms.h"
+
+namespace Ide::Web {
+
+// "#rrggbb", system colours by the classic desktop scheme.
+std::string ColorText(Graphics::TColor color);
+TJson FontState(const Graphics::TFont& font);
+// A form's id in the state and in input: its window handle.
+std::uintptr_t FormId(const Forms::TCustomForm& form);
+TJson FormState(const Forms::TCustomForm& form, TImageCollector& images);
+
+// The rows a person picks from, or nullptr when the control has none.
+const Classes::TStrings* RowsOf(Controls::TControl* control);
+// Whether typed or pasted text reaches the control.
+bool TakesText(Controls::TControl* control);
+// A control of the form by name, owned by it or by one of its components.
+Controls::TControl* FindControl(Forms::TCustomForm& form, const std::string& name);
+
+}  // namespace Ide::Web

@@ -1,0 +1,500 @@
+// The browser designer's host, driven over HTTP as the page drives it: the
+// host runs in this process on a GUI thread of its own, serving a page
+// folder made for the tests.
+#include "ide/web/WebHost.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "rtl/Resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Ide::Web::TWebHost;
+using TJson = nlohmann::json;
+
+constexpr const char* kAppJs = "export const page = 'the page';\n";
+constexpr const char* kIndex = "<!DOCTYPE html><title>designer</title>\n";
+
+class THostEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char folder[] = "/tmp/zv-web-test.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    FFolder = folder;
+    fs::create_directory(FFolder / "web");
+    std::ofstream(FFolder / "web" / "index.html") << kIndex;
+    std::ofstream(FFolder / "web" / "app.js") << kAppJs;
+    std::ofstream(FFolder / "secret.txt") << "not for the page";
+    std::promise<void> ready;
+    FGui = std::thread([this, &ready] {
+      try {
+        Ide::Web::TWebHostOptions options;
+        options.Port = 0;
+        options.Packages = {"ZarvoCoreDesign"};
+        options.WebDir = (FFolder / "web").string();
+        Host = std::make_unique<TWebHost>(options, std::cerr);
+        ready.set_value();
+        Host->Run();
+        Host.reset();
+      } catch (...) {
+        ready.set_exception(std::current_exception());
+      }
+    });
+    ready.get_future().get();
+  }
+  void TearDown() override {
+    if (Host) Host->Quit();
+    FGui.join();
+    fs::remove_all(FFolder);
+  }
+
+  static inline std::unique_ptr<TWebHost> Host;
+
+ private:
+  fs::path FFolder;
+  std::thread FGui;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new THostEnvironment);
+
+int Port() { return THostEnvironment::Host->Port(); }
+const std::string& Token() { return THostEnvironment::Host->Token(); }
+std::string HostHeader() { return "127.0.0.1:" + std::to_string(Port()); }
+
+httplib::Client Client(bool withToken = true) {
+  httplib::Client client("127.0.0.1", Port());
+  if (withToken) client.set_default_headers({{"X-Zv-Token", Token()}});
+  client.set_read_timeout(30);
+  return client;
+}
+
+struct TReply {
+  int Status = 0;
+  TJson Body;
+};
+
+TReply Post(const std::string& path, const TJson& body) {
+  auto res = Client().Post(path.c_str(), body.dump(), "application/json");
+  if (!res) return {};
+  return {res->status, TJson::parse(res->body, nullptr, false)};
+}
+
+TReply Command(const TJson& body) { return Post("/api/command", body); }
+TReply Input(const TJson& body) { return Post("/api/input", body); }
+
+std::string StateText() {
+  auto res = Client().Get("/api/state");
+  return res && res->status == 200 ? res->body : std::string();
+}
+
+TJson State() { return TJson::parse(StateText()); }
+
+// The state's component names.
+std::vector<std::string> ComponentNames(const TJson& state) {
+  std::vector<std::string> names;
+  for (const TJson& c : state["components"]) names.push_back(c["name"]);
+  return names;
+}
+
+std::string InspectorValue(const TJson& state, const std::string& property) {
+  for (const TJson& row : state["inspector"])
+    if (row["name"] == property) return row["value"];
+  return "(no row " + property + ")";
+}
+
+const TJson* FindControl(const TJson& controls, const std::string& name) {
+  for (const TJson& c : controls) {
+    if (c["name"] == name) return &c;
+    if (c.contains("controls"))
+      if (const TJson* inner = FindControl(c["controls"], name)) return inner;
+  }
+  return nullptr;
+}
+
+// Every test starts from an empty form with no dialog and no message.
+class WebHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TJson state = State();
+    for (const TJson& dialog : state["dialogs"]) Input({{"form", dialog["id"]}, {"kind", "close"}});
+    for (const TJson& message : State()["messages"]) Command({{"cmd", "dismiss"}, {"id", message["id"]}});
+    ASSERT_EQ(Command({{"cmd", "new"}}).Status, 200);
+  }
+};
+
+TEST_F(WebHostTest, RedirectSetsTheCookieThatLaterRequestsCarry) {
+  httplib::Client client = Client(false);
+  auto wrong = client.Get(("/?token=" + std::string(Token().size(), '0')).c_str());
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 401);
+
+  auto redirect = client.Get(("/?token=" + Token()).c_str());
+  ASSERT_TRUE(redirect);
+  EXPECT_EQ(redirect->status, 303);
+  EXPECT_EQ(redirect->get_header_value("Location"), "/");
+  const std::string cookie = redirect->get_header_value("Set-Cookie");
+  EXPECT_EQ(cookie, "zv_token=" + Token() + "; Path=/; HttpOnly; SameSite=Strict");
+
+  const httplib::Headers withCookie = {{"Cookie", "theme=classic; " + cookie.substr(0, cookie.find(';'))}};
+  auto page = client.Get("/", withCookie);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->body, kIndex);
+  auto state = client.Get("/api/state", withCookie);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->status, 200);
+  EXPECT_EQ(TJson::parse(state->body)["form"]["name"], "Form1");
+}
+
+TEST_F(WebHostTest, EveryAnswerCarriesTheSecurityHeaders) {
+  const std::vector<std::pair<std::string, std::string>> headers = {
+      {"Cache-Control", "no-store"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Content-Security-Policy",
+       "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; media-src 'self' blob: data:"},
+      {"Referrer-Policy", "no-referrer"},
+      {"X-Frame-Options", "DENY"},
+  };
+  struct TCase {
+    const char* Path;
+    bool WithToken;
+    int Status;
+  };
+  for (const TCase& c : {TCase{"/api/state", true, 200}, TCase{"/assets/nothing.js", true, 404},
+                         TCase{"/api/state", false, 401}, TCase{"/", true, 200}}) {
+    SCOPED_TRACE(c.Path);
+    auto res = Client(c.WithToken).Get(c.Path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.Status);
+    for (const auto& [name, value] : headers) EXPECT_EQ(res->get_header_value(name), value) << name;
+  }
+}
+
+// A request refused before anything happens: a 4xx JSON error, and the
+// state as it was.
+struct TRefusal {
+  const char* Name;
+  const char* Path;
+  httplib::Headers Headers;  // "{host}" and "{port}" are filled in
+  bool WithToken;
+  const char* ContentType;  // nullptr: a GET
+  std::string Body;
+  int Status;
+};
+
+class RefusalTest : public WebHostTest, public ::testing::WithParamInterface<TRefusal> {};
+
+std::string FillIn(std::string text) {
+  for (auto [key, value] : {std::pair<std::string, std::string>{"{host}", HostHeader()},
+                            std::pair<std::string, std::string>{"{port}", std::to_string(Port())}})
+    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  return text;
+}
+
+TEST_P(RefusalTest, AnswersWithAnErrorAndChangesNothing) {
+  const TRefusal& c = GetParam();
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
+  const std::string before = StateText();
+  httplib::Headers headers;
+  for (const auto& [name, value] : c.Headers) headers.emplace(name, FillIn(value));
+  httplib::Client client = Client(c.WithToken);
+  auto res = c.ContentType ? client.Post(c.Path, headers, c.Body, c.ContentType) : client.Get(c.Path, headers);
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, c.Status);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+  TJson body = TJson::parse(res->body, nullptr, false);
+  ASSERT_TRUE(body.is_object()) << res->body;
+  ASSERT_TRUE(body.contains("error")) << res->body;
+  EXPECT_FALSE(body["error"].get<std::string>().empty());
+  EXPECT_EQ(StateText(), before);
+}
+
+const std::string kNoToken(64, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusalTest,
+    ::testing::Values(
+        TRefusal{"OtherHost", "/api/state", {{"Host", "evil.example:{port}"}}, true, nullptr, "", 403},
+        TRefusal{"OtherPort", "/api/state", {{"Host", "127.0.0.1:1"}}, true, nullptr, "", 403},
+        TRefusal{"HostWithoutPort", "/api/state", {{"Host", "localhost"}}, true, nullptr, "", 403},
+        TRefusal{"NoToken", "/api/state", {}, false, nullptr, "", 401},
+        TRefusal{"WrongToken", "/api/state", {{"X-Zv-Token", kNoToken}}, false, nullptr, "", 401},
+        TRefusal{"WrongCookie", "/api/state", {{"Cookie", "zv_token=" + kNoToken}}, false, nullptr, "", 401},
+        TRefusal{"NoTokenToPost", "/api/command", {}, false, "application/json", R"({"cmd":"new"})", 401},
+        TRefusal{"OtherOrigin", "/api/command", {{"Origin", "http://evil.example"}}, true, "application/json",
+                 R"({"cmd":"new"})", 403},
+        TRefusal{"OriginOfOtherPort", "/api/command", {{"Origin", "http://127.0.0.1:1"}}, true, "application/json",
+                 R"({"cmd":"new"})", 403},
+        TRefusal{"BodyTooLarge", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"new","pad":")" + std::string(1u << 20, 'x') + R"("})", 413},
+        TRefusal{"NotJsonType", "/api/command", {}, true, "text/plain", R"({"cmd":"new"})", 415},
+        TRefusal{"NotJson", "/api/command", {}, true, "application/json", R"({"cmd":)", 400},
+        TRefusal{"NotAnObject", "/api/command", {}, true, "application/json", R"(["new"])", 400},
+        TRefusal{"NoCommand", "/api/command", {}, true, "application/json", R"({"class":"TZvTCPServer"})", 400},
+        TRefusal{"UnknownCommand", "/api/command", {}, true, "application/json", R"({"cmd":"explode"})", 400},
+        TRefusal{"FieldOfWrongType", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"verb","component":"ZvTCPServer1","index":"0"})", 400},
+        TRefusal{"UnknownComponent", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"set","component":"Nobody","property":"Tag","value":"1"})", 404},
+        TRefusal{"UnknownProperty", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"set","component":"ZvTCPServer1","property":"Colour","value":"1"})", 404},
+        TRefusal{"UnknownClass", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"place","class":"TZvNoSuchThing"})", 404},
+        TRefusal{"UnknownVerb", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"verb","component":"ZvTCPServer1","index":99})", 404},
+        TRefusal{"OneUnknownOfTheSelection", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"select","names":["ZvTCPServer1","Nobody"]})", 404},
+        TRefusal{"UnknownPackage", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"install","package":"ZvNoSuchDesign"})", 404},
+        TRefusal{"MissingFile", "/api/command", {}, true, "application/json",
+                 R"({"cmd":"open","file":"/nonexistent/form.zfm"})", 404},
+        TRefusal{"UnknownMessage", "/api/command", {}, true, "application/json", R"({"cmd":"dismiss","id":999})", 404},
+        TRefusal{"UnknownInputKind", "/api/input", {}, true, "application/json", R"({"form":1,"kind":"explode"})", 400},
+        TRefusal{"InputWithoutDialog", "/api/input", {}, true, "application/json",
+                 R"({"form":1,"control":"btnOk","kind":"click"})", 409},
+        TRefusal{"UnknownBitmap", "/api/bitmap/TZvNoSuchThing", {}, true, nullptr, "", 404},
+        TRefusal{"UnknownImage", "/api/image/0123456789abcdef", {}, true, nullptr, "", 404},
+        TRefusal{"UnknownRoute", "/api/nothing", {}, true, nullptr, "", 404}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Nothing outside the allow-list is reachable, however the name is spelled.
+class AssetPathTest : public WebHostTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AssetPathTest, IsNotFound) {
+  httplib::Client client = Client();
+  client.set_url_encode(false);
+  auto res = client.Get(GetParam());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
+  EXPECT_EQ(res->body.find("not for the page"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Traversals, AssetPathTest,
+                         ::testing::Values("/assets/../secret.txt", "/assets/..%2fsecret.txt",
+                                           "/assets/%2e%2e/secret.txt", "/assets/%2e%2e%2fsecret.txt",
+                                           "/assets/%2E%2E%2Fsecret.txt", "/../secret.txt", "/secret.txt",
+                                           "/assets//etc/passwd", "/assets/%2fetc%2fpasswd", "/assets/app.js%00",
+                                           "/assets/app.js%00.css", "/assets/..\\secret.txt",
+                                           "/assets/..%5csecret.txt", "/assets/./app.js", "/assets/web/app.js",
+                                           "/assets/index.html", "/assets/", "/assets/APP.JS"));
+
+TEST_F(WebHostTest, ServesTheAssetsOfTheList) {
+  auto res = Client().Get("/assets/app.js");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, kAppJs);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+}
+
+TEST_F(WebHostTest, PaletteBitmapIsTheResourceAsABmpFile) {
+  TJson state = State();
+  std::string url;
+  for (const TJson& page : state["palette"])
+    for (const TJson& cls : page["classes"])
+      if (cls["name"] == "TZvTCPServer") url = cls["bitmap"];
+  ASSERT_EQ(url, "/api/bitmap/TZvTCPServer");
+  auto res = Client().Get(url.c_str());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "image/bmp");
+  const System::TByteSpan served(reinterpret_cast<const std::uint8_t*>(res->body.data()), res->body.size());
+  std::ifstream in(ZV_SOURCE_DIR "/core/res/bitmaps/TZVTCPSERVER.bmp", std::ios::binary);
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(source.empty());
+  const System::TByteSpan sourceBytes(reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
+  // The file header says where the pixels start and how long the file is.
+  EXPECT_EQ(System::DibFromBmpFile(served), System::DibFromBmpFile(sourceBytes));
+  EXPECT_EQ(served[2] | served[3] << 8 | served[4] << 16 | served[5] << 24, static_cast<int>(served.size()));
+}
+
+TEST_F(WebHostTest, InspectorShowsWhatTheEditorsReadBack) {
+  ASSERT_EQ(Command({{"cmd", "install"}, {"package", "ZvTestDesign"}}).Status, 200);
+  TReply placed = Command({{"cmd", "place"}, {"class", "TZvTestGadget"}});
+  ASSERT_EQ(placed.Status, 200);
+  EXPECT_EQ(placed.Body["name"], "ZvTestGadget1");
+  TJson state = State();
+  EXPECT_GE(state["version"], placed.Body["version"]);
+  EXPECT_EQ(ComponentNames(state), std::vector<std::string>{"ZvTestGadget1"});
+  EXPECT_EQ(state["components"][0]["class"], "TZvTestGadget");
+  EXPECT_EQ(state["selection"], TJson::array({"ZvTestGadget1"}));
+  EXPECT_TRUE(state["form"]["modified"]);
+
+  TReply set = Command({{"cmd", "set"}, {"component", "ZvTestGadget1"}, {"property", "Count"}, {"value", "5"}});
+  ASSERT_EQ(set.Status, 200);
+  EXPECT_EQ(InspectorValue(State(), "Count"), "5");
+  EXPECT_TRUE(State()["lastSet"].is_null());
+
+  ASSERT_EQ(Command({{"cmd", "set"}, {"component", "ZvTestGadget1"}, {"property", "Active"}, {"value", "true"}}).Status, 200);
+  state = State();
+  EXPECT_EQ(InspectorValue(state, "Active"), "True");
+  EXPECT_EQ(state["lastSet"],
+            TJson({{"component", "ZvTestGadget1"}, {"property", "Active"}, {"typed", "true"}, {"value", "True"}}));
+
+  // An editor's exception is a message box, not a refusal.
+  TReply bad = Command({{"cmd", "set"}, {"component", "ZvTestGadget1"}, {"property", "Count"}, {"value", "abc"}});
+  ASSERT_EQ(bad.Status, 200);
+  EXPECT_EQ(bad.Body["exception"]["class"], "EConvertError");
+  state = State();
+  EXPECT_EQ(InspectorValue(state, "Count"), "5");
+  ASSERT_EQ(state["messages"].size(), 1u);
+  EXPECT_EQ(state["messages"][0]["class"], "EConvertError");
+  EXPECT_EQ(state["messages"][0]["text"], bad.Body["exception"]["message"]);
+}
+
+TEST_F(WebHostTest, DialogOpenedByAVerbIsDrivenByInput) {
+  ASSERT_EQ(Command({{"cmd", "install"}, {"package", "ZvTestDesign"}}).Status, 200);
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTestGadget"}}).Status, 200);
+  TReply opened = Command({{"cmd", "verb"}, {"component", "ZvTestGadget1"}, {"index", 0}});
+  ASSERT_EQ(opened.Status, 200);
+  TJson state = State();
+  EXPECT_EQ(state["version"], opened.Body["version"]);
+  ASSERT_EQ(state["dialogs"].size(), 1u);
+  const TJson& dialog = state["dialogs"][0];
+  EXPECT_EQ(dialog["class"], "TZvTestDialog");
+  EXPECT_TRUE(dialog["modal"]);
+  EXPECT_EQ(dialog["focused"], "lbTitles");
+  // Outer size = client size + the classic frame.
+  EXPECT_EQ(dialog["width"], dialog["clientWidth"].get<int>() + dialog["frame"]["left"].get<int>() +
+                                 dialog["frame"]["right"].get<int>());
+  const TJson form = dialog["id"];
+
+  const std::string withDialog = StateText();
+  EXPECT_EQ(Command({{"cmd", "delete"}, {"component", "ZvTestGadget1"}}).Status, 409);
+  EXPECT_EQ(Input({{"form", form}, {"control", "btnNowhere"}, {"kind", "click"}}).Status, 404);
+  EXPECT_EQ(Input({{"form", form}, {"control", "lbTitles"}, {"kind", "choose"}, {"row", 3}}).Status, 404);
+  EXPECT_EQ(Input({{"form", form}, {"control", "lbTitles"}, {"kind", "char"}, {"text", "4"}}).Status, 409);
+  EXPECT_EQ(Input({{"form", form.get<long long>() + 1000}, {"kind", "close"}}).Status, 404);
+  EXPECT_EQ(StateText(), withDialog);
+
+  const std::vector<TJson> inputs = {
+      {{"kind", "choose"}, {"control", "lbTitles"}, {"row", 1}},
+      {{"kind", "char"}, {"control", "edtNumber"}, {"text", "4"}},
+      {{"kind", "char"}, {"control", "edtNumber"}, {"text", "x"}},  // the dialog takes digits only
+      {{"kind", "char"}, {"control", "edtNumber"}, {"text", "2"}},
+      {{"kind", "click"}, {"control", "btnAdd"}},
+      {{"kind", "choose"}, {"control", "rdoCase"}, {"row", 1}},
+  };
+  for (TJson input : inputs) {
+    input["form"] = form;
+    TReply reply = Input(input);
+    ASSERT_EQ(reply.Status, 200) << input.dump() << " " << reply.Body.dump();
+    EXPECT_EQ(State()["version"], reply.Body["version"]) << input.dump();
+  }
+  state = State();
+  ASSERT_EQ(state["dialogs"].size(), 1u);
+  const TJson& controls = state["dialogs"][0]["controls"];
+  EXPECT_EQ((*FindControl(controls, "edtNumber"))["text"], "42");
+  EXPECT_EQ((*FindControl(controls, "lbTitles"))["index"], 1);
+  EXPECT_TRUE((*FindControl(controls, "btnAdd"))["enabled"]);
+  EXPECT_EQ(state["dialogs"][0]["focused"], "rdoCase");
+
+  // Enter on a control that is not a button presses the default button.
+  TReply closed = Input({{"form", form}, {"kind", "key"}, {"key", "Enter"}});
+  ASSERT_EQ(closed.Status, 200);
+  state = State();
+  EXPECT_EQ(state["version"], closed.Body["version"]);
+  EXPECT_TRUE(state["dialogs"].empty());
+  EXPECT_EQ(InspectorValue(state, "Title"), "BETA42+1");
+  EXPECT_EQ(Input({{"form", form}, {"kind", "close"}}).Status, 409);
+}
+
+TEST_F(WebHostTest, EventStreamSendsTheNewVersionAfterAnInput) {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<TJson> states;
+  bool done = false;
+  std::thread reader([&] {
+    std::string buffer;
+    Client().Get("/api/events", [&](const char* data, size_t length) {
+      buffer.append(data, length);
+      for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2)) {
+        const std::string event = buffer.substr(0, end);
+        const std::string prefix = "event: state\ndata: ";
+        if (event.rfind(prefix, 0) != 0) continue;
+        std::lock_guard guard(lock);
+        states.push_back(TJson::parse(event.substr(prefix.size())));
+        arrived.notify_all();
+      }
+      std::lock_guard guard(lock);
+      return !done;
+    });
+  });
+  // A state comes at once; a stream that missed the news would send it only
+  // with its next ping, 15 s later.
+  auto waitFor = [&](auto predicate) {
+    std::unique_lock guard(lock);
+    return arrived.wait_for(guard, std::chrono::seconds(5), [&] { return !states.empty() && predicate(states.back()); });
+  };
+  const std::uint64_t first = State()["version"];
+  EXPECT_TRUE(waitFor([&](const TJson& s) { return s["version"] == first; }));
+
+  TReply placed = Command({{"cmd", "place"}, {"class", "TZvTCPServer"}});
+  ASSERT_EQ(placed.Status, 200);
+  EXPECT_GT(placed.Body["version"], first);
+  EXPECT_TRUE(waitFor([&](const TJson& s) { return s["version"] == placed.Body["version"]; }));
+  {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(ComponentNames(states.back()), std::vector<std::string>{"ZvTCPServer1"});
+    done = true;
+  }
+  // The reader stops at the next event.
+  Command({{"cmd", "new"}});
+  reader.join();
+}
+
+// zarvo-ide itself: the address line, then a clean end on SIGTERM, also
+// with a dialog open.
+TEST(WebMainTest, EndsCleanlyOnSigterm) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execl(ZARVO_IDE_EXE, ZARVO_IDE_EXE, "--port", "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  const std::string start = "http://127.0.0.1:";
+  ASSERT_EQ(line.rfind(start, 0), 0u) << line;
+  const size_t slash = line.find("/?token=");
+  ASSERT_NE(slash, std::string::npos) << line;
+  httplib::Client client("127.0.0.1", std::stoi(line.substr(start.size(), slash - start.size())));
+  client.set_default_headers({{"X-Zv-Token", line.substr(slash + 8)}});
+  for (const char* body : {R"({"cmd":"install","package":"ZvTestDesign"})", R"({"cmd":"place","class":"TZvTestGadget"})",
+                           R"({"cmd":"verb","component":"ZvTestGadget1","index":0})"}) {
+    auto res = client.Post("/api/command", body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << body;
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
