@@ -463,8 +463,9 @@ TPackageInfo ReadPackageInfoOfFile(const String& path) {
     throw EPackageError(Format("Can't load package '%s': %s", {file, e.Message()}));
   }
   try {
-    const System::TResourceEntry* entry =
-        section ? System::TResourceDirectory::Parse(*section).Find(System::RT_RCDATA, "PACKAGEINFO") : nullptr;
+    System::TResourceDirectory dir =
+        section ? System::TResourceDirectory::Parse(*section) : System::TResourceDirectory();
+    const System::TResourceEntry* entry = dir.Find(System::RT_RCDATA, "PACKAGEINFO");
     if (!entry) throw EPackageError(Format("'%s' is not a package: it has no PACKAGEINFO resource", {file}));
     return ReadPackageInfo(entry->Data);
   } catch (const EInvalidManifest& e) {
