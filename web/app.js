@@ -288,7 +288,10 @@ function isSelected(name) {
 function renderSurface() {
   const surface = byId('surface');
   const names = S.components.map((c) => c.name);
-  if (!names.some((n) => n === surfaceCursor)) surfaceCursor = S.selection.find((n) => names.includes(n)) ?? names[0] ?? null;
+  const selectionChanged = !same(S.selection, drawn.surface?.selection);
+  const firstSelected = names.find((n) => isSelected(n));
+  if (selectionChanged && firstSelected && !isSelected(surfaceCursor ?? '')) surfaceCursor = firstSelected;
+  if (!names.includes(surfaceCursor)) surfaceCursor = firstSelected ?? names[0] ?? null;
   const key = { components: S.components, selection: S.selection };
   if (same(key, drawn.surface)) { updateSurfaceCursor(); return; }
   drawn.surface = key;
@@ -859,7 +862,7 @@ function renderForms() {
       view = createFormView(form);
       formViews.set(form.id, view);
     }
-    updateFormView(view, form, i === forms.length - 1);
+    updateFormView(view, form, i === forms.length - 1, forms[0]);
     if (layer.children[i] !== view.layer) layer.insertBefore(view.layer, layer.children[i] ?? null);
   });
 }
@@ -881,14 +884,22 @@ function createFormView(form) {
     dataset: { form: form.id, formClass: form.class },
   }, view.titleBar, view.client);
   view.window.addEventListener('keydown', (e) => onFormKey(e, view));
+  // A press outside the controls that take the browser focus leaves the
+  // focus where the model has it.
+  view.window.addEventListener('mousedown', (e) => {
+    if (!e.target.closest('select, input[type=text], .zv-richedit')) e.preventDefault();
+  });
   view.window.addEventListener('focusin', (e) => onFormFocusIn(e, view));
   view.layer = h('div', { class: 'modal-layer' }, view.window);
   return view;
 }
 
-function updateFormView(view, form, topmost) {
+function updateFormView(view, form, topmost, bottom) {
   const previous = view.form;
   view.form = form;
+  // Centred on the page; a dialog over another keeps its offset from it.
+  view.window.style.translate = `${form.left + form.width / 2 - (bottom.left + bottom.width / 2)}px ${
+    form.top + form.height / 2 - (bottom.top + bottom.height / 2)}px`;
   const frame = form.frame || { left: 3, top: 22, right: 3, bottom: 3 };
   const w = view.window;
   w.style.width = `${form.width}px`;

@@ -126,6 +126,13 @@ describe('the designer page', () => {
   it('selects with a click, adds with Ctrl+click, moves with the arrow keys and clears on the form', async () => {
     const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
     const b = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    // The keyboard is on what the host selected: the last one placed.
+    await page.locator('#surface').focus();
+    await page.keyboard.press('Shift+F10');
+    await page.getByRole('menu', { name: `${b} commands` }).waitFor();
+    await page.keyboard.press('Escape');
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [b]);
     await component(a).click();
     await settle(page);
     assert.deepEqual((await state(page)).selection, [a]);

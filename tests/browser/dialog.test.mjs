@@ -186,8 +186,14 @@ describe('a package dialog in the page', () => {
     assert.equal(await page.getByRole('textbox', { name: 'Title', exact: true }).inputValue(), after);
   });
 
-  it('is driven with the keyboard: Tab in the model\'s order, an accelerator, Enter', async () => {
-    await openByVerb();
+  it('is opened and driven with the keyboard: Tab in the model\'s order, an accelerator, Enter', async () => {
+    const verb = (await state(page)).verbs.find((v) => v.caption === 'Edit &Title...');
+    await page.locator('#surface').focus();
+    await page.keyboard.press('Shift+F10');
+    await page.getByRole('menu').waitFor();
+    await page.keyboard.press(/&(.)/.exec(verb.caption)[1].toLowerCase());
+    await dialog().waitFor();
+    await settle(page);
     let form = await topForm();
     const order = form.controls.filter((c) => typeof c.tabOrder === 'number' && c.enabled && c.visible)
       .sort((a, b) => a.tabOrder - b.tabOrder).map((c) => c.name);
