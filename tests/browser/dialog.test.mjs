@@ -221,10 +221,24 @@ describe('a package dialog in the page', () => {
     assert.equal(await title(), `${list.items[0]}7`, 'Enter pressed the default button');
   });
 
-  it('is cancelled with Escape and with the close box', async () => {
+  it('takes a pick from the combo box\'s list and a paste, and is cancelled with Escape and with the close box', async () => {
     const before = await title();
     await openByVerb();
     await control('lbTitles').getByRole('option').first().click();
+    const combo = modelControl(await topForm(), 'edtNumber');
+    await control('edtNumber').getByRole('button').click();
+    await dialog().getByRole('listbox', { name: combo.name }).getByRole('option', { name: combo.items[1], exact: true }).click();
+    await settle(page);
+    assert.equal(modelControl(await topForm(), 'edtNumber').text, combo.items[1]);
+    assert.equal(await control('edtNumber').locator('input').inputValue(), combo.items[1]);
+    // A paste replaces the text without key presses: the handler that drops letters never sees it.
+    await control('edtNumber').locator('input').evaluate((field) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'x9');
+      field.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await settle(page);
+    assert.equal(modelControl(await topForm(), 'edtNumber').text, 'x9');
     await page.keyboard.press('Escape');
     await waitClosed();
     assert.equal(await title(), before);

@@ -36,8 +36,16 @@ function findChromium() {
   throw new Error('No Chromium on PATH; set CHROMIUM to its path');
 }
 
+// No host outlives its test process, however that ends.
 const hosts = new Set();
-process.on('exit', () => { for (const host of hosts) host.child.kill('SIGKILL'); });
+const killHosts = () => { for (const host of hosts) host.child.kill('SIGKILL'); };
+process.on('exit', killHosts);
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, () => {
+    killHosts();
+    process.exit(128 + (signal === 'SIGINT' ? 2 : 15));
+  });
+}
 
 // Starts build/bin/zarvo-ide --port 0 in a new temporary folder and resolves
 // once it has printed its address.
