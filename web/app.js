@@ -17,7 +17,6 @@ function h(tag, attrs = {}, ...children) {
   for (const [key, value] of Object.entries(attrs)) {
     if (value === null || value === undefined || value === false) continue;
     if (key === 'class') el.className = value;
-    else if (key === 'style') Object.assign(el.style, value);
     else if (key === 'dataset') Object.assign(el.dataset, value);
     else if (key.startsWith('on')) el.addEventListener(key.slice(2), value);
     else if (key in PROPERTY_ATTRS) el[PROPERTY_ATTRS[key]] = value;
@@ -29,7 +28,7 @@ function h(tag, attrs = {}, ...children) {
   }
   return el;
 }
-const PROPERTY_ATTRS = { value: 'value', checked: 'checked', disabled: 'disabled', tabIndex: 'tabIndex', readOnly: 'readOnly' };
+const PROPERTY_ATTRS = { value: 'value', checked: 'checked', disabled: 'disabled', tabIndex: 'tabIndex' };
 
 const byId = (id) => document.getElementById(id);
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
@@ -202,7 +201,7 @@ function renderPalette() {
   key.activePage = activePage;
   drawn.palette = key;
 
-  const focusedClass = document.activeElement?.dataset?.class;
+  const focusedClass = byId('palette-panel').contains(document.activeElement) ? document.activeElement.dataset.class : null;
   const tabs = byId('palette-tabs');
   const tabHadFocus = tabs.contains(document.activeElement);
   tabs.replaceChildren(...pages.map((p, i) => {
@@ -602,7 +601,10 @@ function renderMessages() {
   if (!message) { layer.replaceChildren(); return; }
   const titleId = newId('message-title');
   const textId = newId('message-text');
+  let dismissed = false;
   const dismiss = () => {
+    if (dismissed) return;
+    dismissed = true;
     if (message.local) {
       localMessages.splice(localMessages.indexOf(message), 1);
       renderMessages(); updateLayers(); placeFocus();
@@ -1044,8 +1046,9 @@ function applyLook(el, c, { background = true } = {}) {
 
 function noFocusOnPress(e) { e.preventDefault(); }
 
-function buildUnknown(view, c) {
-  return h('div', { class: 'zv-unknown' });
+// A kind this page does not know yet still takes its place and bounds.
+function buildUnknown() {
+  return h('div', {});
 }
 
 function buildLabel(view, c) {
@@ -1490,7 +1493,6 @@ let designerFocus = null;    // where the focus was in the designer before a dia
 
 function placeFocus() {
   const active = document.activeElement;
-  if (byId('designer').contains(active) && active !== document.body) designerFocus = active;
   if (currentMessage()) {
     const box = byId('message-layer').querySelector('[role=alertdialog]');
     if (box && !box.contains(active)) box.querySelector('button.default')?.focus();
@@ -1531,6 +1533,7 @@ function wire() {
     }
   });
   byId('palette-tabs').addEventListener('keydown', onTabKey);
+  byId('designer').addEventListener('focusin', (e) => { designerFocus = e.target; });
   const surface = byId('surface');
   surface.addEventListener('click', onSurfaceClick);
   surface.addEventListener('dblclick', onSurfaceDblClick);

@@ -198,6 +198,7 @@ describe('the designer page', () => {
     await settle(page);
     assert.deepEqual((await state(page)).messages, []);
     assert.equal(await field.inputValue(), before);
+    assert.ok(await field.evaluate((el) => el === document.activeElement), 'the focus is back in the row');
   });
 
   it('deletes with the Delete key and from the context menu', async () => {
