@@ -223,6 +223,30 @@ void CallEntry(HMODULE module, const char* entry, const String& file) {
   proc();
 }
 
+// The manifest among a package's resources, as `find` finds its bytes; the
+// errors name the file.
+template <class F>
+TPackageInfo ReadManifest(const String& file, F find) {
+  try {
+    std::optional<TByteSpan> bytes = find();
+    if (!bytes) throw EPackageError(Format("'%s' is not a package: it has no PACKAGEINFO resource", {file}));
+    return ReadPackageInfo(*bytes);
+  } catch (const EInvalidManifest& e) {
+    throw EPackageError(Format("'%s' has a damaged manifest: %s", {file, e.Message()}));
+  } catch (const EInvalidResource& e) {
+    throw EPackageError(Format("'%s' has damaged resources: %s", {file, e.Message()}));
+  }
+}
+
+// The manifest of a package file. When the file is loaded already (its code
+// has run), from memory, which costs far less than reading the file; else
+// from the file, so that nothing of it runs.
+TPackageInfo ReadPackageInfoOf(const String& path, HMODULE loaded) {
+  if (!loaded) return ReadPackageInfoOfFile(path);
+  return ReadManifest(FileNameOf(path),
+                      [&] { return System::FindModuleResource(loaded, System::RT_RCDATA, "PACKAGEINFO"); });
+}
+
 // Modules opened for a package, closed newest first unless handed out.
 class TOpenedModules {
  public:
@@ -240,14 +264,15 @@ class TOpenedModules {
   std::vector<HMODULE> FModules;
 };
 
-// A package file and those it requires, in turn, checked from their files
-// before any of them is opened.
+// A package file and those it requires, in turn, checked from their
+// manifests before any of them is opened.
 class TRequiredPackages {
  public:
   // Raises EPackageError for the package itself as LoadPackage does, and
   // names the chain of packages for a required one that fails.
-  explicit TRequiredPackages(const String& path) {
-    FEntries.push_back(TEntry{path, CheckedInfo(path), -1, String()});
+  // loaded: the package's instance when it is loaded already, else 0.
+  TRequiredPackages(const String& path, HMODULE loaded) {
+    FEntries.push_back(TEntry{path, CheckedInfo(path, loaded), -1, String()});
     Check(0);
   }
 
@@ -278,8 +303,8 @@ class TRequiredPackages {
     bool Checking = true;
   };
 
-  static TPackageInfo CheckedInfo(const String& path) {
-    TPackageInfo info = ReadPackageInfoOfFile(path);
+  static TPackageInfo CheckedInfo(const String& path, HMODULE loaded) {
+    TPackageInfo info = ReadPackageInfoOf(path, loaded);
     if ((info.Flags & pfModuleTypeMask) != pfPackageModule)
       throw EPackageError(
           Format("'%s' is not a package: its manifest describes another kind of module", {FileNameOf(path)}));
@@ -301,7 +326,7 @@ class TRequiredPackages {
       }
       TPackageInfo info;
       try {
-        info = CheckedInfo(path);
+        info = CheckedInfo(path, LoadedInstanceOf(path));
       } catch (const EPackageError& e) {
         Fail(index, required, "cannot be loaded: " + e.Message());
       }
@@ -462,17 +487,13 @@ TPackageInfo ReadPackageInfoOfFile(const String& path) {
   } catch (const EInvalidResource& e) {
     throw EPackageError(Format("Can't load package '%s': %s", {file, e.Message()}));
   }
-  try {
-    System::TResourceDirectory dir =
-        section ? System::TResourceDirectory::Parse(*section) : System::TResourceDirectory();
+  return ReadManifest(file, [&]() -> std::optional<TByteSpan> {
+    if (!section) return std::nullopt;
+    System::TResourceDirectory dir = System::TResourceDirectory::Parse(*section);
     const System::TResourceEntry* entry = dir.Find(System::RT_RCDATA, "PACKAGEINFO");
-    if (!entry) throw EPackageError(Format("'%s' is not a package: it has no PACKAGEINFO resource", {file}));
-    return ReadPackageInfo(entry->Data);
-  } catch (const EInvalidManifest& e) {
-    throw EPackageError(Format("'%s' has a damaged manifest: %s", {file, e.Message()}));
-  } catch (const EInvalidResource& e) {
-    throw EPackageError(Format("'%s' has damaged resources: %s", {file, e.Message()}));
-  }
+    // The entry's bytes lie in the mapped file, which outlives the directory.
+    return entry ? std::optional<TByteSpan>(entry->Data) : std::nullopt;
+  });
 }
 
 HMODULE LoadPackage(const String& name) {
@@ -485,7 +506,7 @@ HMODULE LoadPackage(const String& name) {
     ++it->second.Count;
     return loaded;
   }
-  TRequiredPackages packages(path);
+  TRequiredPackages packages(path, loaded);
   const TPackageInfo& info = packages.Info();
   if (!(info.Flags & pfIgnoreDupUnits)) CheckDuplicateUnits(file, info, loaded);
   TOpenedModules required(packages.Open());

@@ -12,24 +12,25 @@
 // h = rotate_left_8(h, 3) xor c for each byte c, starting at 0. The reader
 // checks every hash, so a damaged name is caught.
 //
-// Loading (LoadPackage): read the file's manifest from the file, without
-// loading it, and refuse a file that is not a package. Then check what it
-// requires, package by package and their required packages in turn, each
-// file found as FindPackageFile finds it and its manifest read the same way:
-// none of their code runs while they are checked. A required package that
-// cannot be found or checked stops the load before any code of the package
-// runs, with EPackageError "Cannot load package NAME: it requires REQUIRED,
-// which cannot be found" (or "..., which cannot be loaded: REASON"). Then
-// open the required packages, the deepest first (their attaches run), then
-// the file itself (its attach runs); refuse it when it contains a unit that
-// another loaded package contains (SysInit, in every package, excepted);
-// then call its Initialize, which runs its unit table's initializations in
-// order (PackageLoad). Required packages are opened, not initialized: the
-// unit table of each package that uses their units initializes those. They
-// stay open while the package is loaded. UnloadPackage calls Finalize (the
-// finalizations in reverse, PackageUnload), closes the file, which runs the
-// detaches, then closes the required packages. Any failure leaves nothing
-// loaded and raises EPackageError naming the file.
+// Loading (LoadPackage): read the file's manifest without loading the file
+// (from memory when it is loaded already), refuse a file that is not a
+// package, and check what it requires, package by package and their
+// required packages in turn, each file found as FindPackageFile finds it and
+// its manifest read the same way: none of their code runs while they are
+// checked. A required package that cannot be found or checked stops the load
+// before any code of the package runs, with EPackageError "Cannot load
+// package NAME: it requires REQUIRED, which cannot be found" (or "..., which
+// cannot be loaded: REASON"). Refuse a package that contains a unit that
+// another loaded package contains (SysInit, in every package, excepted).
+// Then open the required packages, the deepest first (their attaches run),
+// then the file itself (its attach runs), and call its Initialize, which
+// runs its unit table's initializations in order (PackageLoad). Required
+// packages are opened, not initialized: the unit table of each package that
+// uses their units initializes those; they stay open while the package is
+// loaded. UnloadPackage calls Finalize (the finalizations in reverse,
+// PackageUnload), closes the file, which runs the detaches, then closes the
+// required packages. Any failure leaves nothing loaded and raises
+// EPackageError naming the file.
 //
 // Entry points of a package, exported unmangled: Initialize, Finalize,
 // GetPackageInfoTable. A unit's registration procedure is `void
