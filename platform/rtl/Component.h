@@ -4,14 +4,41 @@
 // frees them (newest first) when it is freed; freeing an owned component
 // removes it from its owner. Freeing is `delete`.
 //
+// Names: an owner keeps its owned components' names in an index (letter
+// case ignored, ASCII), so that FindComponent and the uniqueness check of
+// SetName and InsertComponent take constant time, and removing the newest
+// owned component does too; placing, loading and freeing a form of N
+// components costs O(N). While an owner is being destroyed its index is
+// gone and FindComponent on it looks through what is left. Renaming asks
+// the owner first (ValidateRename), which may refuse with EComponentError.
+//
 // Notification: when a component is inserted into or removed from an owner,
 // the owner's Notification runs with opInsert or opRemove, and the owner
-// passes it on to every component it owns. A component that asked for
-// FreeNotification of another is told with opRemove when that one is freed.
+// passes it on (TComponent::Notification) to the owned components that can
+// hear anything of it: those whose class overrides Notification, those that
+// own components themselves (they pass it on further down) and those with
+// free-notification links (a removal drops the link). The others, whose
+// TComponent::Notification would do nothing, are not called. The owned are
+// told in the order they became listeners; a handler may free or remove
+// owned components while told (the removed ones are not told after),
+// and components inserted while the owner is telling are not told of that
+// same insertion or removal. A component that asked for FreeNotification of
+// another is told with opRemove when that one is freed.
+//
+// Whether a class overrides Notification comes from its class record's
+// macro (ZV_CLASS, System.h): a class that overrides Notification must
+// declare ZV_CLASS, as every component class does; one without it is taken
+// for its nearest ancestor that has one. The class is looked at lazily,
+// the first time the owner tells of another component than this one, since
+// while its constructors run (its owner inserts it from TComponent's) a
+// component looks like its base; until then it is called like every
+// listener. A constructor must therefore not make the component's owner
+// tell of other components before the most derived constructor runs.
 #pragma once
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -60,12 +87,16 @@ class ZV_EXPORT TComponent : public TPersistent {
 
   const String& Name() const { return FName; }
   // Raises EComponentError when the name is not an identifier (the empty
-  // name is allowed) or another component of the same owner has it
-  // (letter case ignored).
+  // name is allowed) or the owner's ValidateRename refuses it. The owner is
+  // asked about every name given, the current one too, so that its rules
+  // hold for a component that a reader names (an unnamed one with the
+  // empty name). Error messages quote SysUtils::Excerpt of a name.
   void SetName(const String& name);
   // An owned component by name (letter case ignored), or nullptr.
   TComponent* FindComponent(const String& name) const;
 
+  // Asks ValidateRename(component, "", its name) first; a component that
+  // TComponent's constructor inserts has no name yet and is not asked about.
   void InsertComponent(TComponent* component);
   void RemoveComponent(TComponent* component);
 
@@ -83,16 +114,40 @@ class ZV_EXPORT TComponent : public TPersistent {
 
  protected:
   virtual void Notification(TComponent* component, TOperation operation);
+  // Asked by SetName of an owned component (curName its current name) and
+  // by InsertComponent (curName empty) before the name changes; component
+  // is null when a caller asks ahead for a component yet to be made. The
+  // default raises EComponentError "A component named %s already exists"
+  // when another owned component has newName (letter case ignored).
+  virtual void ValidateRename(TComponent* component, const String& curName, const String& newName);
 
  private:
+  struct TOwned;
+
+  void Adopt(TComponent* component);
   void Insert(TComponent* component);
   void Remove(TComponent* component);
+  void Rename(TComponent* component, String name);
+  bool Index(TComponent* component);
+  void Unindex(TComponent* component);
+  bool Hears() const;
+  void Listen();
+  void AddListener(TComponent* component);
+  void DropListener(TComponent* component);
+  void Broadcast(TComponent* component, TOperation operation);
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  // The name index and the listeners; made with the first owned component.
+  std::unique_ptr<TOwned> FOwned;
   std::vector<TComponent*> FFreeNotifies;
   String FName;
   unsigned FState = 0;
+  // Where this component is in its owner's listeners, or -1.
+  int FListenerSlot = -1;
+  // Whether UsesBaseNotification was asked, and its answer.
+  bool FClassified = false;
+  bool FBaseNotification = false;
   std::intptr_t FTag = 0;
 };
 

@@ -119,6 +119,22 @@ class ZV_EXPORT TObject {
   bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
   template <class T>
   bool Is() const { return InheritsFrom(T::StaticClass()); }
+
+ protected:
+  // True when the class's Notification is TComponent's own (not overridden
+  // by it or an ancestor below TComponent). ZV_CLASS answers it for each
+  // class; false, "cannot tell", anywhere else. TComponent asks it to know
+  // which owned components must hear their owner (Component.h).
+  virtual bool UsesBaseNotification() const { return false; }
+};
+
+// The class in which the member that a pointer to member of type M points
+// to is declared.
+template <class M>
+struct TMemberClass;
+template <class C, class F>
+struct TMemberClass<F C::*> {
+  using Type = C;
 };
 
 template <class T>
@@ -173,8 +189,25 @@ constexpr TClassInfo::TCreate CreatorOf() {
 }  // namespace System
 
 // Gives a class its record: declares StaticClass() (defined in the class's
-// source) and overrides ClassType(). Leaves the declaration in public access.
-#define ZV_CLASS(Self)                                           \
- public:                                                         \
-  static ::System::TClass StaticClass();                         \
+// source) and overrides ClassType() and UsesBaseNotification(). Leaves the
+// declaration in public access.
+//
+// In a member of Self, &Self::Notification has the type of a pointer to a
+// member of the class that declares the Notification that Self has; the
+// generic lambda keeps that valid for classes without one (which answer
+// false, as does an overloaded Notification).
+#define ZV_CLASS(Self)                                                                                   \
+ protected:                                                                                              \
+  bool UsesBaseNotification() const override {                                                          \
+    return []<class S>(const S*) {                                                                       \
+      if constexpr (requires { typename ::System::TMemberClass<decltype(&S::Notification)>::Type; })     \
+        return std::is_same_v<typename ::System::TMemberClass<decltype(&S::Notification)>::Type,         \
+                              ::Classes::TComponent>;                                                    \
+      else                                                                                               \
+        return false;                                                                                    \
+    }(this);                                                                                             \
+  }                                                                                                      \
+                                                                                                         \
+ public:                                                                                                 \
+  static ::System::TClass StaticClass();                                                                 \
   ::System::TClass ClassType() const override { return StaticClass(); }

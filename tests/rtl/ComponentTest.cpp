@@ -1,5 +1,7 @@
 #include "rtl/Component.h"
 
+#include <utility>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -50,6 +52,50 @@ System::TClass TProbe::StaticClass() {
        System::Property<TProbe>("Buddy", System::ClassTypeInfo<TProbe>, &TProbe::Buddy, &TProbe::SetBuddy),
        System::Property<TProbe>("Label", System::TypeInfoString, &TProbe::Name, nullptr)});
   return &info;
+}
+
+// Frees its victims when told that a component named Trigger arrives.
+class TKiller : public TComponent {
+  ZV_CLASS(TKiller)
+  using TComponent::TComponent;
+  std::vector<TComponent*> Victims;
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opInsert && c->Name() == "Trigger")
+      for (TComponent* victim : std::exchange(Victims, {})) delete victim;
+  }
+};
+
+System::TClass TKiller::StaticClass() {
+  static const System::TClassInfo info("TKiller", TComponent::StaticClass(), nullptr, {});
+  return &info;
+}
+
+// Refuses the name "Refused" and logs what it is asked.
+class TStrictOwner : public TComponent {
+  ZV_CLASS(TStrictOwner)
+  TStrictOwner() : TComponent(nullptr) {}
+  std::vector<String> Asked;
+
+ protected:
+  void ValidateRename(TComponent* c, const String& curName, const String& newName) override {
+    Asked.push_back((c ? "" : "nil ") + curName + "->" + newName);
+    if (newName == "Refused") throw SysUtils::EComponentError("refused");
+    TComponent::ValidateRename(c, curName, newName);
+  }
+};
+
+System::TClass TStrictOwner::StaticClass() {
+  static const System::TClassInfo info("TStrictOwner", TComponent::StaticClass(), nullptr, {});
+  return &info;
+}
+
+TComponent* Named(TComponent* owner, const String& name) {
+  auto* c = new TComponent(owner);
+  c->SetName(name);
+  return c;
 }
 
 class Components : public ::testing::Test {
@@ -119,6 +165,139 @@ TEST_F(Components, OwnerHearsOfInsertionsAndRemovals) {
   // The derived destructor runs first; the owner hears of the removal after.
   EXPECT_THAT(Log, ElementsAre("owner insert Child1", "watcher insert Child1", "free child", "owner remove Child1",
                                "watcher remove Child1"));
+}
+
+TEST_F(Components, ListenersHearOfEveryChangeOfTheirOwnerAmongOthersThatDoNot) {
+  TComponent owner(nullptr);
+  Named(&owner, "Plain1");
+  new TProbe(&owner, "near");
+  TComponent* middle = Named(&owner, "Middle");
+  Named(&owner, "Plain2");
+  Named(&owner, "Plain3");
+  // A component that owned nothing when its owner last told it passes what
+  // it hears on once it owns a listener.
+  new TProbe(middle, "deep");
+  Log.clear();
+  auto* arriving = new TComponent(nullptr);
+  arriving->SetName("Arriving");
+  owner.InsertComponent(arriving);
+  delete arriving;
+  delete owner.FindComponent("Plain2");
+  EXPECT_THAT(Log, ElementsAre("near insert Arriving", "deep insert Arriving", "near remove Arriving",
+                               "deep remove Arriving", "near remove Plain2", "deep remove Plain2"));
+}
+
+TEST_F(Components, AHandlerMayFreeOwnedComponentsWhileTheOwnerTellsThem) {
+  TComponent owner(nullptr);
+  new TProbe(&owner, "first");
+  auto* killer = new TKiller(&owner);
+  killer->Victims = {new TProbe(&owner, "victim"), Named(&owner, "Plain")};
+  killer->Victims[0]->SetName("Victim");
+  new TProbe(&owner, "last");
+  Log.clear();
+  auto* trigger = new TComponent(nullptr);
+  trigger->SetName("Trigger");
+  owner.InsertComponent(trigger);
+  // The freed are not told after; the living after them still are.
+  EXPECT_THAT(Log, ElementsAre("first insert Trigger", "free victim", "first remove Victim", "last remove Victim",
+                               "first remove Plain", "last remove Plain", "last insert Trigger"));
+  EXPECT_EQ(owner.ComponentCount(), 4);
+}
+
+TEST(ComponentNames, TheOwnerIsAskedAboutEveryNameGivenBeforeItChanges) {
+  TStrictOwner owner;
+  auto* a = new TComponent(&owner);
+  EXPECT_TRUE(owner.Asked.empty()) << "a component being made has no name to ask about";
+  a->SetName("A");
+  a->SetName("A");
+  EXPECT_THROW(a->SetName("Refused"), SysUtils::EComponentError);
+  EXPECT_EQ(a->Name(), "A");
+  EXPECT_EQ(owner.FindComponent("a"), a);
+  EXPECT_EQ(owner.FindComponent("Refused"), nullptr);
+  auto* b = new TComponent(nullptr);
+  b->SetName("B");
+  owner.InsertComponent(b);
+  auto* refused = new TComponent(nullptr);
+  refused->SetName("Refused");
+  EXPECT_THROW(owner.InsertComponent(refused), SysUtils::EComponentError);
+  EXPECT_EQ(refused->Owner(), nullptr);
+  delete refused;
+  EXPECT_THROW(b->SetName("a"), SysUtils::EComponentError) << "the inherited check";
+  EXPECT_THAT(owner.Asked, ElementsAre("->A", "A->A", "A->Refused", "->B", "->Refused", "B->a"));
+}
+
+TEST(ComponentNames, TheIndexFollowsRenamesRemovalsAndMoves) {
+  TComponent owner(nullptr), other(nullptr);
+  std::vector<TComponent*> made;
+  for (int i = 0; i < 100; ++i) made.push_back(Named(&owner, "C" + SysUtils::IntToStr(i)));
+  made[5]->SetName("Five");
+  EXPECT_EQ(owner.FindComponent("c5"), nullptr);
+  EXPECT_EQ(owner.FindComponent("FIVE"), made[5]);
+  made[6]->SetName("C5");
+  EXPECT_EQ(owner.FindComponent("c5"), made[6]);
+  made[7]->SetName("");
+  made[8]->SetName("C7");
+  EXPECT_EQ(owner.FindComponent("C7"), made[8]);
+  delete made[8];
+  EXPECT_EQ(owner.FindComponent("C7"), nullptr);
+  other.InsertComponent(made[9]);
+  EXPECT_EQ(owner.FindComponent("C9"), nullptr);
+  EXPECT_EQ(other.FindComponent("C9"), made[9]);
+  Named(&owner, "C9");
+  EXPECT_THROW(owner.InsertComponent(made[9]), SysUtils::EComponentError);
+  EXPECT_EQ(made[9]->Owner(), &other);
+  EXPECT_EQ(owner.ComponentCount(), 99);
+}
+
+// Looks up names through its former owner when freed.
+class TLookup : public TComponent {
+  ZV_CLASS(TLookup)
+  TLookup(TComponent* owner, std::vector<String>& found) : TComponent(owner), FRoot(owner), FFound(found) {}
+  ~TLookup() override {
+    for (const char* name : {"Older", "Newer", "Lookup"}) {
+      TComponent* c = FRoot->FindComponent(name);
+      FFound.push_back(String(name) + (c ? " found" : " gone"));
+    }
+  }
+
+ private:
+  TComponent* FRoot;
+  std::vector<String>& FFound;
+};
+
+System::TClass TLookup::StaticClass() {
+  static const System::TClassInfo info("TLookup", TComponent::StaticClass(), nullptr, {});
+  return &info;
+}
+
+TEST(ComponentNames, WhileTheOwnerIsFreedFindComponentFindsWhatIsLeft) {
+  std::vector<String> found;
+  {
+    TComponent root(nullptr);
+    Named(&root, "Older");
+    (new TLookup(&root, found))->SetName("Lookup");
+    Named(&root, "Newer");
+  }
+  EXPECT_THAT(found, ElementsAre("Older found", "Newer gone", "Lookup gone"));
+}
+
+TEST(ComponentNames, ErrorsQuoteOnlyTheStartOfALongName) {
+  String taken = "Taken" + String(10 << 20, 'x');
+  String invalid = taken + " ";
+  TComponent owner(nullptr);
+  Named(&owner, taken);
+  TComponent b(&owner);
+  const std::pair<String, String> cases[] = {
+      {invalid, "'" + SysUtils::Excerpt(invalid) + "' is not a valid component name"},
+      {taken, "A component named " + SysUtils::Excerpt(taken) + " already exists"}};
+  for (const auto& [name, message] : cases) {
+    try {
+      b.SetName(name);
+      ADD_FAILURE() << "accepted";
+    } catch (const SysUtils::EComponentError& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+  }
 }
 
 TEST_F(Components, FreeNotificationClearsALinkToAFreedComponent) {
