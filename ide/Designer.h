@@ -4,8 +4,19 @@
 //
 // Contract:
 // - The form is a root component in the designing state; placed components
-//   are owned by it. Place names a component as its class name without the
-//   leading T and the first free number (ZvTCPServer1) unless given a name.
+//   are owned by it from their construction on, so that they are designing
+//   before their own constructors run. Place names a component as its class
+//   name without the leading T and the first free number (ZvTCPServer1)
+//   unless given a name; finding that number takes constant time amortized,
+//   whatever was deleted, renamed or loaded before.
+// - Component names: an identifier that no other component and not the form
+//   has, and not a keyword of form files (nil, end, object, item), letter
+//   case ignored; the empty name is refused too. The form checks every name
+//   a component is given, wherever it comes from (Place, the inspector's
+//   Name row, a form file being loaded, which names an unnamed object with
+//   the empty name), raising EComponentError "'NAME' is not a valid
+//   component name" or "A component named NAME already exists" and changing
+//   nothing.
 // - The inspector shows, for the selection, one row per published property
 //   that every selected component has, through that property's editor (the
 //   registered one, else the default of its kind); with more than one
@@ -53,7 +64,7 @@ class TDesigner : public DesignIntf::IDesigner {
   void SelectComponent(Classes::TComponent* component) override;
 
   // Raises EComponentError for a class that is not on the palette or a name
-  // that is taken or not an identifier.
+  // that the form refuses, before anything is made.
   Classes::TComponent* Place(const String& className, const String& name = "");
   void Delete(Classes::TComponent* component);
   // Every placed component of a class that the package registered on the
@@ -62,6 +73,7 @@ class TDesigner : public DesignIntf::IDesigner {
   // A placed component by name (letter case ignored), or nullptr.
   Classes::TComponent* Find(const String& name) const;
 
+  // A component given twice is selected once, in the order first given.
   void Select(const std::vector<Classes::TComponent*>& components);
   const std::vector<Classes::TComponent*>& Selection() const { return FSelection; }
 
@@ -89,7 +101,7 @@ class TDesigner : public DesignIntf::IDesigner {
   const System::TPropInfo* PropOf(Classes::TComponent* component, const String& prop) const;
 
   const TPalette& FPalette;
-  std::unique_ptr<Classes::TComponent> FForm;
+  std::unique_ptr<TForm> FForm;
   std::vector<Classes::TComponent*> FSelection;
   bool FModified = false;
 };

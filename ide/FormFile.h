@@ -37,11 +37,14 @@
 // and : = < >. Objects nest one level under the root, which holds no
 // properties. The root's name is set from the first line; its class name is
 // not checked. Each object's class is resolved by name and created owned by
-// the root, designing, and named; its properties are set through their
-// published accessors in file order (a property given twice takes its last
-// value); a collection is cleared, then filled item by item in one update;
-// references are resolved after all objects exist, and a reference from an
-// item that a later property setter removed is dropped with it. Keywords
+// the root, designing, and named through SetName (an object without a name
+// with the empty name, so that the root's ValidateRename judges every
+// object's name, and a designed form can refuse one without a name); its
+// properties are set through their published accessors in file order (a
+// property given twice takes its last value); a collection is cleared,
+// then filled item by item in one update; references are resolved after
+// all objects exist, and a reference from an item that a later property
+// setter removed is dropped with it. Keywords
 // (object, end, item, nil), property, component and enumeration names ignore
 // letter case. Anything malformed raises EFormFileError "line N: ..." naming
 // the line: an unknown class or property (Name among them: it heads the

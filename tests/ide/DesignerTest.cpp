@@ -1,0 +1,241 @@
+// The designed form with the core package installed as the designer installs
+// it: placing, naming, numbering and selecting components.
+#include "ide/Designer.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ide/FormFile.h"
+#include "ide/PackageList.h"
+#include "runtime/ZarvoSystem/ZvAntiFreezeBase.h"
+
+using Classes::TComponent;
+using SysUtils::EComponentError;
+using System::String;
+using ::testing::ElementsAre;
+
+namespace {
+
+// The core package, installed once for the whole program.
+const Ide::TPalette& CorePalette() {
+  struct TCore {
+    Ide::TPalette Palette;
+    Ide::TPackageList Packages{Palette};
+    TCore() { Packages.Install("ZarvoCoreDesign"); }
+  };
+  static TCore core;
+  return core.Palette;
+}
+
+std::vector<String> Names(const std::vector<TComponent*>& components) {
+  std::vector<String> names;
+  for (TComponent* c : components) names.push_back(c->Name());
+  return names;
+}
+
+std::vector<String> PlacedNames(Ide::TDesigner& designer) {
+  std::vector<String> names;
+  TComponent* form = designer.GetRoot();
+  for (int i = 0; i < form->ComponentCount(); ++i) names.push_back(form->Components(i)->Name());
+  return names;
+}
+
+// A file of its own for each test, removed after it.
+class TTempFile {
+ public:
+  TTempFile() {
+    char pattern[] = "/tmp/zv-designer-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    FPath = pattern;
+  }
+  ~TTempFile() { unlink(FPath.c_str()); }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+  const String& Path() const { return FPath; }
+  void Put(const String& text) const { std::ofstream(FPath) << text; }
+
+ private:
+  String FPath;
+};
+
+// The message of the EComponentError that f raises, or "" when it raises none.
+template <class F>
+String ComponentError(F&& f) {
+  try {
+    f();
+  } catch (const EComponentError& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+TEST(DesignerPlace, AnAntiFreezeIsDesigningFromItsConstructionSoTwoCanBePlacedAndNeitherIsActive) {
+  Ide::TDesigner designer(CorePalette());
+  TComponent* first = designer.Place("TZvAntiFreeze");
+  TComponent* second = designer.Place("TZvAntiFreeze");
+  EXPECT_TRUE(first->IsDesigning());
+  EXPECT_TRUE(second->IsDesigning());
+  EXPECT_EQ(ZvAntiFreezeBase::GAntiFreeze.load(), nullptr);
+  EXPECT_THAT(PlacedNames(designer), ElementsAre("ZvAntiFreeze1", "ZvAntiFreeze2"));
+}
+
+struct TNameCase {
+  const char* Name;
+  // What Place and a rename through the inspector raise; empty when the
+  // name is taken. Place names a component itself when given no name.
+  const char* PlaceError;
+  const char* RenameError;
+};
+
+class DesignerNames : public ::testing::TestWithParam<TNameCase> {};
+
+TEST_P(DesignerNames, PlaceRefusesWhatAComponentCannotBeNamedBeforeMakingIt) {
+  Ide::TDesigner designer(CorePalette());
+  const TNameCase& c = GetParam();
+  TComponent* existing = designer.Place("TZvTCPClient", "ZvTCPClient2");
+  TTempFile file;
+  designer.Save(file.Path());
+  TComponent* placed = nullptr;
+  EXPECT_EQ(ComponentError([&] { placed = designer.Place("TZvTCPClient", c.Name); }), c.PlaceError);
+  if (*c.PlaceError) {
+    EXPECT_THAT(PlacedNames(designer), ElementsAre("ZvTCPClient2"));
+    EXPECT_FALSE(designer.IsModified());
+    EXPECT_THAT(designer.Selection(), ElementsAre(existing));
+  } else {
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->Name(), *c.Name ? c.Name : "ZvTCPClient1");
+    EXPECT_EQ(designer.Find(placed->Name()), placed);
+  }
+}
+
+TEST_P(DesignerNames, TheInspectorsNameRowRefusesTheSameNamesAndChangesNothing) {
+  Ide::TDesigner designer(CorePalette());
+  const TNameCase& c = GetParam();
+  TComponent* client = designer.Place("TZvTCPClient");
+  TComponent* other = designer.Place("TZvTCPClient");
+  EXPECT_EQ(ComponentError([&] { designer.SetValue(client, "Name", c.Name); }), c.RenameError);
+  if (*c.RenameError) {
+    EXPECT_EQ(client->Name(), "ZvTCPClient1");
+    EXPECT_EQ(designer.Find("ZvTCPClient1"), client);
+    if (*c.Name) {
+      EXPECT_NE(designer.Find(c.Name), client);
+    }
+  } else {
+    EXPECT_EQ(client->Name(), c.Name);
+    EXPECT_EQ(designer.Find(c.Name), client);
+    EXPECT_EQ(designer.Find("ZvTCPClient1"), nullptr);
+  }
+  EXPECT_EQ(other->Name(), "ZvTCPClient2");
+}
+
+class DesignerLoadNames : public ::testing::TestWithParam<TNameCase> {};
+
+TEST_P(DesignerLoadNames, AFormFileWithARefusedNameDoesNotLoadAndTheFormStaysAsItWas) {
+  const TNameCase& c = GetParam();
+  // An empty name is an object line without one.
+  String header = *c.Name ? String(c.Name) + ": TZvTCPClient" : String("TZvTCPClient");
+  TTempFile file;
+  file.Put("object Form1: TForm\n  object ZvTCPClient2: TZvTCPClient\n  end\n  object " + header + "\n  end\nend\n");
+  Ide::TDesigner designer(CorePalette());
+  TComponent* client = designer.Place("TZvTCPClient");
+  try {
+    designer.Load(file.Path());
+    ADD_FAILURE() << "loaded";
+  } catch (const Ide::EFormFileError& e) {
+    EXPECT_EQ(e.Message(), String("line 4: ") + c.RenameError);
+  }
+  EXPECT_THAT(PlacedNames(designer), ElementsAre("ZvTCPClient1"));
+  EXPECT_EQ(designer.Find("ZvTCPClient1"), client);
+  EXPECT_TRUE(designer.IsModified());
+}
+
+const TNameCase kNameCases[] = {
+    {"", "", "'' is not a valid component name"},
+    {"nil", "'nil' is not a valid component name", "'nil' is not a valid component name"},
+    {"END", "'END' is not a valid component name", "'END' is not a valid component name"},
+    {"Object", "'Object' is not a valid component name", "'Object' is not a valid component name"},
+    {"item", "'item' is not a valid component name", "'item' is not a valid component name"},
+    {"Form1", "A component named Form1 already exists", "A component named Form1 already exists"},
+    {"form1", "A component named form1 already exists", "A component named form1 already exists"},
+    {"zvtcpclient2", "A component named zvtcpclient2 already exists", "A component named zvtcpclient2 already exists"},
+    {"1abc", "'1abc' is not a valid component name", "'1abc' is not a valid component name"},
+    {"Ending", "", ""},
+};
+
+String CaseName(const ::testing::TestParamInfo<TNameCase>& info) {
+  return *info.param.Name ? info.param.Name : "Empty";
+}
+
+// The refused names that a form file can hold (an identifier, or none).
+std::vector<TNameCase> LoadCases() {
+  std::vector<TNameCase> cases;
+  for (const TNameCase& c : kNameCases)
+    if (*c.RenameError && (!*c.Name || SysUtils::IsValidIdent(c.Name))) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesignerNames, ::testing::ValuesIn(kNameCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, DesignerLoadNames, ::testing::ValuesIn(LoadCases()), CaseName);
+
+TEST(DesignerErrors, AnErrorQuotesOnlyTheStartOfALongName) {
+  Ide::TDesigner designer(CorePalette());
+  String name = "Long" + String(1 << 20, 'x') + "!";
+  String error = ComponentError([&] { designer.Place("TZvTCPClient", name); });
+  EXPECT_EQ(error, "'" + SysUtils::Excerpt(name) + "' is not a valid component name");
+}
+
+// Placing without a name after each change that frees or takes a number.
+TEST(DesignerNumbering, PlaceAlwaysGivesTheFirstFreeNumber) {
+  Ide::TDesigner designer(CorePalette());
+  auto place = [&] { return designer.Place("TZvTCPClient")->Name(); };
+  for (int i = 0; i < 4; ++i) place();
+  designer.Delete(designer.Find("ZvTCPClient3"));
+  designer.Delete(designer.Find("ZvTCPClient2"));
+  EXPECT_EQ(place(), "ZvTCPClient2");
+  // Renamed away, its number is free; renamed onto, it is taken.
+  designer.SetValue(designer.Find("ZvTCPClient1"), "Name", "Renamed");
+  designer.SetValue(designer.Find("ZvTCPClient4"), "Name", "zvtcpclient3");
+  designer.SetValue(designer.Place("TZvTCPClient", "Other"), "Name", "ZVTCPCLIENT5");
+  EXPECT_EQ(place(), "ZvTCPClient1");
+  EXPECT_EQ(place(), "ZvTCPClient4");
+  EXPECT_EQ(place(), "ZvTCPClient6");
+  // A number a placement was about to take stays free when it fails.
+  EXPECT_THROW(designer.Place("TZvTCPClient", "end"), EComponentError);
+  designer.Delete(designer.Find("ZvTCPClient4"));
+  EXPECT_EQ(place(), "ZvTCPClient4");
+  // Other bases, and numbers with a leading zero, are not this base's.
+  designer.Place("TZvTCPClient", "ZvTCPClient07");
+  designer.Delete(designer.Find("ZvTCPClient07"));
+  EXPECT_EQ(designer.Place("TZvUDPClient")->Name(), "ZvUDPClient1");
+  EXPECT_EQ(place(), "ZvTCPClient7");
+}
+
+TEST(DesignerNumbering, AfterALoadNumbersFollowTheLoadedNames) {
+  TTempFile file;
+  file.Put("object Form1: TForm\n  object ZvTCPClient1: TZvTCPClient\n  end\n"
+           "  object ZvTCPClient3: TZvTCPClient\n  end\nend\n");
+  Ide::TDesigner designer(CorePalette());
+  for (int i = 0; i < 5; ++i) designer.Place("TZvTCPClient");
+  designer.Load(file.Path());
+  EXPECT_EQ(designer.Place("TZvTCPClient")->Name(), "ZvTCPClient2");
+  EXPECT_EQ(designer.Place("TZvTCPClient")->Name(), "ZvTCPClient4");
+}
+
+TEST(DesignerSelect, AComponentNamedTwiceIsSelectedOnceWhereFirstNamed) {
+  Ide::TDesigner designer(CorePalette());
+  TComponent* a = designer.Place("TZvTCPClient");
+  TComponent* b = designer.Place("TZvTCPClient");
+  designer.Select({a, a});
+  EXPECT_THAT(Names(designer.Selection()), ElementsAre("ZvTCPClient1"));
+  designer.Select({b, a, b, a});
+  EXPECT_THAT(Names(designer.Selection()), ElementsAre("ZvTCPClient2", "ZvTCPClient1"));
+  designer.Select(designer.Selection());
+  EXPECT_THAT(Names(designer.Selection()), ElementsAre("ZvTCPClient2", "ZvTCPClient1"));
+}
+
+}  // namespace
