@@ -1,0 +1,170 @@
+// Forms of 1,000 to 100,000 components: placing them in the designer,
+// loading the form file text (the reader, as the designer loads), saving it
+// and closing the form, against a baseline of creating and freeing the same
+// components without a form (in creation order). Each iteration times the
+// operation and the baseline back to back, so the ratios come from one run.
+//
+// The goals: each operation's cost per component flat as the form grows
+// (within 1.5 times from 1,000 to 100,000) and within 3 times the baseline.
+//
+// The components are TZvTCPClient of the core run-time package, installed as
+// the designer installs it. The heap keeps what is freed (no trimming, no
+// separate mappings for large blocks), so that both sides of a ratio find
+// their memory the same way instead of one paying for fresh pages.
+#include <malloc.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "ide/Designer.h"
+#include "ide/FormFile.h"
+#include "ide/PackageList.h"
+
+namespace {
+
+using Classes::TComponent;
+using Clock = std::chrono::steady_clock;
+using System::String;
+
+const char* const kClass = "TZvTCPClient";
+
+struct TCore {
+  Ide::TPalette Palette;
+  Ide::TPackageList Packages{Palette};
+  TCore() { Packages.Install("ZarvoCoreDesign"); }
+};
+
+TCore* gCore = nullptr;
+
+std::unique_ptr<Ide::TDesigner> PlacedForm(int count) {
+  auto designer = std::make_unique<Ide::TDesigner>(gCore->Palette);
+  for (int i = 0; i < count; ++i) designer->Place(kClass);
+  return designer;
+}
+
+// The baseline: the same components made and freed, with no owner.
+Clock::duration CreateAndFree(System::TClass cls, int count, std::vector<TComponent*>& made) {
+  auto t0 = Clock::now();
+  for (int i = 0; i < count; ++i) made.push_back(cls->Create(nullptr));
+  for (TComponent* c : made) delete c;
+  auto t1 = Clock::now();
+  made.clear();
+  return t1 - t0;
+}
+
+double Nanoseconds(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+
+// Times `operation` (which returns how long its timed part took) and the
+// baseline in each iteration; reports both per component and their ratio.
+template <class F>
+void Measure(benchmark::State& state, F&& operation) {
+  const int count = static_cast<int>(state.range(0));
+  System::TClass cls = gCore->Palette.Find(kClass)->Class;
+  std::vector<TComponent*> made;
+  made.reserve(static_cast<std::size_t>(count));
+  Clock::duration timed{}, baseline{};
+  for (auto _ : state) {
+    Clock::duration d = operation(count);
+    timed += d;
+    baseline += CreateAndFree(cls, count, made);
+    state.SetIterationTime(std::chrono::duration<double>(d).count());
+  }
+  double components = static_cast<double>(state.iterations()) * count;
+  state.counters["ns_per_component"] = Nanoseconds(timed) / components;
+  state.counters["baseline_ns_per_component"] = Nanoseconds(baseline) / components;
+  state.counters["ratio"] = Nanoseconds(timed) / Nanoseconds(baseline);
+  state.SetItemsProcessed(static_cast<std::int64_t>(components));
+}
+
+void BM_Place(benchmark::State& state) {
+  Measure(state, [&](int count) {
+    Ide::TDesigner designer(gCore->Palette);
+    auto t0 = Clock::now();
+    for (int i = 0; i < count; ++i) designer.Place(kClass);
+    auto t1 = Clock::now();
+    if (designer.GetRoot()->ComponentCount() != count) state.SkipWithError("not every component was placed");
+    return t1 - t0;
+  });
+}
+
+void BM_Load(benchmark::State& state) {
+  String text = Ide::WriteFormFile(*PlacedForm(static_cast<int>(state.range(0)))->GetRoot());
+  auto resolve = [](const String& className) -> System::TClass {
+    const Ide::TPaletteEntry* entry = gCore->Palette.Find(className);
+    return entry ? entry->Class : nullptr;
+  };
+  Measure(state, [&](int count) {
+    TComponent root(nullptr);
+    root.SetDesigning(true);
+    auto t0 = Clock::now();
+    Ide::ReadFormFile(text, root, resolve);
+    auto t1 = Clock::now();
+    if (root.ComponentCount() != count) state.SkipWithError("the form did not read back whole");
+    return t1 - t0;
+  });
+}
+
+void BM_Save(benchmark::State& state) {
+  auto designer = PlacedForm(static_cast<int>(state.range(0)));
+  Measure(state, [&](int) {
+    auto t0 = Clock::now();
+    String text = Ide::WriteFormFile(*designer->GetRoot());
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(text.data());
+    return t1 - t0;
+  });
+}
+
+// Also times freeing the same components, named as placed, newest first
+// with no form: what freeing the form's memory costs by itself.
+void BM_Close(benchmark::State& state) {
+  System::TClass cls = gCore->Palette.Find(kClass)->Class;
+  Clock::duration freeing{};
+  Measure(state, [&](int count) {
+    std::vector<TComponent*> made;
+    for (int i = 1; i <= count; ++i) {
+      made.push_back(cls->Create(nullptr));
+      made.back()->SetName("ZvTCPClient" + SysUtils::IntToStr(i));
+    }
+    auto t0 = Clock::now();
+    while (!made.empty()) {
+      delete made.back();
+      made.pop_back();
+    }
+    freeing += Clock::now() - t0;
+    auto designer = PlacedForm(count);
+    auto t1 = Clock::now();
+    designer.reset();
+    return Clock::now() - t1;
+  });
+  double components = static_cast<double>(state.iterations()) * static_cast<double>(state.range(0));
+  state.counters["free_only_ns_per_component"] = Nanoseconds(freeing) / components;
+}
+
+void FormSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Place)->Apply(FormSizes);
+BENCHMARK(BM_Load)->Apply(FormSizes);
+BENCHMARK(BM_Save)->Apply(FormSizes);
+BENCHMARK(BM_Close)->Apply(FormSizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  {
+    TCore core;
+    gCore = &core;
+    benchmark::RunSpecifiedBenchmarks();
+    gCore = nullptr;
+  }
+  benchmark::Shutdown();
+  return 0;
+}
