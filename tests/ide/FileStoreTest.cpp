@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -31,9 +32,8 @@ class FileStore : public ::testing::Test {
     FDir = pattern;
   }
   void TearDown() override {
-    chmod(FDir.c_str(), 0700);
-    for (const String& name : Entries()) unlink((FDir + "/" + name).c_str());
-    rmdir(FDir.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(FDir, ignored);
   }
 
   String Path(const String& name) const { return FDir + "/" + name; }
