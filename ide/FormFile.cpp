@@ -1,8 +1,10 @@
 #include "ide/FormFile.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,31 +59,97 @@ bool IsComponentClass(TClass cls) { return cls && cls->InheritsFrom(TComponent::
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-String QuoteString(std::string_view s) {
-  if (s.empty()) return "''";
-  String out;
+// SameText, without the call for the many pairs whose lengths differ.
+bool SameIdent(std::string_view a, std::string_view b) { return a.size() == b.size() && SameText(a, b); }
+
+void AppendQuoted(String& out, std::string_view s) {
+  if (s.empty()) {
+    out += "''";
+    return;
+  }
   bool quoted = false;
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
     if ((c >= 32 && c <= 126) || c >= 128) {
       if (!quoted) out += '\'';
       quoted = true;
-      out += ch;
-      if (ch == '\'') out += '\'';
+      // The run up to the next quote or control byte goes in as it is.
+      std::size_t run = i;
+      while (run < s.size() && s[run] != '\'') {
+        auto r = static_cast<unsigned char>(s[run]);
+        if (r < 32 || r == 127) break;
+        ++run;
+      }
+      out.append(s, i, run - i);
+      if (run < s.size() && s[run] == '\'') {
+        out += "''";
+        ++run;
+      }
+      i = run;
     } else {
       if (quoted) out += '\'';
       quoted = false;
       out += '#';
       out += IntToStr(c);
+      ++i;
     }
   }
   if (quoted) out += '\'';
+}
+
+String QuoteString(std::string_view s) {
+  String out;
+  AppendQuoted(out, s);
   return out;
 }
 
 // The Name property of a component is not a property in the text: the name
 // heads the object.
-bool IsComponentName(const TObject& obj, const String& prop) { return obj.Is<TComponent>() && SameText(prop, "Name"); }
+bool IsComponentName(const TObject& obj, std::string_view prop) {
+  return obj.Is<TComponent>() && SameIdent(prop, "Name");
+}
+
+// ---- Property plans ---------------------------------------------------------
+
+// The properties of a class that the text can hold, in class-record order:
+// those that a descendant does not declare again (the descendant's record
+// is the one read and written), without a component's Name (it heads the
+// object). No two of them have the same name, letter case ignored.
+struct TPlannedProp {
+  const TPropInfo* Prop;
+  const TTypeInfo* Type;
+};
+using TPlan = std::vector<TPlannedProp>;
+
+// The plans of the classes met in one read or write, each worked out once:
+// class records do not change while a program runs.
+class TPlans {
+ public:
+  const TPlan& Of(TClass cls) {
+    if (cls != FLastClass) {
+      auto [it, added] = FPlans.try_emplace(cls);
+      if (added) it->second = Build(cls);
+      FLastClass = cls;
+      FLast = &it->second;
+    }
+    return *FLast;
+  }
+
+ private:
+  static TPlan Build(TClass cls) {
+    bool component = IsComponentClass(cls);
+    TPlan plan;
+    for (const TPropInfo* p : cls->AllProps())
+      if (cls->FindProp(p->Name) == p && !(component && SameIdent(p->Name, "Name")))
+        plan.push_back({p, p->PropType()});
+    return plan;
+  }
+
+  std::unordered_map<TClass, TPlan> FPlans;
+  TClass FLastClass = nullptr;
+  const TPlan* FLast = nullptr;
+};
 
 // ---- Writer -----------------------------------------------------------------
 
@@ -90,10 +158,10 @@ class TWriter {
   explicit TWriter(const TComponent& root) : FRoot(root) {}
 
   String Write() {
-    Line(0, "object " + Header(FRoot.Name(), "TForm"));
+    Object(0, FRoot.Name(), "TForm");
     for (int i = 0; i < FRoot.ComponentCount(); ++i) {
       const TComponent* c = FRoot.Components(i);
-      Line(2, "object " + Header(c->Name(), c->ClassName()));
+      Object(2, c->Name(), c->ClassName());
       Properties(*c, 4, 0);
       Line(2, "end");
     }
@@ -102,36 +170,66 @@ class TWriter {
   }
 
  private:
-  static String Header(const String& name, const String& className) {
-    return name.empty() ? className : name + ": " + className;
+  void Object(int indent, const String& name, std::string_view className) {
+    FOut.append(static_cast<std::size_t>(indent), ' ');
+    FOut += "object ";
+    if (!name.empty()) {
+      FOut += name;
+      FOut += ": ";
+    }
+    FOut += className;
+    FOut += '\n';
   }
 
-  void Line(int indent, const String& text) {
+  void Line(int indent, std::string_view text) {
     FOut.append(static_cast<std::size_t>(indent), ' ');
     FOut += text;
     FOut += '\n';
   }
 
+  // "NAME = ", the value to follow.
+  void Assign(int indent, const String& name) {
+    FOut.append(static_cast<std::size_t>(indent), ' ');
+    FOut += name;
+    FOut += " = ";
+  }
+
+  void AppendInteger(std::int64_t value) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    FOut.append(digits, end);
+  }
+
   void Properties(const TObject& obj, int indent, int depth) {
-    TClass cls = obj.ClassType();
-    for (const TPropInfo* p : cls->AllProps()) {
-      // A property that a descendant declares again is read through the
-      // descendant's record; writing the hidden one too would give it twice.
-      if (cls->FindProp(p->Name) != p || IsComponentName(obj, p->Name)) continue;
-      const TTypeInfo* type = p->PropType();
+    for (const TPlannedProp& planned : FPlans.Of(obj.ClassType())) {
+      const TPropInfo* p = planned.Prop;
+      const TTypeInfo* type = planned.Type;
       switch (type->Kind) {
         case TTypeKind::tkInteger:
-          if (p->GetOrd && p->SetOrd) Line(indent, p->Name + " = " + IntToStr(p->GetOrd(&obj)));
+          if (p->GetOrd && p->SetOrd) {
+            std::int64_t value = p->GetOrd(&obj);
+            Assign(indent, p->Name);
+            AppendInteger(value);
+            FOut += '\n';
+          }
           break;
         case TTypeKind::tkEnumeration:
           if (p->GetOrd && p->SetOrd) {
             std::int64_t ord = p->GetOrd(&obj);
-            if (ord >= 0 && ord < static_cast<std::int64_t>(type->EnumNames.size()))
-              Line(indent, p->Name + " = " + type->EnumNames[static_cast<std::size_t>(ord)]);
+            if (ord >= 0 && ord < static_cast<std::int64_t>(type->EnumNames.size())) {
+              Assign(indent, p->Name);
+              FOut += type->EnumNames[static_cast<std::size_t>(ord)];
+              FOut += '\n';
+            }
           }
           break;
         case TTypeKind::tkString:
-          if (p->GetStr && p->SetStr) Line(indent, p->Name + " = " + QuoteString(p->GetStr(&obj)));
+          if (p->GetStr && p->SetStr) {
+            String value = p->GetStr(&obj);
+            Assign(indent, p->Name);
+            AppendQuoted(FOut, value);
+            FOut += '\n';
+          }
           break;
         case TTypeKind::tkClass:
           if (p->GetObj) ObjectProperty(*p, *type, p->GetObj(&obj), indent, depth);
@@ -147,21 +245,28 @@ class TWriter {
     }
     if (!p.SetObj || !IsComponentClass(type.ClassType)) return;
     if (!value) {
-      Line(indent, p.Name + " = nil");
+      Assign(indent, p.Name);
+      FOut += "nil\n";
       return;
     }
     auto* target = System::As<TComponent>(value);
-    if (target && target->Owner() == &FRoot && !target->Name().empty()) Line(indent, p.Name + " = " + target->Name());
+    if (target && target->Owner() == &FRoot && !target->Name().empty()) {
+      Assign(indent, p.Name);
+      FOut += target->Name();
+      FOut += '\n';
+    }
   }
 
   void Collection(const String& name, const TCollection& collection, int indent, int depth) {
     int count = collection.Count();
     if (count == 0) {
-      Line(indent, name + " = <>");
+      Assign(indent, name);
+      FOut += "<>\n";
       return;
     }
     if (depth > kMaxItemDepth) throw EFormFileError(TooDeepMessage());
-    Line(indent, name + " = <");
+    Assign(indent, name);
+    FOut += "<\n";
     for (int i = 0; i < count; ++i) {
       Line(indent + 2, "item");
       Properties(*collection.Items(i), indent + 4, depth);
@@ -170,6 +275,7 @@ class TWriter {
   }
 
   const TComponent& FRoot;
+  TPlans FPlans;
   String FOut;
 };
 
@@ -177,15 +283,20 @@ class TWriter {
 
 enum class TTokenKind { Eof, Ident, Integer, String, Symbol };
 
+// Identifiers, integers and symbols view the text; a string's value is
+// the lexer's, valid until the next token.
 struct TToken {
   TTokenKind Kind = TTokenKind::Eof;
-  String Text;  // an identifier, an integer's digits with sign, a string's value, a symbol
+  std::string_view Text;  // an identifier, an integer's digits with sign, a string's value, a symbol
   int Line = 1;
 };
 
 class TLexer {
  public:
   explicit TLexer(std::string_view text) : FText(text) {}
+
+  // The value of the current string token.
+  const String& Value() const { return FValue; }
 
   TToken Next() {
     SkipBlanks();
@@ -198,23 +309,24 @@ class TLexer {
     }
     t.Line = FLastLine = FLine;
     char c = FText[FPos];
+    std::size_t start = FPos;
     if (IsIdentStart(c)) {
       t.Kind = TTokenKind::Ident;
-      std::size_t start = FPos;
       while (FPos < FText.size() && (IsIdentStart(FText[FPos]) || IsDigit(FText[FPos]))) ++FPos;
-      t.Text = String(FText.substr(start, FPos - start));
+      t.Text = FText.substr(start, FPos - start);
     } else if (IsDigit(c) || c == '+' || c == '-') {
       t.Kind = TTokenKind::Integer;
-      std::size_t start = FPos++;
+      ++FPos;
       while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
-      t.Text = String(FText.substr(start, FPos - start));
+      t.Text = FText.substr(start, FPos - start);
       if (!IsDigit(t.Text.back())) Fail(t.Line, Format("expected digits after %s", {t.Text}));
     } else if (c == '\'' || c == '#') {
       t.Kind = TTokenKind::String;
-      t.Text = StringValue(t.Line);
+      StringValue(t.Line);
+      t.Text = FValue;
     } else if (c == ':' || c == '=' || c == '<' || c == '>') {
       t.Kind = TTokenKind::Symbol;
-      t.Text = String(1, c);
+      t.Text = FText.substr(start, 1);
       ++FPos;
     } else {
       // Only printable ASCII is shown as itself: a stray byte of a broken
@@ -238,8 +350,8 @@ class TLexer {
     }
   }
 
-  String StringValue(int line) {
-    String value;
+  void StringValue(int line) {
+    FValue.clear();
     while (FPos < FText.size() && (FText[FPos] == '\'' || FText[FPos] == '#')) {
       if (FText[FPos++] == '#') {
         if (FPos == FText.size() || !IsDigit(FText[FPos])) Fail(line, "expected a character code after #");
@@ -248,29 +360,28 @@ class TLexer {
           code = code * 10 + (FText[FPos++] - '0');
           if (code > 255) Fail(line, "character code beyond #255");
         }
-        value += static_cast<char>(code);
+        FValue += static_cast<char>(code);
         continue;
       }
       for (;;) {
-        if (FPos == FText.size() || FText[FPos] == '\n' || FText[FPos] == '\r') Fail(line, "unterminated string");
-        char c = FText[FPos++];
-        if (c != '\'') {
-          value += c;
-        } else if (FPos < FText.size() && FText[FPos] == '\'') {
-          value += c;
-          ++FPos;
-        } else {
-          break;
-        }
+        std::size_t run = FPos;
+        while (run < FText.size() && FText[run] != '\'' && FText[run] != '\n' && FText[run] != '\r') ++run;
+        FValue.append(FText, FPos, run - FPos);
+        FPos = run;
+        if (FPos == FText.size() || FText[FPos] != '\'') Fail(line, "unterminated string");
+        ++FPos;
+        if (FPos == FText.size() || FText[FPos] != '\'') break;
+        FValue += '\'';
+        ++FPos;
       }
     }
-    return value;
   }
 
   std::string_view FText;
   std::size_t FPos = 0;
   int FLine = 1;
   int FLastLine = 1;
+  String FValue;
 };
 
 // ---- Reader -----------------------------------------------------------------
@@ -308,7 +419,7 @@ class TReader {
     int line = FTok.Line;
     Advance();
     THeader header = Header();
-    Guard(line, [&] { FRoot.SetName(header.Name); });
+    Guard(line, [&] { FRoot.SetName(String(header.Name)); });
     while (!AtKeyword("end")) {
       if (!AtKeyword("object")) Unexpected("object or end");
       Component();
@@ -321,7 +432,9 @@ class TReader {
  private:
   void Advance() { FTok = FLexer.Next(); }
 
-  bool AtKeyword(const char* keyword) const { return FTok.Kind == TTokenKind::Ident && SameText(FTok.Text, keyword); }
+  bool AtKeyword(std::string_view keyword) const {
+    return FTok.Kind == TTokenKind::Ident && SameIdent(FTok.Text, keyword);
+  }
   bool AtSymbol(char symbol) const { return FTok.Kind == TTokenKind::Symbol && FTok.Text[0] == symbol; }
 
   String Found() const {
@@ -331,12 +444,12 @@ class TReader {
       case TTokenKind::String:
         return "a string";
       case TTokenKind::Symbol:
-        return "'" + FTok.Text + "'";
+        return "'" + String(FTok.Text) + "'";
       case TTokenKind::Ident:
       case TTokenKind::Integer:
         break;
     }
-    return FTok.Text;
+    return String(FTok.Text);
   }
 
   [[noreturn]] void Unexpected(const String& expected) const {
@@ -347,100 +460,123 @@ class TReader {
     Fail(FTok.Line, Format("%s needs %s, not %s", {what, needed, Found()}));
   }
 
-  String Ident(const char* what) {
+  // How errors about a property name it: "CLASS.PROPERTY".
+  static String What(TClass cls, const TPropInfo& p) { return Format("%s.%s", {cls->Name, p.Name}); }
+
+  // The identifier, a view of the text.
+  std::string_view Ident(const char* what) {
     if (FTok.Kind != TTokenKind::Ident) Unexpected(what);
-    String text = std::move(FTok.Text);
+    std::string_view text = FTok.Text;
     Advance();
     return text;
   }
 
   struct THeader {
-    String Name;
-    String ClassName;
+    std::string_view Name;
+    std::string_view ClassName;
   };
 
   // NAME: CLASS, or just CLASS for an object without a name.
   THeader Header() {
-    String first = Ident("a name");
-    if (!AtSymbol(':')) return {String(), first};
+    std::string_view first = Ident("a name");
+    if (!AtSymbol(':')) return {std::string_view(), first};
     Advance();
     return {first, Ident("a class name")};
+  }
+
+  [[noreturn]] void CannotCreate(int line) const {
+    Fail(line, Format("class %s cannot be created", {FClassName}));
   }
 
   void Component() {
     int line = FTok.Line;
     Advance();
     THeader header = Header();
-    TClass cls = FResolve(header.ClassName);
-    if (!cls) Fail(line, Format("class %s is not installed", {header.ClassName}));
-    String cannot = Format("class %s cannot be created", {header.ClassName});
-    if (!cls->Create) Fail(line, cannot);
+    FClassName.assign(header.ClassName);
+    TClass cls = FResolve(FClassName);
+    if (!cls) Fail(line, Format("class %s is not installed", {FClassName}));
+    if (!cls->Create) CannotCreate(line);
     TComponent* component = nullptr;
     Guard(line, [&] { component = cls->Create(&FRoot); });
-    if (!component) Fail(line, cannot);
+    if (!component) CannotCreate(line);
+    FName.assign(header.Name);
     Guard(line, [&] {
       component->SetDesigning(true);
-      component->SetName(header.Name);
+      component->SetName(FName);
     });
     FComponent = component;
+    std::size_t next = 0;
     while (!AtKeyword("end")) {
       if (AtKeyword("object")) Fail(FTok.Line, "an object inside an object");
-      Property(*component, 0);
+      Property(*component, next, 0);
     }
     Advance();
   }
 
-  void Property(TObject& obj, int depth) {
+  // The planned property `name` of obj. Text as written gives the
+  // properties in plan order: `next`, where the last one found was followed,
+  // is tried first.
+  const TPlannedProp& FindProperty(const TObject& obj, std::string_view name, std::size_t& next, int line) {
+    TClass cls = obj.ClassType();
+    const TPlan& plan = FPlans.Of(cls);
+    if (next < plan.size() && SameIdent(plan[next].Prop->Name, name)) return plan[next++];
+    for (std::size_t i = 0; i < plan.size(); ++i)
+      if (SameIdent(plan[i].Prop->Name, name)) {
+        next = i + 1;
+        return plan[i];
+      }
+    if (IsComponentName(obj, name)) Fail(line, "a component's name belongs on its object line");
+    Fail(line, Format("%s has no property %s", {cls->Name, name}));
+  }
+
+  void Property(TObject& obj, std::size_t& next, int depth) {
     int line = FTok.Line;
-    String name = Ident("a property or end");
+    std::string_view name = Ident("a property or end");
     if (!AtSymbol('=')) Unexpected("=");
     Advance();
+    const TPlannedProp& planned = FindProperty(obj, name, next, line);
+    const TPropInfo* p = planned.Prop;
     TClass cls = obj.ClassType();
-    if (IsComponentName(obj, name)) Fail(line, "a component's name belongs on its object line");
-    const TPropInfo* p = cls->FindProp(name);
-    if (!p) Fail(line, Format("%s has no property %s", {cls->Name, name}));
-    const TTypeInfo* type = p->PropType();
-    String what = Format("%s.%s", {cls->Name, p->Name});
-    switch (type->Kind) {
+    switch (planned.Type->Kind) {
       case TTypeKind::tkInteger:
-        if (!p->SetOrd) Fail(line, what + " is read-only");
-        if (FTok.Kind != TTokenKind::Integer) Mismatch(what, "an integer");
+        if (!p->SetOrd) Fail(line, What(cls, *p) + " is read-only");
+        if (FTok.Kind != TTokenKind::Integer) Mismatch(What(cls, *p), "an integer");
         Guard(line, [&] { p->SetOrd(&obj, SysUtils::StrToInt(FTok.Text)); });
         break;
       case TTypeKind::tkEnumeration:
-        if (!p->SetOrd) Fail(line, what + " is read-only");
-        Enumeration(obj, *p, *type, what);
+        if (!p->SetOrd) Fail(line, What(cls, *p) + " is read-only");
+        Enumeration(obj, cls, *p, *planned.Type);
         break;
       case TTypeKind::tkString:
-        if (!p->SetStr) Fail(line, what + " is read-only");
-        if (FTok.Kind != TTokenKind::String) Mismatch(what, "a string");
-        Guard(line, [&] { p->SetStr(&obj, FTok.Text); });
+        if (!p->SetStr) Fail(line, What(cls, *p) + " is read-only");
+        if (FTok.Kind != TTokenKind::String) Mismatch(What(cls, *p), "a string");
+        Guard(line, [&] { p->SetStr(&obj, FLexer.Value()); });
         break;
       case TTypeKind::tkClass:
-        ObjectProperty(obj, *p, *type, what, depth);
+        ObjectProperty(obj, cls, *p, *planned.Type, depth);
         return;
     }
     Advance();
   }
 
-  void Enumeration(TObject& obj, const TPropInfo& p, const TTypeInfo& type, const String& what) {
+  void Enumeration(TObject& obj, TClass cls, const TPropInfo& p, const TTypeInfo& type) {
+    if (FTok.Kind == TTokenKind::Ident)
+      for (std::size_t i = 0; i < type.EnumNames.size(); ++i)
+        if (SameIdent(FTok.Text, type.EnumNames[i])) {
+          Guard(FTok.Line, [&] { p.SetOrd(&obj, static_cast<std::int64_t>(i)); });
+          return;
+        }
     String names;
-    for (std::size_t i = 0; i < type.EnumNames.size(); ++i) {
-      if (FTok.Kind == TTokenKind::Ident && SameText(FTok.Text, type.EnumNames[i])) {
-        Guard(FTok.Line, [&] { p.SetOrd(&obj, static_cast<std::int64_t>(i)); });
-        return;
-      }
-      names += (i ? ", " : "") + type.EnumNames[i];
-    }
-    Mismatch(what, "one of " + names);
+    for (std::size_t i = 0; i < type.EnumNames.size(); ++i) names += (i ? ", " : "") + type.EnumNames[i];
+    Mismatch(What(cls, p), "one of " + names);
   }
 
-  void ObjectProperty(TObject& obj, const TPropInfo& p, const TTypeInfo& type, const String& what, int depth) {
+  void ObjectProperty(TObject& obj, TClass cls, const TPropInfo& p, const TTypeInfo& type, int depth) {
     int line = FTok.Line;
     TObject* value = nullptr;
     if (p.GetObj) Guard(line, [&] { value = p.GetObj(&obj); });
     if (auto* collection = System::As<TCollection>(value)) {
-      if (!AtSymbol('<')) Mismatch(what, "a collection");
+      if (!AtSymbol('<')) Mismatch(What(cls, p), "a collection");
       Advance();
       Guard(line, [&] {
         Classes::UnderUpdate(*collection, [&] {
@@ -451,10 +587,10 @@ class TReader {
       Advance();
       return;
     }
-    if (!p.SetObj) Fail(line, what + " is read-only");
-    if (!IsComponentClass(type.ClassType)) Fail(line, what + " cannot be read from a form file");
-    if (FTok.Kind != TTokenKind::Ident) Mismatch(what, "a component name or nil");
-    FFixups.push_back({FComponent, FPath, &p, SameText(FTok.Text, "nil") ? String() : FTok.Text, line});
+    if (!p.SetObj) Fail(line, What(cls, p) + " is read-only");
+    if (!IsComponentClass(type.ClassType)) Fail(line, What(cls, p) + " cannot be read from a form file");
+    if (FTok.Kind != TTokenKind::Ident) Mismatch(What(cls, p), "a component name or nil");
+    FFixups.push_back({FComponent, FPath, &p, SameIdent(FTok.Text, "nil") ? String() : String(FTok.Text), line});
     Advance();
   }
 
@@ -467,7 +603,8 @@ class TReader {
       TCollectionItem* item = nullptr;
       Guard(line, [&] { item = collection.Add(); });
       FPath.push_back({&p, &collection, item->ID(), item->ClassType()});
-      while (!AtKeyword("end")) Property(*item, depth);
+      std::size_t next = 0;
+      while (!AtKeyword("end")) Property(*item, next, depth);
       FPath.pop_back();
       Advance();
     }
@@ -503,6 +640,11 @@ class TReader {
   TToken FTok;
   TComponent& FRoot;
   const TResolve& FResolve;
+  TPlans FPlans;
+  // The class and the name of the object being read, kept to reuse their
+  // memory from one object to the next.
+  String FClassName;
+  String FName;
   TComponent* FComponent = nullptr;
   std::vector<TItemStep> FPath;
   std::vector<TFixup> FFixups;
