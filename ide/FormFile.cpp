@@ -1,5 +1,6 @@
 #include "ide/FormFile.h"
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -56,11 +57,29 @@ void Guard(int line, F&& f) {
 
 bool IsComponentClass(TClass cls) { return cls && cls->InheritsFrom(TComponent::StaticClass()); }
 
-bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The tokenizer's classes of bytes, one table look-up each.
+enum : unsigned char { kBlank = 1, kIdentStart = 2, kDigit = 4 };
 
-// SameText, without the call for the many pairs whose lengths differ.
-bool SameIdent(std::string_view a, std::string_view b) { return a.size() == b.size() && SameText(a, b); }
+constexpr std::array<unsigned char, 256> MakeCharClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\r', '\n'}) classes[c] = kBlank;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = kIdentStart;
+  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = kIdentStart;
+  classes['_'] = kIdentStart;
+  for (int c = '0'; c <= '9'; ++c) classes[static_cast<std::size_t>(c)] = kDigit;
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kCharClasses = MakeCharClasses();
+
+bool Is(char c, unsigned char classes) { return (kCharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
+bool IsIdentStart(char c) { return Is(c, kIdentStart); }
+bool IsDigit(char c) { return Is(c, kDigit); }
+
+// SameText, without its call for the many pairs whose lengths differ or
+// whose letters are the same.
+bool SameIdent(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a == b || SameText(a, b));
+}
 
 void AppendQuoted(String& out, std::string_view s) {
   if (s.empty()) {
@@ -293,92 +312,95 @@ struct TToken {
 
 class TLexer {
  public:
-  explicit TLexer(std::string_view text) : FText(text) {}
+  explicit TLexer(std::string_view text) : FPos(text.data()), FEnd(text.data() + text.size()) {}
 
   // The value of the current string token.
   const String& Value() const { return FValue; }
 
-  TToken Next() {
-    SkipBlanks();
-    TToken t;
-    if (FPos == FText.size()) {
+  // Reads the next token into t, in place: a token returned by value and
+  // copied over the current one costs more than the scanning. Works on local
+  // copies of the position and the line, which stay in registers.
+  void Next(TToken& t) {
+    const char* p = FPos;
+    const char* const end = FEnd;
+    int line = FLine;
+    for (; p != end && Is(*p, kBlank); ++p)
+      if (*p == '\n') ++line;
+    FLine = line;
+    FPos = p;
+    if (p == end) {
       // The end is reported where the last token was, not on a trailing
       // empty line that nobody sees in an editor.
+      t.Kind = TTokenKind::Eof;
+      t.Text = std::string_view();
       t.Line = FLastLine;
-      return t;
+      return;
     }
-    t.Line = FLastLine = FLine;
-    char c = FText[FPos];
-    std::size_t start = FPos;
+    t.Line = FLastLine = line;
+    const char* start = p;
+    char c = *p;
     if (IsIdentStart(c)) {
       t.Kind = TTokenKind::Ident;
-      while (FPos < FText.size() && (IsIdentStart(FText[FPos]) || IsDigit(FText[FPos]))) ++FPos;
-      t.Text = FText.substr(start, FPos - start);
+      do ++p;
+      while (p != end && Is(*p, kIdentStart | kDigit));
     } else if (IsDigit(c) || c == '+' || c == '-') {
       t.Kind = TTokenKind::Integer;
-      ++FPos;
-      while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
-      t.Text = FText.substr(start, FPos - start);
-      if (!IsDigit(t.Text.back())) Fail(t.Line, Format("expected digits after %s", {t.Text}));
+      do ++p;
+      while (p != end && IsDigit(*p));
+      if (!IsDigit(p[-1])) Fail(line, Format("expected digits after %s", {std::string_view(start, 1)}));
     } else if (c == '\'' || c == '#') {
       t.Kind = TTokenKind::String;
-      StringValue(t.Line);
+      StringValue(line);
       t.Text = FValue;
+      return;
     } else if (c == ':' || c == '=' || c == '<' || c == '>') {
       t.Kind = TTokenKind::Symbol;
-      t.Text = FText.substr(start, 1);
-      ++FPos;
+      ++p;
     } else {
       // Only printable ASCII is shown as itself: a stray byte of a broken
       // UTF-8 sequence would break the message too.
       auto byte = static_cast<unsigned char>(c);
       String shown = byte < 127 ? QuoteString(std::string_view(&c, 1)) : "#" + IntToStr(byte);
-      Fail(t.Line, "unexpected character " + shown);
+      Fail(line, "unexpected character " + shown);
     }
-    return t;
+    t.Text = std::string_view(start, static_cast<std::size_t>(p - start));
+    FPos = p;
   }
 
  private:
-  void SkipBlanks() {
-    while (FPos < FText.size()) {
-      char c = FText[FPos];
-      if (c == '\n')
-        ++FLine;
-      else if (c != ' ' && c != '\t' && c != '\r')
-        return;
-      ++FPos;
-    }
-  }
-
+  // From FPos, at a ' or #, to the end of the string.
   void StringValue(int line) {
+    const char* p = FPos;
+    const char* const end = FEnd;
     FValue.clear();
-    while (FPos < FText.size() && (FText[FPos] == '\'' || FText[FPos] == '#')) {
-      if (FText[FPos++] == '#') {
-        if (FPos == FText.size() || !IsDigit(FText[FPos])) Fail(line, "expected a character code after #");
+    while (p != end && (*p == '\'' || *p == '#')) {
+      if (*p++ == '#') {
+        if (p == end || !IsDigit(*p)) Fail(line, "expected a character code after #");
         int code = 0;
-        while (FPos < FText.size() && IsDigit(FText[FPos])) {
-          code = code * 10 + (FText[FPos++] - '0');
+        while (p != end && IsDigit(*p)) {
+          code = code * 10 + (*p++ - '0');
           if (code > 255) Fail(line, "character code beyond #255");
         }
         FValue += static_cast<char>(code);
         continue;
       }
       for (;;) {
-        std::size_t run = FPos;
-        while (run < FText.size() && FText[run] != '\'' && FText[run] != '\n' && FText[run] != '\r') ++run;
-        FValue.append(FText, FPos, run - FPos);
-        FPos = run;
-        if (FPos == FText.size() || FText[FPos] != '\'') Fail(line, "unterminated string");
-        ++FPos;
-        if (FPos == FText.size() || FText[FPos] != '\'') break;
+        const char* run = p;
+        while (run != end && *run != '\'' && *run != '\n' && *run != '\r') ++run;
+        FValue.append(p, static_cast<std::size_t>(run - p));
+        p = run;
+        if (p == end || *p != '\'') Fail(line, "unterminated string");
+        ++p;
+        if (p == end || *p != '\'') break;
         FValue += '\'';
-        ++FPos;
+        ++p;
       }
     }
+    FPos = p;
   }
 
-  std::string_view FText;
-  std::size_t FPos = 0;
+  const char* FPos;
+  const char* FEnd;
   int FLine = 1;
   int FLastLine = 1;
   String FValue;
@@ -430,7 +452,7 @@ class TReader {
   }
 
  private:
-  void Advance() { FTok = FLexer.Next(); }
+  void Advance() { FLexer.Next(FTok); }
 
   bool AtKeyword(std::string_view keyword) const {
     return FTok.Kind == TTokenKind::Ident && SameIdent(FTok.Text, keyword);

@@ -438,6 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSpellingCase{"CodeWithZeros", Form("    Host = #0065\n"), "\n    Host = 'A'\n"},
         TSpellingCase{"EmptyParts", Form("    Host = ''''#13''\n"), "\n    Host = ''''#13\n"},
         TSpellingCase{"LastValueWins", Form("    Port = 1\n    Port = 2\n"), "\n    Port = 2\n"},
+        TSpellingCase{"PropertiesInAnyOrder", Form("    Port = 5\n    Tag = 3\n"), "\n    Tag = 3\n    Port = 5\n"},
         TSpellingCase{"LastReferenceWins", Form("    Buddy = S\n    Buddy = NIL\n"), "\n    Buddy = nil\n"},
         TSpellingCase{"ReferenceInAnyCase", Form("    Buddy = s\n"), "\n    Buddy = S\n"},
         TSpellingCase{"CollectionReplaced",
