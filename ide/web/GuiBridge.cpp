@@ -39,16 +39,19 @@ Windows::LRESULT TGuiBridge::WindowProc(Windows::HWND, Windows::UINT message, Wi
 }
 
 TAnswer TGuiBridge::Call(TWork work, std::chrono::milliseconds timeout) {
+  using TState = TCall::TState;
   auto call = std::make_shared<TCall>();
   call->Work = std::move(work);
   std::unique_lock lock(FLock);
   if (FShutdown) return ErrorAnswer(503, "the designer is shutting down");
   FQueue.push_back(call);
+  lock.unlock();
   if (!Windows::PostMessage(FWindow, kRunWork, 0, 0)) {
-    FQueue.pop_back();
+    lock.lock();
+    std::erase(FQueue, call);
     return ErrorAnswer(503, "the designer is not running");
   }
-  using TState = TCall::TState;
+  lock.lock();
   FAnswered.wait_for(lock, timeout, [&] { return call->State == TState::Answered || FShutdown; });
   if (call->State == TState::Answered) return std::move(call->Result);
   if (call->State == TState::Queued) std::erase(FQueue, call);
@@ -101,9 +104,8 @@ void TGuiBridge::Published(std::uint64_t version) {
     if (call->State == TCall::TState::Dropped) continue;
     TAnswer answer;
     if (call->State == TCall::TState::Ran) answer = std::move(call->Result);
-    TJson body = {{"ok", true}, {"version", version}};
-    for (auto it = answer.Body.begin(); it != answer.Body.end(); ++it) body[it.key()] = std::move(it.value());
-    answer.Body = std::move(body);
+    answer.Body["ok"] = true;
+    answer.Body["version"] = version;
     Answer(*call, std::move(answer));
   }
 }

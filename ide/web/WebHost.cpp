@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -108,10 +109,14 @@ std::string CookieValue(const Request& req, const std::string& name) {
 
 const char* ContentTypeOf(const fs::path& file) {
   static const std::map<std::string, const char*> types = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},   {".png", "image/png"},
-      {".svg", "image/svg+xml"},             {".woff", "font/woff"},
-      {".woff2", "font/woff2"},              {".ttf", "font/ttf"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},
   };
   auto it = types.find(file.extension().string());
   return it == types.end() ? "text/plain; charset=utf-8" : it->second;
@@ -184,13 +189,24 @@ class TWebHost::TImpl {
   const std::string FToken;
   fs::path FWebDir;
   std::map<std::string, fs::path> FAssets;
+  // The Host headers that name this server.
+  std::vector<std::string> FHosts;
   std::chrono::milliseconds FCallTimeout;
 
-  // The published state: written by the GUI thread, read by the HTTP threads.
+  // The published state, as the event that carries it; its JSON text lies
+  // inside. Replaced by the GUI thread, read by the HTTP threads.
+  struct TPublished {
+    std::uint64_t Version = 0;
+    std::string Event;
+    std::string_view Text() const {
+      if (Event.size() < kEventHead.size() + 2) return "{}";
+      return std::string_view(Event).substr(kEventHead.size(), Event.size() - kEventHead.size() - 2);
+    }
+  };
+  static constexpr std::string_view kEventHead = "event: state\ndata: ";
   std::mutex FStateLock;
   std::condition_variable FStateChanged;
-  std::uint64_t FVersion = 0;
-  std::string FStateText;
+  std::shared_ptr<const TPublished> FPublished = std::make_shared<TPublished>();
   bool FStopping = false;
   // GUI thread: the last state without its version.
   std::string FStateBody;
@@ -232,21 +248,21 @@ TWebHost::TImpl::~TImpl() {
 
 void TWebHost::TImpl::Bind(const TWebHostOptions& options) {
   if (options.Port == 0) {
-    FPort = FServer.bind_to_any_port("127.0.0.1");
-    if (FPort > 0) return;
+    FPort = std::max(0, FServer.bind_to_any_port("127.0.0.1"));
   } else {
-    for (int i = 0; i < std::max(1, options.PortTries); ++i)
-      if (FServer.bind_to_port("127.0.0.1", options.Port + i)) {
-        FPort = options.Port + i;
-        return;
-      }
+    for (int i = 0; i < std::max(1, options.PortTries) && !FPort; ++i)
+      if (FServer.bind_to_port("127.0.0.1", options.Port + i)) FPort = options.Port + i;
+  }
+  if (FPort) {
+    const std::string port = std::to_string(FPort);
+    FHosts = {"127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port};
+    return;
   }
   const int last = options.Port + std::max(1, options.PortTries) - 1;
-  throw std::runtime_error(options.Port == 0 ? "no free port on 127.0.0.1"
-                           : last == options.Port
-                               ? "port " + std::to_string(options.Port) + " on 127.0.0.1 is taken"
-                               : "ports " + std::to_string(options.Port) + " to " + std::to_string(last) +
-                                     " on 127.0.0.1 are taken");
+  throw std::runtime_error(options.Port == 0      ? "no free port on 127.0.0.1"
+                           : last == options.Port ? "port " + std::to_string(options.Port) + " on 127.0.0.1 is taken"
+                                                  : "ports " + std::to_string(options.Port) + " to " +
+                                                        std::to_string(last) + " on 127.0.0.1 are taken");
 }
 
 void TWebHost::TImpl::BuildAssets() {
@@ -256,11 +272,12 @@ void TWebHost::TImpl::BuildAssets() {
   };
   for (const auto& entry : fs::directory_iterator(FWebDir, error)) {
     const std::string ext = entry.path().extension().string();
-    if (ext == ".js" || ext == ".css" || ext == ".png" || ext == ".svg") add(entry.path().filename().string(), entry.path());
+    if (ext == ".js" || ext == ".css" || ext == ".png" || ext == ".svg")
+      add(entry.path().filename().string(), entry.path());
   }
   const fs::path css98 = FWebDir / "node_modules" / "98.css";
-  for (const char* name : {"98.css", "ms_sans_serif.woff", "ms_sans_serif.woff2", "ms_sans_serif_bold.woff",
-                           "ms_sans_serif_bold.woff2"})
+  for (const char* name :
+       {"98.css", "ms_sans_serif.woff", "ms_sans_serif.woff2", "ms_sans_serif_bold.woff", "ms_sans_serif_bold.woff2"})
     add(name, css98 / "dist" / name);
   add("98.css-LICENSE", css98 / "LICENSE");
   add("98.css-README.md", css98 / "README.md");
@@ -279,7 +296,11 @@ void TWebHost::TImpl::SetUpServer() {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Answers go out in pieces (head, body, chunks): without this each piece
+  // after the first waits for the reader's delayed acknowledgement.
+  FServer.set_tcp_nodelay(true);
   FServer.set_keep_alive_timeout(2);
+  FServer.set_keep_alive_max_count(1000);
   FServer.set_payload_max_length(kMaxBody);
   FServer.set_default_headers({
       {"Cache-Control", "no-store"},
@@ -295,9 +316,8 @@ void TWebHost::TImpl::SetUpServer() {
     SetError(res, res.status, StatusText(res.status));
     return THandlerResponse::Handled;
   }));
-  FServer.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
-    SetError(res, 500, "internal error");
-  });
+  FServer.set_exception_handler(
+      [](const Request&, Response& res, std::exception_ptr) { SetError(res, 500, "internal error"); });
 
   FServer.Get("/", [this](const Request&, Response& res) { ServeFile(FWebDir / "index.html", res); });
   FServer.Get("/assets/(.*)", [this](const Request& req, Response& res) {
@@ -306,18 +326,22 @@ void TWebHost::TImpl::SetUpServer() {
     ServeFile(it->second, res);
   });
   FServer.Get("/api/state", [this](const Request&, Response& res) {
-    std::lock_guard lock(FStateLock);
-    res.set_content(FStateText, "application/json");
+    std::shared_ptr<const TPublished> state;
+    {
+      std::lock_guard lock(FStateLock);
+      state = FPublished;
+    }
+    const std::string_view text = state->Text();
+    res.set_content(text.data(), text.size(), "application/json");
   });
   FServer.Get("/api/events", [this](const Request&, Response& res) { ServeEvents(res); });
-  FServer.Get("/api/bitmap/(.*)", [this](const Request& req, Response& res) {
-    ServeBlob(FPaletteBitmaps, req.matches[1].str(), res);
-  });
-  FServer.Get("/api/image/(.*)", [this](const Request& req, Response& res) {
-    ServeBlob(FImages, req.matches[1].str(), res);
-  });
+  FServer.Get("/api/bitmap/(.*)",
+              [this](const Request& req, Response& res) { ServeBlob(FPaletteBitmaps, req.matches[1].str(), res); });
+  FServer.Get("/api/image/(.*)",
+              [this](const Request& req, Response& res) { ServeBlob(FImages, req.matches[1].str(), res); });
   FServer.Get("/api/sound/(.*)", [](const Request&, Response& res) { SetError(res, 404, "no such sound"); });
-  FServer.Post("/api/command", [this](const Request& req, Response& res) { ServeWork(req, res, &TWebSession::Command); });
+  FServer.Post("/api/command",
+               [this](const Request& req, Response& res) { ServeWork(req, res, &TWebSession::Command); });
   FServer.Post("/api/input", [this](const Request& req, Response& res) { ServeWork(req, res, &TWebSession::Input); });
 }
 
@@ -326,12 +350,10 @@ THandlerResponse TWebHost::TImpl::Screen(const Request& req, Response& res) cons
     SetError(res, status, message);
     return THandlerResponse::Handled;
   };
-  const std::string host = req.get_header_value("Host");
-  const std::string port = ":" + std::to_string(FPort);
-  const std::string lowerHost = Lower(host);
-  if (lowerHost != "127.0.0.1" + port && lowerHost != "localhost" + port && lowerHost != "[::1]" + port)
-    return refuse(403, "this server answers only to 127.0.0.1" + port);
-  if (req.has_header("Origin") && Lower(req.get_header_value("Origin")) != "http://" + lowerHost)
+  const std::string host = Lower(req.get_header_value("Host"));
+  if (std::find(FHosts.begin(), FHosts.end(), host) == FHosts.end())
+    return refuse(403, "this server answers only to " + FHosts.front());
+  if (req.has_header("Origin") && Lower(req.get_header_value("Origin")) != "http://" + host)
     return refuse(403, "requests from another origin are refused");
 
   if (req.path == "/" && req.has_param("token")) {
@@ -341,7 +363,8 @@ THandlerResponse TWebHost::TImpl::Screen(const Request& req, Response& res) cons
     res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + FToken + "; Path=/; HttpOnly; SameSite=Strict");
     return THandlerResponse::Handled;
   }
-  const std::string given = req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader) : CookieValue(req, kTokenCookie);
+  const std::string given =
+      req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader) : CookieValue(req, kTokenCookie);
   if (!SameToken(given, FToken)) {
     if (req.path != "/") return refuse(401, kOpenTheAddress);
     res.status = 401;
@@ -378,16 +401,17 @@ void TWebHost::TImpl::ServeEvents(Response& res) {
       "text/event-stream",
       [this, sent = std::uint64_t(0)](std::size_t, httplib::DataSink& sink) mutable {
         std::unique_lock lock(FStateLock);
-        const bool news = FStateChanged.wait_for(lock, kPingInterval, [&] { return FStopping || FVersion != sent; });
+        const bool news =
+            FStateChanged.wait_for(lock, kPingInterval, [&] { return FStopping || FPublished->Version != sent; });
         if (FStopping) return false;
         if (!news) {
           lock.unlock();
           return sink.write(": ping\n\n", 8);
         }
-        sent = FVersion;
-        std::string event = "event: state\ndata: " + FStateText + "\n\n";
+        std::shared_ptr<const TPublished> state = FPublished;
         lock.unlock();
-        return sink.write(event.data(), event.size());
+        sent = state->Version;
+        return sink.write(state->Event.data(), state->Event.size());
       },
       [this](bool) { --FStreams; });
 }
@@ -445,19 +469,22 @@ void TWebHost::TImpl::Idle() {
 
 void TWebHost::TImpl::Publish() {
   TImageCollector images(FImages);
-  std::string body = Json(FSession->State(images));
-  std::uint64_t version;
+  std::string body = FSession->State(images);
+  std::uint64_t version = FPublished->Version;
   if (body != FStateBody) {
     // The pictures first: a page that sees the state fetches them at once.
     FImages.Replace(images.Take());
     FStateBody = std::move(body);
-    std::lock_guard lock(FStateLock);
-    version = ++FVersion;
-    FStateText = "{\"version\":" + std::to_string(version) + "," + FStateBody.substr(1);
+    auto state = std::make_shared<TPublished>();
+    state->Version = ++version;
+    const std::string head = std::string(kEventHead) + "{\"version\":" + std::to_string(version) + ",";
+    state->Event.reserve(head.size() + FStateBody.size() + 1);
+    state->Event.append(head).append(FStateBody, 1).append("\n\n");
+    {
+      std::lock_guard lock(FStateLock);
+      FPublished = std::move(state);
+    }
     FStateChanged.notify_all();
-  } else {
-    std::lock_guard lock(FStateLock);
-    version = FVersion;
   }
   FBridge.Published(version);
 }
@@ -484,9 +511,7 @@ int TWebHost::Port() const { return FImpl->Port(); }
 
 const std::string& TWebHost::Token() const { return FImpl->Token(); }
 
-std::string TWebHost::Address() const {
-  return "http://127.0.0.1:" + std::to_string(Port()) + "/?token=" + Token();
-}
+std::string TWebHost::Address() const { return "http://127.0.0.1:" + std::to_string(Port()) + "/?token=" + Token(); }
 
 void TWebHost::Run() { FImpl->Run(); }
 

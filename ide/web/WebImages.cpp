@@ -48,9 +48,9 @@ std::string BmpFileOfBitmap(const Graphics::TBitmap& bitmap) {
   PutU32(out, kInfoHeaderSize);
   PutU32(out, static_cast<std::uint32_t>(width));
   PutU32(out, static_cast<std::uint32_t>(height));  // positive: bottom-up
-  PutU16(out, 1);                                    // planes
-  PutU16(out, 24);                                   // bits per pixel
-  PutU32(out, 0);                                    // BI_RGB
+  PutU16(out, 1);                                   // planes
+  PutU16(out, 24);                                  // bits per pixel
+  PutU32(out, 0);                                   // BI_RGB
   PutU32(out, pixelSize);
   PutU32(out, 3780);  // 96 pixels per inch, in pixels per metre
   PutU32(out, 3780);
@@ -70,6 +70,7 @@ std::string BmpFileOfBitmap(const Graphics::TBitmap& bitmap) {
 
 void TBlobStore::Replace(std::map<std::string, TBlob> blobs) {
   std::lock_guard lock(FLock);
+  if (blobs.empty() && FCurrent.empty() && FPrevious.empty()) return;
   FPrevious = std::move(FCurrent);
   FCurrent = std::move(blobs);
 }

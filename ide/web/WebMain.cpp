@@ -111,15 +111,15 @@ struct TReleaseSignals {
 
 void PrintUsage(std::ostream& out, const char* program) {
   out << "usage:\n"
-            << "  " << program << " [--port N] [FILE]\n"
-            << "      the browser designer: serves the designer on 127.0.0.1, at port " << kDefaultPort
-            << " or the next free one\n"
-            << "      (--port N: that port, 0 for any free one), prints the address to open, opens FILE as\n"
-            << "      the form when given, and runs until Ctrl+C\n"
-            << "  " << program << " script FILE\n"
-            << "      runs a designer script (FILE \"-\" reads standard input)\n"
-            << "  " << program << " --help\n"
-            << "      prints this\n";
+      << "  " << program << " [--port N] [FILE]\n"
+      << "      the browser designer: serves the designer on 127.0.0.1, at port " << kDefaultPort
+      << " or the next free one\n"
+      << "      (--port N: that port, 0 for any free one), prints the address to open, opens FILE as\n"
+      << "      the form when given, and runs until Ctrl+C\n"
+      << "  " << program << " script FILE\n"
+      << "      runs a designer script (FILE \"-\" reads standard input)\n"
+      << "  " << program << " --help\n"
+      << "      prints this\n";
 }
 
 int RunBrowserDesigner(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "ide/web/JsonWriter.h"
 #include "ide/web/WebState.h"
 #include "rtl/Packages.h"
 #include "vcl/Forms.h"
@@ -37,7 +38,8 @@ const String& StringField(const TJson& r, const char* name) {
 std::int64_t IntField(const TJson& r, const char* name) {
   auto it = r.find(name);
   // Integers beyond the signed range parse as unsigned.
-  if (it == r.end() || !it->is_number_integer() || (it->is_number_unsigned() && *it > INT64_MAX))
+  if (it == r.end() || !it->is_number_integer() ||
+      (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)))
     throw TRefused(400, SysUtils::Format("\"%s\" must be an integer", {name}));
   return it->get<std::int64_t>();
 }
@@ -76,8 +78,23 @@ bool IsOneCharacter(const String& text) {
 
 }  // namespace
 
+// The designed form, telling the session when an editor reports a change.
+class TWebSession::TFormDesigner : public TDesigner {
+ public:
+  TFormDesigner(const TPalette& palette, bool& changed) : TDesigner(palette), FChanged(changed) {}
+  void Modified() override {
+    TDesigner::Modified();
+    FChanged = true;
+  }
+
+ private:
+  bool& FChanged;
+};
+
 TWebSession::TWebSession(TBlobStore& paletteBitmaps)
-    : FPackages(FPalette), FDesigner(std::make_unique<TDesigner>(FPalette)), FPaletteBitmaps(paletteBitmaps) {
+    : FPackages(FPalette),
+      FDesigner(std::make_unique<TFormDesigner>(FPalette, FInspectorStale)),
+      FPaletteBitmaps(paletteBitmaps) {
   FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner->DeletePackageComponents(pkg.Module); };
   PackagesChanged();
 }
@@ -134,13 +151,14 @@ Forms::TCustomForm* TWebSession::Dialog() {
 }
 
 void TWebSession::PackagesChanged() {
-  TJson pages = TJson::array();
+  TJsonWriter pages;
+  pages.Array();
   std::map<std::string, TBlob> bitmaps;
   for (const TPalettePage& page : FPalette.Pages()) {
-    TJson classes = TJson::array();
+    pages.Object().Field("page", page.Name).Key("classes").Array();
     for (const TPaletteEntry& entry : page.Classes) {
       const String name = entry.Class->Name;
-      TJson url;
+      String url;
       try {
         if (auto dib = System::FindModuleResource(entry.Package, System::RT_BITMAP, UpperCase(name))) {
           bitmaps[name] = std::make_shared<const std::string>(BmpFileOfDib(*dib));
@@ -149,11 +167,11 @@ void TWebSession::PackagesChanged() {
       } catch (const Exception&) {
         // A damaged bitmap: the class shows without one.
       }
-      classes.push_back({{"name", name}, {"bitmap", url}});
+      pages.Object().Field("name", name).TextOrNull("bitmap", url).End();
     }
-    pages.push_back({{"page", page.Name}, {"classes", std::move(classes)}});
+    pages.End().End();
   }
-  FPaletteState = std::move(pages);
+  FPaletteState = pages.End().Take();
   FPaletteBitmaps.Replace(std::move(bitmaps));
   RescanAvailable();
 }
@@ -179,10 +197,6 @@ void TWebSession::RescanAvailable() {
             [](const TAvailable& a, const TAvailable& b) { return CompareText(a.Name, b.Name) < 0; });
 }
 
-TJson TWebSession::PaletteBitmapUrl(const String& className) const {
-  return FPaletteBitmaps.Find(className) ? TJson("/api/bitmap/" + className) : TJson();
-}
-
 TComponent* TWebSession::Component(const TJson& r, const char* field) const {
   const String& name = StringField(r, field);
   TComponent* c = FDesigner->Find(name);
@@ -192,12 +206,10 @@ TComponent* TWebSession::Component(const TJson& r, const char* field) const {
 
 TAnswer TWebSession::Command(const TJson& r) {
   static const std::map<std::string, TCommand> commands = {
-      {"place", &TWebSession::Place},   {"select", &TWebSession::Select},
-      {"set", &TWebSession::Set},       {"edit", &TWebSession::Edit},
-      {"verb", &TWebSession::Verb},     {"dblclick", &TWebSession::DoubleClick},
-      {"delete", &TWebSession::Delete}, {"save", &TWebSession::Save},
-      {"open", &TWebSession::Open},     {"new", &TWebSession::New},
-      {"install", &TWebSession::Install}, {"uninstall", &TWebSession::Uninstall},
+      {"place", &TWebSession::Place},     {"select", &TWebSession::Select},   {"set", &TWebSession::Set},
+      {"edit", &TWebSession::Edit},       {"verb", &TWebSession::Verb},       {"dblclick", &TWebSession::DoubleClick},
+      {"delete", &TWebSession::Delete},   {"save", &TWebSession::Save},       {"open", &TWebSession::Open},
+      {"new", &TWebSession::New},         {"install", &TWebSession::Install}, {"uninstall", &TWebSession::Uninstall},
       {"dismiss", &TWebSession::Dismiss},
   };
   try {
@@ -209,10 +221,14 @@ TAnswer TWebSession::Command(const TJson& r) {
     if (Dialog()) throw TRefused(409, "a dialog is open");
     if (FBusy) throw TRefused(409, "the designer is busy");
     ++FBusy;
+    FInspectorStale = true;
     struct TDone {
-      int& Busy;
-      ~TDone() { --Busy; }
-    } done{FBusy};
+      TWebSession& Session;
+      ~TDone() {
+        --Session.FBusy;
+        Session.FInspectorStale = true;
+      }
+    } done{*this};
     try {
       return {200, (this->*it->second)(r)};
     } catch (const TRefused&) {
@@ -229,7 +245,7 @@ TJson TWebSession::Place(const TJson& r) {
   const String& cls = StringField(r, "class");
   const String name = r.contains("name") ? StringField(r, "name") : String();
   if (!FPalette.Find(cls)) throw TRefused(404, "no class " + Excerpt(cls) + " on the palette");
-  FLastSet = nullptr;
+  FLastSet.reset();
   return {{"name", FDesigner->Place(cls, name)->Name()}};
 }
 
@@ -252,11 +268,10 @@ TJson TWebSession::Set(const TJson& r) {
   const String& prop = StringField(r, "property");
   const String& value = StringField(r, "value");
   if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, c->Name() + " has no property " + Excerpt(prop));
-  FLastSet = nullptr;
+  FLastSet.reset();
   FDesigner->SetValue(c, prop, value);
   const String shown = FDesigner->GetValue(c, prop);
-  if (shown != value)
-    FLastSet = {{"component", c->Name()}, {"property", prop}, {"typed", value}, {"value", shown}};
+  if (shown != value) FLastSet = TLastSet{c->Name(), prop, value, shown};
   return TJson::object();
 }
 
@@ -284,7 +299,7 @@ TJson TWebSession::DoubleClick(const TJson& r) {
 
 TJson TWebSession::Delete(const TJson& r) {
   TComponent* c = Component(r, "component");
-  FLastSet = nullptr;
+  FLastSet.reset();
   FDesigner->Delete(c);
   return TJson::object();
 }
@@ -301,22 +316,23 @@ TJson TWebSession::Open(const TJson& r) {
   const String& file = StringField(r, "file");
   std::error_code error;
   if (file.empty() || !std::filesystem::exists(file, error)) throw TRefused(404, "no file " + Excerpt(file));
-  FLastSet = nullptr;
+  FLastSet.reset();
   FDesigner->Load(file);
   FFile = file;
   return TJson::object();
 }
 
 TJson TWebSession::New(const TJson&) {
-  FLastSet = nullptr;
-  FDesigner = std::make_unique<TDesigner>(FPalette);
+  FLastSet.reset();
+  FDesigner = std::make_unique<TFormDesigner>(FPalette, FInspectorStale);
   FFile.clear();
   return TJson::object();
 }
 
 TJson TWebSession::Install(const TJson& r) {
   const String& name = StringField(r, "package");
-  auto it = std::find_if(FAvailable.begin(), FAvailable.end(), [&](const TAvailable& a) { return SameText(a.Name, name); });
+  auto it =
+      std::find_if(FAvailable.begin(), FAvailable.end(), [&](const TAvailable& a) { return SameText(a.Name, name); });
   if (it == FAvailable.end()) throw TRefused(404, "no design package " + Excerpt(name));
   struct TRefresh {
     TWebSession& Session;
@@ -329,7 +345,7 @@ TJson TWebSession::Install(const TJson& r) {
 TJson TWebSession::Uninstall(const TJson& r) {
   const String& name = StringField(r, "package");
   if (!FPackages.Find(name)) throw TRefused(404, "no installed package " + Excerpt(name));
-  FLastSet = nullptr;
+  FLastSet.reset();
   struct TRefresh {
     TWebSession& Session;
     ~TRefresh() { Session.PackagesChanged(); }
@@ -357,8 +373,9 @@ TAnswer TWebSession::Input(const TJson& r) {
     if (!dialog) throw TRefused(409, "no dialog is open");
     if (formId != static_cast<std::int64_t>(FormId(*dialog))) {
       const auto& shown = Forms::Screen()->Forms();
-      const bool exists = std::any_of(shown.begin(), shown.end(),
-                                      [&](Forms::TCustomForm* f) { return static_cast<std::int64_t>(FormId(*f)) == formId; });
+      const bool exists = std::any_of(shown.begin(), shown.end(), [&](Forms::TCustomForm* f) {
+        return static_cast<std::int64_t>(FormId(*f)) == formId;
+      });
       throw TRefused(exists ? 409 : 404, exists ? "form " + IntToStr(formId) + " is not the topmost dialog"
                                                 : "no form " + IntToStr(formId));
     }
@@ -385,7 +402,8 @@ TAnswer TWebSession::Input(const TJson& r) {
       if (!rows) throw TRefused(409, control->Name() + " has no rows");
       const std::int64_t row = IntField(r, "row");
       if (row < 0 || row >= rows->Count())
-        throw TRefused(404, control->Name() + " has no row " + IntToStr(row) + " (" + IntToStr(rows->Count()) + " rows)");
+        throw TRefused(404,
+                       control->Name() + " has no row " + IntToStr(row) + " (" + IntToStr(rows->Count()) + " rows)");
       focusByClick();
       Controls::PostInput(control->Handle(), Controls::ZM_CHOOSE, static_cast<std::intptr_t>(row));
     } else if (kind == "char" || kind == "paste") {
@@ -406,10 +424,14 @@ TAnswer TWebSession::Input(const TJson& r) {
       if (auto it = r.find("shift"); it != r.end()) {
         if (!it->is_array()) throw TRefused(400, "\"shift\" must be a list");
         for (const TJson& s : *it) {
-          if (s == "shift") shift |= Controls::ssShift;
-          else if (s == "alt") shift |= Controls::ssAlt;
-          else if (s == "ctrl") shift |= Controls::ssCtrl;
-          else throw TRefused(400, "\"shift\" holds \"shift\", \"alt\" or \"ctrl\"");
+          if (s == "shift")
+            shift |= Controls::ssShift;
+          else if (s == "alt")
+            shift |= Controls::ssAlt;
+          else if (s == "ctrl")
+            shift |= Controls::ssCtrl;
+          else
+            throw TRefused(400, "\"shift\" holds \"shift\", \"alt\" or \"ctrl\"");
         }
       }
       TControl* target = control;
@@ -424,68 +446,103 @@ TAnswer TWebSession::Input(const TJson& r) {
   }
 }
 
-TJson TWebSession::State(TImageCollector& images) {
-  TJson s;
-  TComponent* root = FDesigner->GetRoot();
-  s["form"] = {{"name", root->Name()}, {"file", FFile.empty() ? TJson() : TJson(FFile)}, {"modified", FDesigner->IsModified()}};
-  TJson packages = TJson::array();
-  for (const TInstalledPackage& p : FPackages.Installed())
-    packages.push_back({{"name", p.Name},
-                        {"description", p.Description},
-                        {"file", std::filesystem::path(p.File).filename().string()}});
-  s["packages"] = std::move(packages);
-  TJson available = TJson::array();
-  for (const TAvailable& a : FAvailable)
-    available.push_back({{"name", a.Name}, {"file", a.File}, {"installed", FPackages.Find(a.Name) != nullptr}});
-  s["available"] = std::move(available);
-  s["palette"] = FPaletteState;
-  TJson components = TJson::array();
-  for (int i = 0; i < root->ComponentCount(); ++i) {
-    TComponent* c = root->Components(i);
-    components.push_back({{"name", c->Name()}, {"class", c->ClassName()}, {"bitmap", PaletteBitmapUrl(c->ClassName())}});
-  }
-  s["components"] = std::move(components);
-  TJson selection = TJson::array();
-  for (TComponent* c : FDesigner->Selection()) selection.push_back(c->Name());
-  s["selection"] = std::move(selection);
-  TJson inspector = TJson::array();
-  TJson verbs = TJson::array();
+void TWebSession::WriteInspector() {
   // What the editors show; one that raises shows nothing rather than
   // stopping the page.
+  std::vector<TInspectorRow> rows;
+  std::vector<String> verbs;
   try {
-    for (const TInspectorRow& row : FDesigner->Inspector()) {
-      TJson attributes = TJson::array();
-      const String names = DesignIntf::AttributeNames(row.Attributes);
-      for (size_t start = 0; start < names.size();) {
-        size_t end = names.find(", ", start);
-        if (end == String::npos) end = names.size();
-        attributes.push_back(names.substr(start, end - start));
-        start = end + 2;
-      }
-      inspector.push_back({{"name", row.Name},
-                           {"value", row.Value},
-                           {"attributes", std::move(attributes)},
-                           {"readOnly", (row.Attributes & DesignIntf::paReadOnly) != 0}});
-    }
-    if (FDesigner->Selection().size() == 1) {
-      std::vector<String> captions = FDesigner->Verbs(FDesigner->Selection().front());
-      for (size_t i = 0; i < captions.size(); ++i) verbs.push_back({{"index", i}, {"caption", captions[i]}});
-    }
+    rows = FDesigner->Inspector();
+    if (FDesigner->Selection().size() == 1) verbs = FDesigner->Verbs(FDesigner->Selection().front());
   } catch (...) {
-    inspector = TJson::array();
-    verbs = TJson::array();
+    rows.clear();
+    verbs.clear();
   }
-  s["inspector"] = std::move(inspector);
-  s["verbs"] = std::move(verbs);
-  s["lastSet"] = FLastSet;
-  TJson messages = TJson::array();
-  for (const TMessage& m : FMessages) messages.push_back({{"id", m.Id}, {"class", m.Class}, {"text", m.Text}});
-  s["messages"] = std::move(messages);
-  s["sounds"] = TJson::array();
-  TJson dialogs = TJson::array();
-  for (Forms::TCustomForm* form : Forms::Screen()->Forms()) dialogs.push_back(FormState(*form, images));
-  s["dialogs"] = std::move(dialogs);
-  return s;
+  TJsonWriter inspector;
+  inspector.Array();
+  for (const TInspectorRow& row : rows) {
+    inspector.Object().Field("name", row.Name).Field("value", row.Value);
+    inspector.Key("attributes").Array();
+    const String names = DesignIntf::AttributeNames(row.Attributes);
+    for (size_t start = 0; start < names.size();) {
+      size_t end = names.find(", ", start);
+      if (end == String::npos) end = names.size();
+      inspector.String(std::string_view(names).substr(start, end - start));
+      start = end + 2;
+    }
+    inspector.End().Field("readOnly", (row.Attributes & DesignIntf::paReadOnly) != 0).End();
+  }
+  FInspectorState = inspector.End().Take();
+  TJsonWriter captions;
+  captions.Array();
+  for (size_t i = 0; i < verbs.size(); ++i)
+    captions.Object().Field("index", static_cast<std::int64_t>(i)).Field("caption", verbs[i]).End();
+  FVerbsState = captions.End().Take();
+  FInspectorStale = false;
+}
+
+std::string TWebSession::State(TImageCollector& images) {
+  TJsonWriter out(FStateSize + 1024);
+  out.Object();
+  TComponent* root = FDesigner->GetRoot();
+  out.Key("form")
+      .Object()
+      .Field("name", root->Name())
+      .TextOrNull("file", FFile)
+      .Field("modified", FDesigner->IsModified())
+      .End();
+  out.Key("packages").Array();
+  for (const TInstalledPackage& p : FPackages.Installed())
+    out.Object()
+        .Field("name", p.Name)
+        .Field("description", p.Description)
+        .Field("file", std::string_view(p.File).substr(p.File.rfind('/') + 1))
+        .End();
+  out.End();
+  out.Key("available").Array();
+  for (const TAvailable& a : FAvailable)
+    out.Object()
+        .Field("name", a.Name)
+        .Field("file", a.File)
+        .Field("installed", FPackages.Find(a.Name) != nullptr)
+        .End();
+  out.End();
+  out.Key("palette").Raw(FPaletteState);
+  out.Key("components").Array();
+  for (int i = 0; i < root->ComponentCount(); ++i) {
+    TComponent* c = root->Components(i);
+    out.Object().Field("name", c->Name()).Field("class", c->ClassName());
+    out.TextOrNull("bitmap", FPaletteBitmaps.Find(c->ClassName()) ? "/api/bitmap/" + String(c->ClassName()) : "");
+    out.End();
+  }
+  out.End();
+  out.Key("selection").Array();
+  for (TComponent* c : FDesigner->Selection()) out.String(c->Name());
+  out.End();
+  if (FInspectorStale) WriteInspector();
+  out.Key("inspector").Raw(FInspectorState).Key("verbs").Raw(FVerbsState);
+  out.Key("lastSet");
+  if (FLastSet) {
+    out.Object()
+        .Field("component", FLastSet->Component)
+        .Field("property", FLastSet->Property)
+        .Field("typed", FLastSet->Typed)
+        .Field("value", FLastSet->Value)
+        .End();
+  } else {
+    out.Null();
+  }
+  out.Key("messages").Array();
+  for (const TMessage& m : FMessages)
+    out.Object().Field("id", m.Id).Field("class", m.Class).Field("text", m.Text).End();
+  out.End();
+  out.Key("sounds").Array().End();
+  out.Key("dialogs").Array();
+  for (Forms::TCustomForm* form : Forms::Screen()->Forms()) WriteForm(out, *form, images);
+  out.End();
+  out.End();
+  FStateSize = out.Text().size();
+  return out.Take();
 }
 
 }  // namespace Ide::Web

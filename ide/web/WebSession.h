@@ -3,6 +3,10 @@
 // what the last `set` read back; the designer commands and the dialog input
 // of the page, and the state that shows all of it (see WebHost.h for both).
 //
+// The inspector and the context menu's verbs are read again after every
+// designer command and whenever an editor reports a change (Modified), as
+// the IDE's inspector refreshes; dialog input alone does not read them.
+//
 // A request that cannot be carried out as it stands is refused before
 // anything changes, with its status and a message (TAnswer). An exception
 // raised while a command is carried out (by the designer or an editor) is
@@ -11,6 +15,8 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ide/Designer.h"
@@ -41,8 +47,8 @@ class TWebSession {
 
   TAnswer Command(const TJson& request);
   TAnswer Input(const TJson& request);
-  // The state without its version.
-  TJson State(TImageCollector& images);
+  // The state without its version, as JSON text.
+  std::string State(TImageCollector& images);
 
   void ShowMessage(const String& className, const String& text);
   // In a catch block: the exception being handled as a message box; its
@@ -53,6 +59,7 @@ class TWebSession {
   static Forms::TCustomForm* Dialog();
 
  private:
+  class TFormDesigner;
   using TCommand = TJson (TWebSession::*)(const TJson&);
   struct TMessage {
     int Id;
@@ -60,6 +67,9 @@ class TWebSession {
   };
   struct TAvailable {
     String Name, File;
+  };
+  struct TLastSet {
+    String Component, Property, Typed, Value;
   };
 
   TJson Place(const TJson& r);
@@ -78,21 +88,25 @@ class TWebSession {
 
   Classes::TComponent* Component(const TJson& r, const char* field) const;
   void PackagesChanged();
+  void WriteInspector();
   void RescanAvailable();
-  TJson PaletteBitmapUrl(const String& className) const;
 
+  bool FInspectorStale = true;
+  std::string FInspectorState, FVerbsState;
   TPalette FPalette;
   TPackageList FPackages;
   std::unique_ptr<TDesigner> FDesigner;
   TBlobStore& FPaletteBitmaps;
-  TJson FPaletteState;
+  std::string FPaletteState;
   std::vector<TAvailable> FAvailable;
   String FFile;
-  TJson FLastSet;
+  std::optional<TLastSet> FLastSet;
   std::vector<TMessage> FMessages;
   int FNextMessage = 1;
   // Designer commands under way; another one must wait for them.
   int FBusy = 0;
+  // The size of the last state, which the next one will be about.
+  std::size_t FStateSize = 0;
 };
 
 }  // namespace Ide::Web

@@ -1,11 +1,11 @@
 #include "ide/web/WebState.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 
 #include "vcl/ExtCtrls.h"
-#include "vcl/Widgetset.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/Widgetset.h"
 
 namespace Ide::Web {
 
@@ -81,160 +81,213 @@ const char* ScrollStyleName(ComCtrls::TScrollStyle style) {
   return "ssNone";
 }
 
-TJson RowsState(const Classes::TStrings& rows) {
-  TJson items = TJson::array();
-  for (int i = 0; i < rows.Count(); ++i) items.push_back(rows.Get(i));
-  return items;
+void WriteRows(TJsonWriter& out, std::string_view name, const Classes::TStrings& rows) {
+  out.Key(name).Array();
+  for (int i = 0; i < rows.Count(); ++i) out.String(rows.Get(i));
+  out.End();
 }
 
 // Characters as the page counts them: UTF-16 code units.
 std::size_t Utf16Length(const std::string& text) { return SysUtils::Utf8ToUtf16(text).size(); }
 
-TJson RichEditLines(const ComCtrls::TRichEdit& rich) {
-  TJson lines = TJson::array();
+void WriteRichEditLines(TJsonWriter& out, const ComCtrls::TRichEdit& rich) {
+  out.Key("lines").Array();
   for (const ComCtrls::TRichEdit::TLine& line : rich.Lines()) {
     const ComCtrls::TTextAttributes& a = line.Attributes;
-    TJson run = {{"start", 0},
-                 {"length", Utf16Length(line.Text)},
-                 {"bold", (a.Style & Graphics::fsBold) != 0},
-                 {"italic", (a.Style & Graphics::fsItalic) != 0},
-                 {"underline", (a.Style & Graphics::fsUnderline) != 0},
-                 {"size", a.Size},
-                 {"color", ColorText(a.Color)},
-                 {"name", a.Name}};
-    lines.push_back({{"text", line.Text}, {"alignment", AlignmentName(line.Alignment)}, {"attributes", {run}}});
+    out.Object().Field("text", line.Text).Field("alignment", AlignmentName(line.Alignment));
+    out.Key("attributes").Array().Object();
+    out.Field("start", 0)
+        .Field("length", static_cast<std::int64_t>(Utf16Length(line.Text)))
+        .Field("bold", (a.Style & Graphics::fsBold) != 0)
+        .Field("italic", (a.Style & Graphics::fsItalic) != 0)
+        .Field("underline", (a.Style & Graphics::fsUnderline) != 0)
+        .Field("size", a.Size)
+        .Field("color", ColorText(a.Color))
+        .Field("name", a.Name);
+    out.End().End().End();
   }
-  return lines;
+  out.End();
 }
 
-TJson ControlState(TControl& c, TImageCollector& images);
+// Writes one form. Controls mostly share their form's font: the text of the
+// font written last is kept and written again while the font is the same.
+class TFormWriter {
+ public:
+  TFormWriter(TJsonWriter& out, TImageCollector& images) : FOut(out), FImages(images) {}
+  void Form(const Forms::TCustomForm& form);
 
-TJson ChildrenState(const Controls::TWinControl& parent, TImageCollector& images) {
-  TJson children = TJson::array();
-  for (TControl* child : parent.Controls()) children.push_back(ControlState(*child, images));
-  return children;
+ private:
+  void Control(TControl& c);
+  void Children(const Controls::TWinControl& parent);
+  void Font(const Graphics::TFont& font);
+
+  TJsonWriter& FOut;
+  TImageCollector& FImages;
+  struct TFontKey {
+    std::string Name;
+    int Size = 0;
+    Graphics::TFontStyles Style = 0;
+    Graphics::TColor Color = 0;
+    bool operator==(const TFontKey&) const = default;
+  };
+  std::optional<TFontKey> FFont;
+  std::string FFontText;
+};
+
+void TFormWriter::Font(const Graphics::TFont& font) {
+  TFontKey key{font.Name(), font.Size(), font.Style(), font.Color()};
+  if (key != FFont) {
+    TJsonWriter text(128);
+    text.Object()
+        .Field("name", font.Name())
+        .Field("size", key.Size)
+        .Field("bold", (key.Style & Graphics::fsBold) != 0)
+        .Field("italic", (key.Style & Graphics::fsItalic) != 0)
+        .Field("underline", (key.Style & Graphics::fsUnderline) != 0)
+        .Field("color", ColorText(key.Color))
+        .End();
+    FFontText = text.Take();
+    FFont = std::move(key);
+  }
+  FOut.Key("font").Raw(FFontText);
 }
 
-TJson ControlState(TControl& c, TImageCollector& images) {
-  TJson s = {{"name", c.Name()},
-             {"kind", c.KindName()},
-             {"left", c.Left()},
-             {"top", c.Top()},
-             {"width", c.Width()},
-             {"height", c.Height()},
-             {"enabled", c.Enabled()},
-             {"visible", c.Visible()},
-             {"color", ColorText(c.Color())},
-             {"font", FontState(*c.Font())},
-             {"hint", c.Hint().empty() ? TJson() : TJson(c.Hint())},
-             {"align", AlignName(c.Align())},
-             {"cursor", c.Cursor() == Controls::crHandPoint ? TJson("crHandPoint") : TJson()}};
+void TFormWriter::Children(const Controls::TWinControl& parent) {
+  FOut.Key("controls").Array();
+  for (TControl* child : parent.Controls()) Control(*child);
+  FOut.End();
+}
+
+void TFormWriter::Control(TControl& c) {
+  TJsonWriter& out = FOut;
+  out.Object()
+      .Field("name", c.Name())
+      .Field("kind", c.KindName())
+      .Field("left", c.Left())
+      .Field("top", c.Top())
+      .Field("width", c.Width())
+      .Field("height", c.Height())
+      .Field("enabled", c.Enabled())
+      .Field("visible", c.Visible())
+      .Field("color", ColorText(c.Color()));
+  Font(*c.Font());
+  out.TextOrNull("hint", c.Hint()).Field("align", AlignName(c.Align()));
+  out.TextOrNull("cursor", c.Cursor() == Controls::crHandPoint ? "crHandPoint" : "");
   auto* win = System::As<Controls::TWinControl>(&c);
   if (win) {
-    s["tabOrder"] = win->TabStop() && win->TakesFocusOnClick() ? TJson(win->TabOrder()) : TJson();
+    out.Key("tabOrder");
+    if (win->TabStop() && win->TakesFocusOnClick())
+      out.Int(win->TabOrder());
+    else
+      out.Null();
   }
   if (auto* label = System::As<StdCtrls::TLabel>(&c)) {
-    s["caption"] = label->Caption();
-    s["alignment"] = AlignmentName(label->Alignment());
-    s["wordWrap"] = label->WordWrap();
-    s["transparent"] = label->Transparent();
+    out.Field("caption", label->Caption())
+        .Field("alignment", AlignmentName(label->Alignment()))
+        .Field("wordWrap", label->WordWrap())
+        .Field("transparent", label->Transparent());
   } else if (auto* button = System::As<StdCtrls::TButton>(&c)) {
-    s["caption"] = button->Caption();
-    s["default"] = button->Default();
-    s["cancel"] = button->Cancel();
+    out.Field("caption", button->Caption()).Field("default", button->Default()).Field("cancel", button->Cancel());
   } else if (auto* list = System::As<StdCtrls::TListBox>(&c)) {
-    s["items"] = RowsState(*list->Items());
-    s["index"] = list->ItemIndex();
-    s["itemHeight"] = list->ItemHeight();
+    WriteRows(out, "items", *list->Items());
+    out.Field("index", list->ItemIndex()).Field("itemHeight", list->ItemHeight());
   } else if (auto* combo = System::As<StdCtrls::TComboBox>(&c)) {
-    s["items"] = RowsState(*combo->Items());
-    s["index"] = combo->ItemIndex();
-    s["text"] = combo->Text();
-    s["style"] = ComboStyleName(combo->Style());
+    WriteRows(out, "items", *combo->Items());
+    out.Field("index", combo->ItemIndex()).Field("text", combo->Text()).Field("style", ComboStyleName(combo->Style()));
   } else if (auto* group = System::As<ExtCtrls::TRadioGroup>(&c)) {
-    s["caption"] = group->Caption();
-    s["items"] = RowsState(*group->Items());
-    s["index"] = group->ItemIndex();
+    out.Field("caption", group->Caption());
+    WriteRows(out, "items", *group->Items());
+    out.Field("index", group->ItemIndex());
   } else if (auto* speed = System::As<ExtCtrls::TSpeedButton>(&c)) {
-    s["caption"] = speed->Caption();
-    s["flat"] = speed->Flat();
+    out.Field("caption", speed->Caption()).Field("flat", speed->Flat());
     const Graphics::TBitmap& glyph = *speed->Glyph();
     if (!glyph.Empty()) {
       // The cells are normal, disabled, ...: a disabled button shows its
       // second cell when it has one.
       const int cells = std::max(1, speed->NumGlyphs());
-      s["glyph"] = {{"url", images.Url(glyph)},
-                    {"cells", cells},
-                    {"cell", !c.IsEnabledAll() && cells > 1 ? 1 : 0},
-                    {"transparent", ColorText(Graphics::RGBToColor(glyph.TransparentColor()))}};
+      out.Key("glyph")
+          .Object()
+          .Field("url", FImages.Url(glyph))
+          .Field("cells", cells)
+          .Field("cell", !c.IsEnabledAll() && cells > 1 ? 1 : 0)
+          .Field("transparent", ColorText(Graphics::RGBToColor(glyph.TransparentColor())))
+          .End();
     }
   } else if (auto* panel = System::As<ExtCtrls::TPanel>(&c)) {
-    s["caption"] = panel->Caption();
-    s["bevelOuter"] = BevelName(panel->BevelOuter());
-    s["bevelInner"] = BevelName(panel->BevelInner());
+    out.Field("caption", panel->Caption())
+        .Field("bevelOuter", BevelName(panel->BevelOuter()))
+        .Field("bevelInner", BevelName(panel->BevelInner()));
   } else if (auto* image = System::As<ExtCtrls::TImage>(&c)) {
     const Graphics::TBitmap& bitmap = *image->Picture()->Bitmap();
     if (!bitmap.Empty())
-      s["picture"] = {{"url", images.Url(bitmap)},
-                      {"width", bitmap.Width()},
-                      {"height", bitmap.Height()},
-                      {"stretch", false},
-                      {"center", false}};
+      out.Key("picture")
+          .Object()
+          .Field("url", FImages.Url(bitmap))
+          .Field("width", bitmap.Width())
+          .Field("height", bitmap.Height())
+          .Field("stretch", false)
+          .Field("center", false)
+          .End();
   } else if (auto* rich = System::As<ComCtrls::TRichEdit>(&c)) {
-    s["lines"] = RichEditLines(*rich);
-    s["readOnly"] = rich->ReadOnly();
-    s["scrollBars"] = ScrollStyleName(rich->ScrollBars());
+    WriteRichEditLines(out, *rich);
+    out.Field("readOnly", rich->ReadOnly()).Field("scrollBars", ScrollStyleName(rich->ScrollBars()));
   }
   // A radio group's items are drawn from its rows, not from controls.
-  if (win && !System::As<ExtCtrls::TRadioGroup>(&c)) s["controls"] = ChildrenState(*win, images);
-  return s;
+  if (win && !System::As<ExtCtrls::TRadioGroup>(&c)) Children(*win);
+  out.End();
 }
 
 }  // namespace
 
 std::string ColorText(Graphics::TColor color) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(Graphics::ColorToRGB(color) & 0xFFFFFF));
+  static const char digits[] = "0123456789abcdef";
+  const std::uint32_t rgb = Graphics::ColorToRGB(color);
+  std::string text = "#000000";
+  for (int i = 0; i < 6; ++i) text[6 - i] = digits[(rgb >> (4 * i)) & 15];
   return text;
-}
-
-TJson FontState(const Graphics::TFont& font) {
-  return {{"name", font.Name()},
-          {"size", font.Size()},
-          {"bold", (font.Style() & Graphics::fsBold) != 0},
-          {"italic", (font.Style() & Graphics::fsItalic) != 0},
-          {"underline", (font.Style() & Graphics::fsUnderline) != 0},
-          {"color", ColorText(font.Color())}};
 }
 
 std::uintptr_t FormId(const Forms::TCustomForm& form) { return form.Handle(); }
 
-TJson FormState(const Forms::TCustomForm& form, TImageCollector& images) {
+void WriteForm(TJsonWriter& out, const Forms::TCustomForm& form, TImageCollector& images) {
+  TFormWriter(out, images).Form(form);
+}
+
+void TFormWriter::Form(const Forms::TCustomForm& form) {
+  TJsonWriter& out = FOut;
   const Controls::TFrameMetrics frame = Controls::Widgetset()->FrameMetrics(form.BorderStyle());
-  TJson icons = TJson::array();
-  if (form.BorderIcons() & Forms::biSystemMenu) icons.push_back("systemMenu");
-  if (form.BorderIcons() & Forms::biMinimize) icons.push_back("minimize");
-  if (form.BorderIcons() & Forms::biMaximize) icons.push_back("maximize");
-  if (form.BorderIcons() & Forms::biHelp) icons.push_back("help");
+  out.Object()
+      .Field("id", static_cast<std::uint64_t>(FormId(form)))
+      .Field("class", form.ClassName())
+      .Field("name", form.Name())
+      .Field("caption", form.Caption())
+      .Field("modal", form.IsModal())
+      .Field("left", form.Left())
+      .Field("top", form.Top())
+      .Field("width", form.Width())
+      .Field("height", form.Height())
+      .Field("clientWidth", form.ClientWidth())
+      .Field("clientHeight", form.ClientHeight());
+  out.Key("frame")
+      .Object()
+      .Field("left", frame.Left)
+      .Field("top", frame.Top)
+      .Field("right", frame.Right)
+      .Field("bottom", frame.Bottom)
+      .End();
+  out.Field("borderStyle", BorderStyleName(form.BorderStyle()));
+  out.Key("borderIcons").Array();
+  if (form.BorderIcons() & Forms::biSystemMenu) out.String("systemMenu");
+  if (form.BorderIcons() & Forms::biMinimize) out.String("minimize");
+  if (form.BorderIcons() & Forms::biMaximize) out.String("maximize");
+  if (form.BorderIcons() & Forms::biHelp) out.String("help");
+  out.End();
+  out.Field("color", ColorText(form.Color()));
+  Font(*form.Font());
   const Controls::TWinControl* focused = form.FocusedControl();
-  return {{"id", FormId(form)},
-          {"class", form.ClassName()},
-          {"name", form.Name()},
-          {"caption", form.Caption()},
-          {"modal", form.IsModal()},
-          {"left", form.Left()},
-          {"top", form.Top()},
-          {"width", form.Width()},
-          {"height", form.Height()},
-          {"clientWidth", form.ClientWidth()},
-          {"clientHeight", form.ClientHeight()},
-          {"frame", {{"left", frame.Left}, {"top", frame.Top}, {"right", frame.Right}, {"bottom", frame.Bottom}}},
-          {"borderStyle", BorderStyleName(form.BorderStyle())},
-          {"borderIcons", icons},
-          {"color", ColorText(form.Color())},
-          {"font", FontState(*form.Font())},
-          {"focused", focused ? TJson(focused->Name()) : TJson()},
-          {"controls", ChildrenState(form, images)}};
+  out.TextOrNull("focused", focused ? std::string_view(focused->Name()) : std::string_view());
+  Children(form);
+  out.End();
 }
 
 const Classes::TStrings* RowsOf(TControl* c) {

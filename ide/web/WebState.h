@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ide/web/GuiBridge.h"
+#include "ide/web/JsonWriter.h"
 #include "ide/web/WebImages.h"
 #include "vcl/Forms.h"
 
@@ -13,10 +13,9 @@ namespace Ide::Web {
 
 // "#rrggbb", system colours by the classic desktop scheme.
 std::string ColorText(Graphics::TColor color);
-TJson FontState(const Graphics::TFont& font);
 // A form's id in the state and in input: its window handle.
 std::uintptr_t FormId(const Forms::TCustomForm& form);
-TJson FormState(const Forms::TCustomForm& form, TImageCollector& images);
+void WriteForm(TJsonWriter& out, const Forms::TCustomForm& form, TImageCollector& images);
 
 // The rows a person picks from, or nullptr when the control has none.
 const Classes::TStrings* RowsOf(Controls::TControl* control);
