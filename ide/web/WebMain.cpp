@@ -55,19 +55,17 @@ bool WantsHelp(int argc, char** argv) {
 
 // SIGINT and SIGTERM, blocked in every thread of the designer, are taken by
 // one thread of their own, which asks the host to quit: no handler runs
-// inside an interrupted thread.
+// inside an interrupted thread. They stay blocked to the end, so that a
+// second Ctrl+C during the shutdown cannot cut it short.
 class TStopSignals {
  public:
   TStopSignals() {
     sigemptyset(&FSignals);
     sigaddset(&FSignals, SIGINT);
     sigaddset(&FSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &FSignals, &FPrevious);
+    pthread_sigmask(SIG_BLOCK, &FSignals, nullptr);
   }
-  ~TStopSignals() {
-    Release();
-    pthread_sigmask(SIG_SETMASK, &FPrevious, nullptr);
-  }
+  ~TStopSignals() { Release(); }
   TStopSignals(const TStopSignals&) = delete;
   TStopSignals& operator=(const TStopSignals&) = delete;
 
@@ -95,7 +93,6 @@ class TStopSignals {
 
  private:
   sigset_t FSignals;
-  sigset_t FPrevious;
   std::mutex FLock;
   TWebHost* FHost = nullptr;
   std::thread FWaiter;
