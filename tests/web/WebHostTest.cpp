@@ -134,7 +134,8 @@ class WebHostTest : public ::testing::Test {
   void SetUp() override {
     TJson state = State();
     for (const TJson& dialog : state["dialogs"]) Input({{"form", dialog["id"]}, {"kind", "close"}});
-    for (const TJson& message : State()["messages"]) Command({{"cmd", "dismiss"}, {"id", message["id"]}});
+    TJson shown = State();
+    for (const TJson& message : shown["messages"]) Command({{"cmd", "dismiss"}, {"id", message["id"]}});
     ASSERT_EQ(Command({{"cmd", "new"}}).Status, 200);
   }
 };
