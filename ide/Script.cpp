@@ -5,6 +5,7 @@
 #include <new>
 #include <ostream>
 
+#include "ide/DialogControls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -31,27 +32,6 @@ int ParseRow(const String& text) {
   std::int32_t row = 0;
   if (!TryStrToInt(text, row)) throw TScriptError("'" + Excerpt(text) + "' is not a row number");
   return row;
-}
-
-// The rows a person can pick from, or nullptr when the control has none.
-const Classes::TStrings* RowsOf(TControl* c) {
-  if (auto* list = System::As<StdCtrls::TListBox>(c)) return list->Items();
-  if (auto* combo = System::As<StdCtrls::TComboBox>(c)) return combo->Items();
-  if (auto* group = System::As<ExtCtrls::TRadioGroup>(c)) return group->Items();
-  return nullptr;
-}
-
-bool TakesText(TControl* c) {
-  auto* combo = System::As<StdCtrls::TComboBox>(c);
-  return combo && combo->Style() != StdCtrls::TComboBoxStyle::csDropDownList;
-}
-
-// A control of the dialog by name, owned by it or by one of its components.
-TComponent* FindOwned(TComponent* owner, const String& name) {
-  if (TComponent* c = owner->FindComponent(name)) return c;
-  for (int i = 0; i < owner->ComponentCount(); ++i)
-    if (TComponent* c = FindOwned(owner->Components(i), name)) return c;
-  return nullptr;
 }
 
 }  // namespace
@@ -237,8 +217,7 @@ void TScriptRunner::AddDialogCommands() {
   auto& cmd = FDialogCommands;
   // A control that a person can reach: it shows.
   auto control = [this](const String& name) -> TControl* {
-    TComponent* c = FindOwned(Dialog(), name);
-    TControl* ctl = c ? System::As<TControl>(c) : nullptr;
+    TControl* ctl = FindControl(*Dialog(), name);
     if (!ctl) throw TScriptError("no control " + Excerpt(name) + " in the dialog");
     if (!ctl->IsShowing()) throw TScriptError(ctl->Name() + " is not showing");
     return ctl;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "ide/DialogControls.h"
 #include "ide/web/JsonWriter.h"
 #include "ide/web/WebState.h"
 #include "rtl/Packages.h"

@@ -17,11 +17,4 @@ std::string ColorText(Graphics::TColor color);
 std::uintptr_t FormId(const Forms::TCustomForm& form);
 void WriteForm(TJsonWriter& out, const Forms::TCustomForm& form, TImageCollector& images);
 
-// The rows a person picks from, or nullptr when the control has none.
-const Classes::TStrings* RowsOf(Controls::TControl* control);
-// Whether typed or pasted text reaches the control.
-bool TakesText(Controls::TControl* control);
-// A control of the form by name, owned by it or by one of its components.
-Controls::TControl* FindControl(Forms::TCustomForm& form, const std::string& name);
-
 }  // namespace Ide::Web
