@@ -86,6 +86,14 @@ bool IsNumeric(char c) { return c >= '0' && c <= '9'; }
 
 int Min(int a, int b) { return a < b ? a : b; }
 
+std::span<const std::int32_t> ZvPorts() {
+  static constexpr std::int32_t kPorts[] = {
+      7,   9,   13,  19,  20,  21,  22,  23,  25,   37,   43,   53,   69,   70,   79,   80,   88,   110, 113,
+      119, 123, 143, 161, 179, 194, 389, 443, 445,  465,  513,  514,  515,  543,  544,  548,  554,  587, 631,
+      636, 873, 990, 993, 995, 1080, 1433, 1521, 2049, 2628, 3306, 3389, 5060, 5432, 5900, 6000, 6667, 8080};
+  return kPorts;
+}
+
 void initialization() {
   if (gInitCount++ == 0) GMainThread.store(std::this_thread::get_id(), std::memory_order_release);
 }

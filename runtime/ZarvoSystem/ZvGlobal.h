@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <span>
 #include <thread>
 
 #include "rtl/SysUtils.h"
@@ -27,6 +29,10 @@ ZV_EXPORT String Fetch(String& text, const String& delim, bool deleteFlag = true
 // '0' to '9'.
 ZV_EXPORT bool IsNumeric(char c);
 ZV_EXPORT int Min(int a, int b);
+
+// The well-known ports, ascending, each once: a fixed list that every thread
+// may read, by size() and index.
+ZV_EXPORT std::span<const std::int32_t> ZvPorts();
 
 // The thread that initialized this unit, the application's main thread; no
 // thread before the first initialization and after the last finalization.
