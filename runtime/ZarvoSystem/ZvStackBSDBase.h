@@ -27,7 +27,8 @@ class ZV_EXPORT TZvStackBSDBase : public ZvStack::TZvStack {
   void GetLocalAddresses(Classes::TStrings& addresses) const override;
 };
 
-// GStack as the BSD stack that it is, or null when there is no GStack.
+// GStack as the BSD stack that it is, or null when there is no GStack (or,
+// set by hand, it is another kind of stack).
 ZV_EXPORT TZvStackBSDBase* GBSDStack();
 
 }  // namespace ZvStackBSDBase

@@ -63,6 +63,35 @@ TEST(Stack, ListsTheHostsIPv4AddressesOnceEach) {
   EXPECT_EQ(Items(addresses), items);
 }
 
+// A stack whose answer changes with every question.
+class TCountingStack : public TZvStack {
+ protected:
+  void GetLocalAddresses(Classes::TStrings& addresses) const override {
+    addresses.Clear();
+    addresses.Add(std::to_string(++FCalls));
+  }
+
+ private:
+  mutable int FCalls = 0;
+};
+
+TEST(Stack, AsksForTheLocalAddressesAfreshOnEveryCall) {
+  TCountingStack stack;
+  const Classes::TStringList& first = stack.ListLocalAddresses();
+  EXPECT_EQ(Items(first), std::vector<String>{"1"});
+  EXPECT_EQ(&stack.ListLocalAddresses(), &first);
+  EXPECT_EQ(Items(first), std::vector<String>{"2"});
+}
+
+TEST(Stack, AGlobalThatIsNoBSDStackHasNoBSDView) {
+  {
+    TCountingStack stack;
+    GStack = &stack;
+    EXPECT_EQ(GBSDStack(), nullptr);
+  }
+  EXPECT_EQ(GStack, nullptr);
+}
+
 struct TServiceCase {
   int Port;
   std::vector<String> Names;
@@ -72,9 +101,9 @@ struct TServiceCase {
 // ftp on tcp and fsp on udp, 7 echo on both); 12345 and 0 have none; the
 // others are no ports, and 65616 must not be taken for 80 (65616 mod 65536).
 const TServiceCase kServiceCases[] = {
-    {21, {"ftp", "fsp"}},   {25, {"smtp"}}, {80, {"http"}}, {110, {"pop3"}}, {143, {"imap2"}},
-    {2628, {"dict"}}, {7, {"echo"}}, {12345, {}},    {0, {}},         {-1, {}},
-    {65616, {}},     {INT_MAX, {}},  {INT_MIN, {}},
+    {21, {"ftp", "fsp"}}, {25, {"smtp"}}, {80, {"http"}}, {110, {"pop3"}}, {143, {"imap2"}},
+    {2628, {"dict"}},     {7, {"echo"}},  {12345, {}},    {0, {}},         {-1, {}},
+    {65616, {}},          {INT_MAX, {}},  {INT_MIN, {}},
 };
 
 TEST(Stack, ListsThePortServicesOfTheServicesDatabase) {
@@ -113,8 +142,8 @@ TEST(IsNumeric, OnlyTheTenDecimalDigits) {
     char C;
     bool Digit;
   };
-  const TCase cases[] = {{'0', true},  {'5', true},  {'9', true},   {'/', false},    {':', false},
-                         {'a', false}, {'O', false}, {' ', false},  {'\0', false},   {'\x7f', false},
+  const TCase cases[] = {{'0', true},     {'5', true},     {'9', true},    {'/', false},  {':', false},
+                         {'a', false},    {'O', false},    {' ', false},   {'\0', false}, {'\x7f', false},
                          {'\xb2', false}, {'\xd9', false}, {'\xff', false}};
   for (const TCase& c : cases) EXPECT_EQ(ZvGlobal::IsNumeric(c.C), c.Digit) << static_cast<int>(c.C);
 }
