@@ -96,12 +96,16 @@ System::TClass TActionList::StaticClass() {
 
 TActionList::TActionList(Classes::TComponent* owner) : Classes::TComponent(owner) {
   FIdleHandle = Forms::Application()->AddIdleHandler([this] {
-    // The list belongs to a form (or to a control on one); updates are for
-    // what the user can see.
-    const auto* control = System::As<Controls::TControl>(Owner());
-    const Forms::TCustomForm* form = control ? control->ParentForm() : nullptr;
-    if (form && form->IsShowing()) UpdateActions();
+    if (UpdatesAtIdle()) UpdateActions();
   });
+}
+
+bool TActionList::UpdatesAtIdle() const {
+  // The list belongs to a form (or to a control on one); updates are for
+  // what the user can see.
+  const auto* control = System::As<Controls::TControl>(Owner());
+  const Forms::TCustomForm* form = control ? control->ParentForm() : nullptr;
+  return form && form->IsShowing();
 }
 
 TActionList::~TActionList() {

@@ -5,7 +5,8 @@
 //   then enabled; it returns whether OnExecute ran.
 // - Update runs OnUpdate. The application's idle work runs Update of every
 //   action of every action list whose owner form is showing (an action list
-//   registers its idle handler with the application while it exists).
+//   registers its idle handler with the application while it exists), and of
+//   the action bound to each showing control, in a list or not (Forms.h).
 // - Setting Caption, Hint, Enabled or Visible pushes the new state to every
 //   control bound to the action (TControl::ActionChanged); binding a control
 //   pushes it at once.
@@ -84,6 +85,9 @@ class ZV_EXPORT TActionList : public Classes::TComponent {
   int ActionCount() const { return static_cast<int>(FActions.size()); }
   // Runs every action's update (what the idle work does).
   void UpdateActions();
+  // Whether idle work updates the list's actions now: its owner is the form
+  // or a control on it, and the form is showing.
+  bool UpdatesAtIdle() const;
 
  private:
   friend class TAction;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "vcl/ActnList.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Widgetset.h"
@@ -84,6 +85,28 @@ bool DialogChar(const TWinControl* container, char key) {
 // as the Exception that stands for it.
 void HandleCurrentException(TApplication& app) {
   SysUtils::ShowCurrentException([&](const SysUtils::Exception& e) { app.HandleException(e); });
+}
+
+// The actions that idle work updates through their controls: the action of
+// every showing control of a shown form, each once, leaving out those that
+// an action list updates at the same time.
+void CollectControlActions(const TWinControl* container, std::vector<ActnList::TBasicAction*>& actions) {
+  for (TControl* c : container->Controls()) {
+    if (!c->IsShowing()) continue;
+    ActnList::TBasicAction* action = c->Action();
+    const auto* listed = System::As<ActnList::TAction>(action);
+    const bool byList = listed && listed->ActionList() && listed->ActionList()->UpdatesAtIdle();
+    if (action && !byList && std::find(actions.begin(), actions.end(), action) == actions.end())
+      actions.push_back(action);
+    if (const auto* w = System::As<TWinControl>(c)) CollectControlActions(w, actions);
+  }
+}
+
+std::vector<ActnList::TBasicAction*> ControlActions() {
+  std::vector<ActnList::TBasicAction*> actions;
+  for (const TCustomForm* form : Screen()->Forms())
+    if (form->IsShowing()) CollectControlActions(form, actions);
+  return actions;
 }
 
 // Leaves the modal state on every path out of ShowModal.
@@ -383,6 +406,7 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Idle() {
+  UpdateControlActions();
   // A handler may add or remove handlers: run those present at the start
   // that are still registered when their turn comes (a removed one may
   // belong to an object that is gone).
@@ -395,6 +419,23 @@ void TApplication::Idle() {
     const std::function<void()> run = it->Run;
     try {
       run();
+    } catch (...) {
+      HandleCurrentException(*this);
+    }
+  }
+}
+
+void TApplication::UpdateControlActions() {
+  // An update may free controls and actions or bind others: each action
+  // runs only while a showing control still holds it.
+  const std::vector<ActnList::TBasicAction*> pending = ControlActions();
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (i > 0) {
+      const std::vector<ActnList::TBasicAction*> now = ControlActions();
+      if (std::find(now.begin(), now.end(), pending[i]) == now.end()) continue;
+    }
+    try {
+      pending[i]->Update();
     } catch (...) {
       HandleCurrentException(*this);
     }

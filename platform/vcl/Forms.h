@@ -7,8 +7,11 @@
 // - HandleMessage handles exactly one waiting message; when none is waiting
 //   it runs the idle work and then waits (WaitMessage) for the next message,
 //   which it leaves for the next call.
-// - Idle work: the registered idle handlers, in registration order (action
-//   lists register theirs to run their update handlers).
+// - Idle work: first the update of the action bound to each showing control
+//   of a shown form, whether or not the action is in an action list (each
+//   action once; one that an action list updates at the same time is left
+//   to the list), then the registered idle handlers, in registration order
+//   (action lists register theirs to update their actions).
 // - An exception raised while a message is handled, or by idle work, goes to
 //   HandleException, and the loop goes on: an Exception as it is; one of
 //   another kind as an Exception standing for it (std::bad_alloc as
@@ -193,6 +196,7 @@ class ZV_EXPORT TApplication : public Classes::TComponent {
 
  private:
   bool ProcessMessage();
+  void UpdateControlActions();
 
   struct TIdleHandler {
     int Handle;

@@ -360,6 +360,58 @@ INSTANTIATE_TEST_SUITE_P(Actions, ListOwnerTest,
                                            TListOwnerCase{"Nobody", [](TCustomForm&) { return nullptr; }, 0}),
                          [](const auto& info) { return String(info.param.Name); });
 
+// The action bound to a control, however it is listed, and whether idle
+// work reaches it through the control.
+struct TBoundActionCase {
+  const char* Name;
+  std::function<TActionList*(TCustomForm& form)> List;  // nullptr: in none
+  bool Shown;          // the form
+  bool ControlsVisible;
+  int Updates;         // in one idle pass
+};
+
+class BoundActionTest : public ActionsTest, public ::testing::WithParamInterface<TBoundActionCase> {};
+
+TEST_P(BoundActionTest, IdleUpdatesTheActionOfEachShowingControlOnce) {
+  TActionList* list = GetParam().List(*FForm);
+  std::unique_ptr<TActionList> unowned(list && !list->Owner() ? list : nullptr);
+  TAction* action = AddAction(list);
+  auto* panel = AddControl();
+  auto* inner = new TWinControl(FForm.get());
+  inner->SetParent(panel);
+  inner->SetAction(action);
+  auto* other = AddControl();
+  other->SetAction(action);
+  // The inner control stays visible itself: its hidden container hides it.
+  panel->SetVisible(GetParam().ControlsVisible);
+  other->SetVisible(GetParam().ControlsVisible);
+  if (GetParam().Shown) FForm->Show();
+  Forms::Application()->Idle();
+  EXPECT_EQ(FUpdates, GetParam().Updates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, BoundActionTest,
+    ::testing::Values(
+        TBoundActionCase{"InNoList", [](TCustomForm&) { return nullptr; }, true, true, 1},
+        TBoundActionCase{"InNoListOnAHiddenForm", [](TCustomForm&) { return nullptr; }, false, true, 0},
+        TBoundActionCase{"InAListOfTheForm", [](TCustomForm& f) { return new TActionList(&f); }, true, true, 1},
+        TBoundActionCase{"InAListOfNobody", [](TCustomForm&) { return new TActionList(nullptr); }, true, true, 1},
+        TBoundActionCase{"InNoListOnHiddenControls", [](TCustomForm&) { return nullptr; }, true, false, 0}),
+    [](const auto& info) { return String(info.param.Name); });
+
+TEST_F(ActionsTest, ControlActionFreedByAnEarlierUpdateDoesNotRun) {
+  auto* first = new TAction(FForm.get());
+  auto* second = new TAction(FForm.get());
+  second->OnUpdate = [this](System::TObject*) { ++FUpdates; };
+  first->OnUpdate = [&](System::TObject*) { delete second; };
+  AddControl()->SetAction(first);
+  AddControl()->SetAction(second);
+  FForm->Show();
+  Forms::Application()->Idle();
+  EXPECT_EQ(FUpdates, 0);
+}
+
 TEST_F(ActionsTest, ListFreedByAnEarlierIdleHandlerDoesNotRun) {
   TIdleScope freer([this] { FForm.reset(); });
   auto* list = new TActionList(FForm.get());
