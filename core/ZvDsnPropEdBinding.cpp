@@ -300,7 +300,8 @@ void TZvPropEdBindingEntry::SetList(const String& text) {
 
 void TZvPropEdBindingEntry::UpdateBindingList() {
   const int selected = lbBindings->ItemIndex();
-  Classes::TStrings* rows = lbBindings->Items();
+  // The list box's rows are a string list: compared in place, not copied.
+  auto* rows = static_cast<Classes::TStringList*>(lbBindings->Items());
   const int count = FEditedHandles->Count();
   rows->BeginUpdate();
   try {
@@ -308,7 +309,7 @@ void TZvPropEdBindingEntry::UpdateBindingList() {
       for (int i = 0; i < count; ++i) {
         const TZvSocketHandle* handle = FEditedHandles->Items(i);
         String text = FormatBinding(handle->IP(), handle->Port(), handle->IPVersion());
-        if (text != rows->Get(i)) rows->Put(i, text);
+        if (text != rows->StringRef(i)) rows->Put(i, text);
       }
     } else {
       rows->Clear();
