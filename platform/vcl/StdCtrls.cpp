@@ -297,11 +297,13 @@ void TComboBox::SetItemIndex(int index) {
 }
 
 void TComboBox::SetText(const String& text) {
-  FItemIndex = RowOf(text);
-  if (FStyle == TComboBoxStyle::csDropDownList && FItemIndex < 0)
-    FText.clear();
-  else
+  if (FStyle == TComboBoxStyle::csDropDownList) {
+    FItemIndex = RowOf(text);
+    FText = FItemIndex >= 0 ? text : String();
+  } else {
+    // The edit field changes; the list keeps its selected row.
     FText = text;
+  }
   Changed();
 }
 

@@ -126,10 +126,11 @@ using TKeyPressEvent = std::function<void(System::TObject* sender, char& key)>;
 // A picked row out of range is ignored.
 //
 // In code, raising nothing: SetItemIndex sets Text to the row's text ("" for
-// -1; out of range is -1); SetText selects the row it equals, else none.
-// csDropDownList shows only rows: its Text is the selected row's, or "" —
-// a text that is no row's selects nothing — and the rows changing keep it
-// so.
+// -1; out of range is -1); SetText changes only the text and leaves
+// ItemIndex as it is, whether or not the text is a row's.
+// csDropDownList shows only rows: its Text is the selected row's, or "";
+// there SetText selects the row it equals, a text that is no row's selects
+// nothing, and the rows changing keep it so.
 class ZV_EXPORT TComboBox : public Controls::TWinControl {
   ZV_CLASS(TComboBox)
   explicit TComboBox(Classes::TComponent* owner);

@@ -254,7 +254,10 @@ TEST_P(ComboBoxInputTest, UserInputChangesTheTextThenRaisesOnChange) {
   auto* combo = Add<TComboBox>();
   combo->SetStyle(c.Style);
   combo->Items()->SetCommaText("alpha,Beta,n\xC3\xA9");
+  // On the row that the start text is, if it is one.
   combo->SetText(c.StartText);
+  for (int i = 0; i < combo->Items()->Count(); ++i)
+    if (combo->Items()->Get(i) == c.StartText) combo->SetItemIndex(i);
   std::vector<String> changedTo;
   int keyPresses = 0;
   combo->OnChange = [&](System::TObject* sender) {
@@ -405,8 +408,17 @@ INSTANTIATE_TEST_SUITE_P(
         TComboCodeCase{"SetItemIndex", csDropDown, [](TComboBox* c) { c->SetItemIndex(2); }, "gamma", 2},
         TComboCodeCase{"SetItemIndexNone", csDropDown, [](TComboBox* c) { c->SetItemIndex(-1); }, "", -1},
         TComboCodeCase{"SetItemIndexOutOfRange", csDropDown, [](TComboBox* c) { c->SetItemIndex(3); }, "", -1},
-        TComboCodeCase{"SetTextOfARow", csDropDown, [](TComboBox* c) { c->SetText("alpha"); }, "alpha", 0},
-        TComboCodeCase{"SetTextOfNoRow", csDropDown, [](TComboBox* c) { c->SetText("ALPHA"); }, "ALPHA", -1},
+        TComboCodeCase{"SetTextOfAnotherRowKeepsTheRow", csDropDown, [](TComboBox* c) { c->SetText("alpha"); },
+                       "alpha", 1},
+        TComboCodeCase{"SetTextOfNoRowKeepsTheRow", csDropDown, [](TComboBox* c) { c->SetText("ALPHA"); }, "ALPHA",
+                       1},
+        TComboCodeCase{"SetEmptyTextKeepsNoRow", csDropDown,
+                       [](TComboBox* c) {
+                         c->Items()->Add("");
+                         c->SetItemIndex(-1);
+                         c->SetText("");
+                       },
+                       "", -1},
         TComboCodeCase{"DeleteTheSelectedRowKeepsTheText", csDropDown, [](TComboBox* c) { c->Items()->Delete(1); },
                        "Beta", -1},
         TComboCodeCase{"InsertBeforeMovesTheSelection", csDropDown, [](TComboBox* c) { c->Items()->Insert(0, "z"); },
@@ -719,7 +731,8 @@ TEST_F(StdCtrlsTest, PublishedPropertiesReadAndWriteTheControl) {
   cls->FindProp("ItemIndex")->SetOrd(combo, 1);
   EXPECT_EQ(combo->Text(), "b");
   cls->FindProp("Text")->SetStr(combo, "a");
-  EXPECT_EQ(cls->FindProp("ItemIndex")->GetOrd(combo), 0);
+  EXPECT_EQ(combo->Text(), "a");
+  EXPECT_EQ(cls->FindProp("ItemIndex")->GetOrd(combo), 1);
   cls->FindProp("Style")->SetOrd(combo, static_cast<int>(csDropDownList));
   EXPECT_EQ(combo->Style(), csDropDownList);
   EXPECT_EQ(cls->FindProp("Style")->PropType()->EnumNames.at(2), "csDropDownList");
