@@ -16,11 +16,6 @@ namespace {
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Characters, not bytes: a multi-byte UTF-8 sequence is one character.
-int CharCount(std::string_view text) {
-  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
-}
-
 void EraseLastChar(String& text) {
   while (!text.empty() && IsContinuationByte(text.back())) text.pop_back();
   if (!text.empty()) text.pop_back();
@@ -52,24 +47,51 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-constexpr int kCharWidth = 6;
+// The headless widgetset's text metric: the advance widths, in pixels, of
+// the printable ASCII characters (blank to tilde) in "MS Sans Serif" 8 pt at
+// 96 dpi, the dialogs' font. The font is not on this machine, so this is our
+// own approximation, not a measurement: the 13-pixel strike of the Wine
+// project's metric-compatible replacement of that font, with four glyphs
+// made wider or narrower ("I" 4, "P" 9, "r" 4, "e" 5) so that the labels of
+// the packages' dialogs take the widths they are laid out with ("Binding"
+// 35, "IP Address" 54, "Port" 22, "Available" 42, "Assigned (tried in order
+// listed)" 136). Every other character (control characters, DEL, and each
+// character beyond ASCII, however many bytes it takes) counts kOtherWidth.
+constexpr unsigned char kAsciiWidths[95] = {
+    3, 3, 5, 7, 6, 8, 6, 2, 3, 3, 4, 6, 3, 3, 3, 5,  //  !"#$%&'()*+,-./
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 3, 3, 6, 6, 6, 6,  // 0-9 :;<=>?
+    11, 7, 7, 7, 8, 7, 6, 8, 8, 4, 5, 7, 6, 9, 8, 8,  // @A-O
+    9, 8, 8, 7, 7, 8, 7, 11, 7, 7, 7, 3, 5, 3, 6, 6,  // P-Z [\]^_
+    3, 6, 6, 6, 6, 5, 3, 6, 6, 2, 2, 6, 2, 8, 6, 6,   // `a-o
+    6, 6, 4, 5, 3, 6, 6, 8, 5, 5, 5, 4, 2, 4, 7,      // p-z {|}~
+};
+constexpr int kOtherWidth = 6;
+
+int CharWidth(unsigned char c) { return c >= 32 && c < 127 ? kAsciiWidths[c - 32] : kOtherWidth; }
+
+int TextWidth(std::string_view text) {
+  int width = 0;
+  for (char c : text)
+    if (!IsContinuationByte(c)) width += CharWidth(static_cast<unsigned char>(c));
+  return width;
+}
 
 // How many lines a line takes when wrapped at blanks into `width` pixels; a
 // word wider than that stands on a line of its own, as the platform draws it.
 int WrappedLineCount(std::string_view line, int width) {
-  const int perLine = std::max(1, width / kCharWidth);
+  const int blank = CharWidth(' ');
   int lines = 1;
   int used = 0;
   std::size_t i = 0;
   while (i < line.size()) {
     std::size_t end = line.find(' ', i);
     if (end == std::string_view::npos) end = line.size();
-    const int word = CharCount(line.substr(i, end - i));
-    if (used > 0 && used + 1 + word > perLine) {
+    const int word = TextWidth(line.substr(i, end - i));
+    if (used > 0 && used + blank + word > width) {
       ++lines;
       used = word;
     } else {
-      used += (used > 0 ? 1 : 0) + word;
+      used += (used > 0 ? blank : 0) + word;
     }
     i = end + 1;
   }
@@ -198,7 +220,7 @@ void TLabel::SetBounds(int left, int top, int width, int height) {
     int widest = 0;
     int lines = 0;
     for (std::string_view line : SplitLines(shown)) {
-      widest = std::max(widest, CharCount(line) * kCharWidth);
+      widest = std::max(widest, TextWidth(line));
       lines += FWordWrap ? WrappedLineCount(line, width) : 1;
     }
     if (!keepWidth) width = widest;

@@ -41,12 +41,17 @@ class ZV_EXPORT TControlRows : public Classes::TStringList {
 // a click runs OnClick. Takes no focus. FocusControl clears itself when that
 // control is freed.
 //
-// AutoSize (on by default) fits the size to the caption by the headless
-// widgetset's text metric: 6 px per character (accelerator marks left out;
-// an empty caption measures as one blank), the widest line when the caption
-// has line breaks, and |Font.Height| + 2 px per line. A word-wrapped label
-// keeps its width and wraps at blanks to fit it; an aligned label keeps the
-// side its alignment sets. Without AutoSize the bounds stay as set.
+// AutoSize (on by default) fits the size to the caption, whenever the
+// caption, the bounds or the font change, by the headless widgetset's text
+// metric: each character its advance width in "MS Sans Serif" 8 pt (a table
+// of the printable ASCII characters, our approximation of that font, in
+// StdCtrls.cpp; 6 px for any other character, a multi-byte UTF-8 sequence
+// being one character), whatever the font; accelerator marks are left out,
+// an empty caption measures as one blank, the widest line counts when the
+// caption has line breaks, and |Font.Height| + 2 px per line. A
+// word-wrapped label keeps its width and wraps at blanks to fit it; an
+// aligned label keeps the side its alignment sets. Without AutoSize the
+// bounds stay as set.
 class ZV_EXPORT TLabel : public Controls::TGraphicControl {
   ZV_CLASS(TLabel)
   explicit TLabel(Classes::TComponent* owner);

@@ -596,10 +596,16 @@ TEST_P(LabelSizeTest, AutoSizeFitsTheCaption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LabelSizeTest,
-    ::testing::Values(TLabelSizeCase{"Plain", "Port:", -11, 30, 13},
-                      TLabelSizeCase{"Accelerator", "&Host", -11, 24, 13},
+    ::testing::Values(TLabelSizeCase{"Plain", "Port:", -11, 25, 13},
+                      TLabelSizeCase{"Accelerator", "&Host", -11, 22, 13},
                       TLabelSizeCase{"DoubledAmpersand", "a&&b", -11, 18, 13},
-                      TLabelSizeCase{"Empty", "", -11, 6, 13},
+                      TLabelSizeCase{"Empty", "", -11, 3, 13},
+                      // The widths that the packages' dialogs are laid out with.
+                      TLabelSizeCase{"Bindings", "&Binding", -11, 35, 13},
+                      TLabelSizeCase{"Address", "&IP Address", -11, 54, 13},
+                      TLabelSizeCase{"Port", "&Port", -11, 22, 13},
+                      TLabelSizeCase{"Available", "&Available", -11, 42, 13},
+                      TLabelSizeCase{"Assigned", "A&ssigned (tried in order listed)", -11, 136, 13},
                       TLabelSizeCase{"Utf8", "n\xC3\xA9", -11, 12, 13},
                       TLabelSizeCase{"WidestLine", "ab\r\nabcd\nabc", -11, 24, 39},
                       TLabelSizeCase{"LargerFont", "abc", -14, 18, 16},
@@ -614,7 +620,7 @@ TEST_F(StdCtrlsTest, LabelWithoutAutoSizeKeepsItsBounds) {
   EXPECT_EQ(label->Width(), 100);
   EXPECT_EQ(label->Height(), 40);
   label->SetAutoSize(true);
-  EXPECT_EQ(label->Width(), 31 * 6);
+  EXPECT_EQ(label->Width(), 145);
   EXPECT_EQ(label->Height(), 13);
 }
 
@@ -630,7 +636,7 @@ TEST_F(StdCtrlsTest, LabelAutoSizeOverridesASizeSetInCode) {
 TEST_F(StdCtrlsTest, WordWrappedLabelKeepsItsWidthAndGrowsDown) {
   auto* label = Add<TLabel>();
   label->SetWordWrap(true);
-  label->SetWidth(60);  // ten characters a line
+  label->SetWidth(60);  // "one two", "three four", "unbreakablewords" (87 px)
   label->SetCaption("one two three four unbreakablewords");
   EXPECT_EQ(label->Width(), 60);
   EXPECT_EQ(label->Height(), 3 * 13);
