@@ -12,6 +12,14 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 "$ide" script "$script" >"$out" 2>"$err"
 status=$?
+# The Binding Editor offers the machine's own IPv4 addresses after 0.0.0.0 and
+# 127.0.0.1; they differ from machine to machine, so they are left out of the
+# comparison, as if the machine had the loopback interface alone.
+for address in $(hostname -I 2>/dev/null); do
+  case $address in
+    *.*.*.*) sed -i "s/,\"${address//./\\.}\"//g" "$out" ;;
+  esac
+done
 expected=0
 [ -f "$base.err" ] && expected=2
 fail=0
