@@ -49,14 +49,14 @@ std::vector<String> FormatRows(const TZvSocketHandles& handles) {
 
 // A typed character as the port box handles it: the key press handler may
 // discard it, else it changes the text at its end, then the change handler.
-void Keystroke(TZvPropEdBindingEntry& dialog, char key) {
+void Keystroke(TZvPropEdBindingEntry& dialog, char32_t key) {
   dialog.edtPortKeyPress(dialog.edtPort, key);
   if (key == 0) return;
   String text = dialog.edtPort->Text();
   if (key == '\b') {
     if (!text.empty()) text.pop_back();
   } else {
-    text += key;
+    text += static_cast<char>(key);  // digits only
   }
   dialog.edtPort->SetText(text);
   dialog.edtPortChange(dialog.edtPort);
@@ -90,7 +90,7 @@ void BM_PortKeystroke(benchmark::State& state) {
     for (int i = 0; i < count; ++i) before.push_back(dialog->lbBindings->Items()->Get(i));
     state.ResumeTiming();
     auto t0 = Clock::now();
-    Keystroke(*dialog, digit ? '0' : '\b');
+    Keystroke(*dialog, digit ? U'0' : U'\b');
     auto t1 = Clock::now();
     std::vector<String> rows = FormatRows(handles);
     auto t2 = Clock::now();

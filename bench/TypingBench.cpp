@@ -22,7 +22,7 @@ void BM_TypeIntoComboBox(benchmark::State& state) {
   combo->Items()->Add("42");
   int keys = 0;
   int changes = 0;
-  combo->OnKeyPress = [&keys](System::TObject*, char&) { ++keys; };
+  combo->OnKeyPress = [&keys](System::TObject*, char32_t&) { ++keys; };
   combo->OnChange = [&changes](System::TObject*) { ++changes; };
   form->Show();
   for (auto _ : state) {

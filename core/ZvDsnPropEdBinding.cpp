@@ -198,7 +198,7 @@ TZvPropEdBindingEntry::TZvPropEdBindingEntry(Classes::TComponent* owner) : Forms
   edtPort->SetEnabled(false);
   edtPort->SetTabOrder(4);
   edtPort->OnChange = [this](System::TObject* sender) { edtPortChange(sender); };
-  edtPort->OnKeyPress = [this](System::TObject* sender, char& key) { edtPortKeyPress(sender, key); };
+  edtPort->OnKeyPress = [this](System::TObject* sender, char32_t& key) { edtPortKeyPress(sender, key); };
 
   rdoBindingType->SetName("rdoBindingType");
   rdoBindingType->SetParent(this);
@@ -384,10 +384,10 @@ void TZvPropEdBindingEntry::btnBindingsDeleteUpdate(System::TObject*) {
   btnBindingsDelete->SetEnabled(lbBindings->ItemIndex() >= 0);
 }
 
-void TZvPropEdBindingEntry::edtPortKeyPress(System::TObject*, char& key) {
-  const auto code = static_cast<unsigned char>(key);
-  if (code < 32 || code > 127) return;
-  if (!ZvGlobal::IsNumeric(key) || PortOfText(edtPort->Text() + key) < 0) key = 0;
+void TZvPropEdBindingEntry::edtPortKeyPress(System::TObject*, char32_t& key) {
+  if (key < 32 || key > 127) return;
+  const char typed = static_cast<char>(key);
+  if (!ZvGlobal::IsNumeric(typed) || PortOfText(edtPort->Text() + typed) < 0) key = 0;
 }
 
 void TZvPropEdBindingEntry::edtIPAddressChange(System::TObject*) {

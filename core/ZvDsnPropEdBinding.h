@@ -75,7 +75,7 @@ class ZV_EXPORT TZvPropEdBindingEntry : public Forms::TForm {
   void btnBindingsNewExecute(System::TObject* sender);
   void btnBindingsDeleteExecute(System::TObject* sender);
   void btnBindingsDeleteUpdate(System::TObject* sender);
-  void edtPortKeyPress(System::TObject* sender, char& key);
+  void edtPortKeyPress(System::TObject* sender, char32_t& key);
   void edtIPAddressChange(System::TObject* sender);
   void edtPortChange(System::TObject* sender);
   void rdoBindingTypeClick(System::TObject* sender);

@@ -254,7 +254,7 @@ void TScriptRunner::AddDialogCommands() {
     ExpectWords(l, 3, SIZE_MAX);
     TControl* c = textControl(l.Word(1));
     focus(c);
-    for (unsigned char ch : l.Rest(2)) Controls::PostInput(c->Handle(), Controls::ZM_CHAR, ch);
+    Controls::PostTyped(c->Handle(), l.Rest(2));
   };
   cmd["paste"] = [textControl, focus](const TCommandLine& l) {
     ExpectWords(l, 2, SIZE_MAX);

@@ -415,7 +415,7 @@ TAnswer TWebSession::Input(const TJson& r) {
       if (kind == "paste") {
         Controls::PostInputText(control->Handle(), text);
       } else {
-        for (unsigned char byte : text) Controls::PostInput(control->Handle(), Controls::ZM_CHAR, byte);
+        Controls::PostTyped(control->Handle(), text);
       }
     } else if (kind == "key") {
       const String& key = StringField(r, "key");

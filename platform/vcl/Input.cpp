@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "rtl/SysUtils.h"
+
 namespace Controls {
 
 namespace {
@@ -46,6 +48,19 @@ bool PostInputText(Windows::HWND control, const System::String& text) {
   std::lock_guard lock(store.Lock);
   store.Texts.erase(id);
   return false;
+}
+
+bool PostTyped(Windows::HWND control, std::string_view text) {
+  // The UTF-16 form is valid whatever the bytes were: surrogates come in
+  // pairs, and invalid sequences are U+FFFD already.
+  const std::u16string units = SysUtils::Utf8ToUtf16(text);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t code = units[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size())
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+    if (!PostInput(control, ZM_CHAR, static_cast<std::intptr_t>(code))) return false;
+  }
+  return true;
 }
 
 System::String TakeInputText(Windows::WPARAM id) {

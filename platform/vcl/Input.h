@@ -8,7 +8,9 @@
 //   ZM_CHOOSE   row   the user picks row `row` of a list box or combo box,
 //                     or item `row` of a radio group
 //   ZM_CHAR     code  one typed character at the end of the text, through
-//                     the key press handling
+//                     the key press handling: its Unicode code point, one
+//                     message a character however many bytes its UTF-8
+//                     form takes (PostTyped posts a text this way)
 //   ZM_PASTE    text  the whole text replaced as a paste (no key presses)
 //   ZM_KEY      key   a key on a form: VK_RETURN, VK_ESCAPE, VK_TAB (with
 //                     ssShift), or a letter with ssAlt for an accelerator;
@@ -21,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "rtl/System.h"
 #include "win/Messages.h"
@@ -48,6 +51,10 @@ struct TInputMessage {
 
 ZV_EXPORT bool PostInput(Windows::HWND control, Windows::UINT message, std::intptr_t value = 0, unsigned shift = 0);
 ZV_EXPORT bool PostInputText(Windows::HWND control, const System::String& text);
+// Types a UTF-8 text: one ZM_CHAR a character, carrying its code point; each
+// invalid byte sequence is typed as U+FFFD. False when a message could not
+// be posted (the rest is not posted).
+ZV_EXPORT bool PostTyped(Windows::HWND control, std::string_view text);
 // The text of a ZM_PASTE message (its wParam), taken out of keeping.
 ZV_EXPORT System::String TakeInputText(Windows::WPARAM id);
 // Drops the texts kept for a control's messages; its window is gone, and

@@ -16,6 +16,30 @@ namespace {
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// False for a code that is no Unicode scalar value (a surrogate, or beyond
+// U+10FFFF), which has no UTF-8 form.
+bool AppendUtf8(String& text, char32_t code) {
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    text += static_cast<char>(0xC0 | (code >> 6));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    if (code >= 0xD800 && code < 0xE000) return false;
+    text += static_cast<char>(0xE0 | (code >> 12));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x110000) {
+    text += static_cast<char>(0xF0 | (code >> 18));
+    text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void EraseLastChar(String& text) {
   while (!text.empty() && IsContinuationByte(text.back())) text.pop_back();
   if (!text.empty()) text.pop_back();
@@ -364,15 +388,13 @@ void TComboBox::HandleInput(const Controls::TInputMessage& msg) {
       return;
     case Controls::ZM_CHAR: {
       if (!editable) return;
-      char key = static_cast<char>(msg.Value);
+      char32_t key = static_cast<char32_t>(msg.Value);
       if (OnKeyPress) OnKeyPress(this, key);
       // In place: typing a text costs its length, not its length squared.
       if (key == '\b') {
         if (FText.empty()) return;
         EraseLastChar(FText);
-      } else if (static_cast<unsigned char>(key) >= 32) {
-        FText += key;
-      } else {
+      } else if (key < 32 || !AppendUtf8(FText, key)) {
         return;
       }
       return UserTextChanged();

@@ -114,14 +114,19 @@ class ZV_EXPORT TListBox : public Controls::TWinControl {
 
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };
 
-using TKeyPressEvent = std::function<void(System::TObject* sender, char& key)>;
+// The key is one whole typed character, its Unicode code point (ASCII
+// characters are their own codes); a handler may replace it, or set it to 0
+// to discard it.
+using TKeyPressEvent = std::function<void(System::TObject* sender, char32_t& key)>;
 
 // A text with a drop-down list of rows.
 // csDropDownList: the user picks a row (ZM_CHOOSE): ItemIndex and Text
 // change, then OnChange. No typing.
-// csDropDown: the user types (ZM_CHAR): OnKeyPress(key) first; unless it
-// set the key to 0 the character is applied at the end of the text (a
-// backspace, code 8, deletes the last character), then OnChange. A paste
+// csDropDown: the user types (ZM_CHAR, one message a character): one
+// OnKeyPress(key) first; unless it set the key to 0 the character is
+// applied at the end of the text in its UTF-8 form (a backspace, code 8,
+// deletes the last character; a key that is no Unicode scalar value is
+// dropped), then OnChange. A paste
 // (ZM_PASTE) or a picked row replaces the text, then OnChange (no key
 // press). Text equal to a row's text (letter case counts) selects that
 // row, else ItemIndex -1. Typed control characters other than backspace go

@@ -1,6 +1,5 @@
 #include "ZvTestDialog.h"
 
-#include <cctype>
 #include <memory>
 
 namespace ZvTestDialog {
@@ -46,8 +45,9 @@ TZvTestDialog::TZvTestDialog(Classes::TComponent* owner) : Forms::TForm(owner) {
   edtNumber->SetBounds(136, 24, 156, 21);
   edtNumber->Items()->Add("1");
   edtNumber->Items()->Add("42");
-  edtNumber->OnKeyPress = [](System::TObject*, char& key) {
-    if (key >= 32 && !std::isdigit(static_cast<unsigned char>(key))) key = 0;
+  edtNumber->OnKeyPress = [](System::TObject*, char32_t& key) {
+    // Digits pass, and so do characters beyond ASCII, as in a port box.
+    if (key >= 32 && key < 128 && (key < '0' || key > '9')) key = 0;
   };
 
   rdoCase->SetName("rdoCase");

@@ -9,8 +9,9 @@ namespace ZvTestDialog {
 
 // A dialog built in code with one control of each kind that the packages'
 // dialogs use: a list of titles to pick from (the label's accelerator
-// focuses it), a number box that takes digits only, a choice of case, an
-// Add action enabled while a title is picked, OK and Cancel.
+// focuses it), a number box that takes digits and characters beyond ASCII
+// (no other ASCII character), a choice of case, an Add action enabled while
+// a title is picked, OK and Cancel.
 class ZV_EXPORT TZvTestDialog : public Forms::TForm {
   ZV_CLASS(TZvTestDialog)
   explicit TZvTestDialog(Classes::TComponent* owner);

@@ -39,9 +39,7 @@ using VclTest::TChangeCase;
 using VclTest::TRecordingWidgetset;
 using VclTest::TWidgetsetScope;
 
-void Type(const TControl* control, const String& chars) {
-  for (char c : chars) Post(control, Controls::ZM_CHAR, static_cast<unsigned char>(c));
-}
+void Type(const TControl* control, const String& chars) { ASSERT_TRUE(Controls::PostTyped(control->Handle(), chars)); }
 void Paste(const TControl* control, const String& text) {
   ASSERT_TRUE(Controls::PostInputText(control->Handle(), text));
 }
@@ -264,7 +262,7 @@ TEST_P(ComboBoxInputTest, UserInputChangesTheTextThenRaisesOnChange) {
     EXPECT_EQ(sender, combo);
     changedTo.push_back(combo->Text());
   };
-  combo->OnKeyPress = [&](System::TObject*, char&) { ++keyPresses; };
+  combo->OnKeyPress = [&](System::TObject*, char32_t&) { ++keyPresses; };
 
   c.Input(combo);
   Pump();
@@ -332,18 +330,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StdCtrlsTest, ComboBoxKeyPressDiscardsKeys) {
   auto* combo = Add<TComboBox>();
   std::vector<String> changedTo;
-  String pressed;
+  std::u32string pressed;
   combo->OnChange = [&](System::TObject*) { changedTo.push_back(combo->Text()); };
-  combo->OnKeyPress = [&](System::TObject* sender, char& key) {
+  combo->OnKeyPress = [&](System::TObject* sender, char32_t& key) {
     EXPECT_EQ(sender, combo);
     pressed += key;
     if (key < '0' || key > '9') key = 0;
   };
 
-  Type(combo, "8a0");
+  Type(combo, "8a\xC3\xA9" "0");
   Pump();
 
-  EXPECT_EQ(pressed, "8a0");
+  EXPECT_EQ(pressed, U"8a\u00E90");
   EXPECT_EQ(combo->Text(), "80");
   EXPECT_EQ(changedTo, (Rows{"8", "80"}));
 }
@@ -351,7 +349,7 @@ TEST_F(StdCtrlsTest, ComboBoxKeyPressDiscardsKeys) {
 TEST_F(StdCtrlsTest, ComboBoxKeyPressMayReplaceTheKey) {
   auto* combo = Add<TComboBox>();
   combo->Items()->Add("AB");
-  combo->OnKeyPress = [](System::TObject*, char& key) {
+  combo->OnKeyPress = [](System::TObject*, char32_t& key) {
     if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
   };
   Type(combo, "ab");
@@ -360,12 +358,57 @@ TEST_F(StdCtrlsTest, ComboBoxKeyPressMayReplaceTheKey) {
   EXPECT_EQ(combo->ItemIndex(), 0);
 }
 
+// One typed character is one key press carrying the whole character,
+// whatever its UTF-8 length; the text takes its UTF-8 form.
+struct TTypedCase {
+  const char* Name;
+  String Typed;
+  std::u32string Keys;
+  String Text;
+};
+
+class ComboBoxTypedTest : public StdCtrlsTest, public ::testing::WithParamInterface<TTypedCase> {};
+
+TEST_P(ComboBoxTypedTest, EachCharacterIsOneKeyPress) {
+  auto* combo = Add<TComboBox>();
+  std::u32string keys;
+  int changes = 0;
+  combo->OnKeyPress = [&](System::TObject*, char32_t& key) { keys += key; };
+  combo->OnChange = [&](System::TObject*) { ++changes; };
+  Type(combo, GetParam().Typed);
+  Pump();
+  EXPECT_EQ(keys, GetParam().Keys);
+  EXPECT_EQ(combo->Text(), GetParam().Text);
+  EXPECT_EQ(changes, static_cast<int>(GetParam().Keys.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComboBoxTypedTest,
+    ::testing::Values(TTypedCase{"Ascii", "a", U"a", "a"},
+                      TTypedCase{"TwoBytes", "\xC3\xA9", U"\u00E9", "\xC3\xA9"},
+                      TTypedCase{"ThreeBytes", "\xE2\x82\xAC", U"\u20AC", "\xE2\x82\xAC"},
+                      TTypedCase{"FourBytes", "\xF0\x9F\x98\x80", U"\U0001F600", "\xF0\x9F\x98\x80"},
+                      TTypedCase{"Mixed", "a\xC3\xA9\xE2\x82\xAC", U"a\u00E9\u20AC", "a\xC3\xA9\xE2\x82\xAC"},
+                      TTypedCase{"InvalidByteIsOneReplacement", "\xFF" "b", U"\uFFFDb", "\xEF\xBF\xBD" "b"}),
+    [](const auto& info) { return String(info.param.Name); });
+
+TEST_F(StdCtrlsTest, ComboBoxAppliesAReplacedKeyInItsUtf8Form) {
+  auto* combo = Add<TComboBox>();
+  combo->OnKeyPress = [](System::TObject*, char32_t& key) {
+    if (key == 'e') key = U'\u00E9';
+    if (key == 'x') key = 0xD800;  // no character: dropped
+  };
+  Type(combo, "exe");
+  Pump();
+  EXPECT_EQ(combo->Text(), "\xC3\xA9\xC3\xA9");
+}
+
 // The key press runs before the character is applied: a handler that sets
 // the text sees its text kept and the key appended to it.
 TEST_F(StdCtrlsTest, ComboBoxAppliesTheKeyToTheTextTheHandlerLeft) {
   auto* combo = Add<TComboBox>();
   combo->SetText("old");
-  combo->OnKeyPress = [&](System::TObject*, char&) { combo->SetText("new"); };
+  combo->OnKeyPress = [&](System::TObject*, char32_t&) { combo->SetText("new"); };
   Type(combo, "!");
   Pump();
   EXPECT_EQ(combo->Text(), "new!");
@@ -390,7 +433,7 @@ TEST_P(ComboBoxCodeTest, CodeRaisesNothing) {
   combo->SetItemIndex(1);
   int events = 0;
   combo->OnChange = [&](System::TObject*) { ++events; };
-  combo->OnKeyPress = [&](System::TObject*, char&) { ++events; };
+  combo->OnKeyPress = [&](System::TObject*, char32_t&) { ++events; };
   combo->OnClick = [&](System::TObject*) { ++events; };
 
   c.Act(combo);

@@ -387,7 +387,8 @@ TEST_F(WebHostTest, DialogOpenedByAVerbIsDrivenByInput) {
   const std::vector<TJson> inputs = {
       {{"kind", "choose"}, {"control", "lbTitles"}, {"row", 1}},
       {{"kind", "char"}, {"control", "edtNumber"}, {"text", "4"}},
-      {{"kind", "char"}, {"control", "edtNumber"}, {"text", "x"}},  // the dialog takes digits only
+      {{"kind", "char"}, {"control", "edtNumber"}, {"text", "x"}},  // the dialog takes no ASCII but digits
+      {{"kind", "char"}, {"control", "edtNumber"}, {"text", "\xC3\xA9"}},  // one key press, kept whole
       {{"kind", "char"}, {"control", "edtNumber"}, {"text", "2"}},
       {{"kind", "click"}, {"control", "btnAdd"}},
       {{"kind", "choose"}, {"control", "rdoCase"}, {"row", 1}},
@@ -401,7 +402,7 @@ TEST_F(WebHostTest, DialogOpenedByAVerbIsDrivenByInput) {
   state = State();
   ASSERT_EQ(state["dialogs"].size(), 1u);
   const TJson& controls = state["dialogs"][0]["controls"];
-  EXPECT_EQ((*FindControl(controls, "edtNumber"))["text"], "42");
+  EXPECT_EQ((*FindControl(controls, "edtNumber"))["text"], "4\xC3\xA9" "2");
   EXPECT_EQ((*FindControl(controls, "lbTitles"))["index"], 1);
   EXPECT_TRUE((*FindControl(controls, "btnAdd"))["enabled"]);
   EXPECT_EQ(state["dialogs"][0]["focused"], "rdoCase");
@@ -412,7 +413,7 @@ TEST_F(WebHostTest, DialogOpenedByAVerbIsDrivenByInput) {
   state = State();
   EXPECT_EQ(state["version"], closed.Body["version"]);
   EXPECT_TRUE(state["dialogs"].empty());
-  EXPECT_EQ(InspectorValue(state, "Title"), "BETA42+1");
+  EXPECT_EQ(InspectorValue(state, "Title"), "BETA4\xC3\xA9" "2+1");
   EXPECT_EQ(Input({{"form", form}, {"kind", "close"}}).Status, 409);
 }
 
