@@ -1058,6 +1058,8 @@ function buildLabel(view, c) {
     onclick: () => { if (c.enabled) input(view.form, 'click', { control: c.name }); },
   }, captionNodes(c.caption));
   applyLook(el, c, { background: !c.transparent });
+  // A disabled label is drawn greyed and embossed, whatever its font's colour.
+  if (!c.enabled) el.style.color = '';
   return el;
 }
 

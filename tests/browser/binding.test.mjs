@@ -119,6 +119,11 @@ describe('the Binding Editor in the page', () => {
     for (const name of ['edtIPAddress', 'edtPort', 'rdoBindingType', 'btnDelete']) {
       assert.equal((await model(name)).enabled, false, `${name} is disabled`);
     }
+    // The disabled labels are drawn greyed, the enabled one in the font's colour.
+    const colour = (name) => control(name).evaluate((e) => getComputedStyle(e).color);
+    assert.equal(await colour('lblIPAddress'), 'rgb(128, 128, 128)');
+    assert.equal(await colour('lblPort'), 'rgb(128, 128, 128)');
+    assert.equal(await colour('lblBindings'), 'rgb(0, 0, 0)');
     assert.equal(await focusedControl(page), 'btnOk');
     await screenshot(dialog(), 'binding-editor.png');
     await press('Escape');
