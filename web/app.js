@@ -1040,6 +1040,9 @@ function buildControl(view, c) {
 
 function applyLook(el, c, { background = true } = {}) {
   applyFont(el, c.font);
+  // A disabled control's text is drawn greyed and embossed (the style sheet's
+  // look), whatever its font's colour.
+  if (c.enabled === false) el.style.color = '';
   if (background && c.color) el.style.backgroundColor = c.color;
   if (c.alignment) el.style.textAlign = c.alignment;
 }
@@ -1058,8 +1061,6 @@ function buildLabel(view, c) {
     onclick: () => { if (c.enabled) input(view.form, 'click', { control: c.name }); },
   }, captionNodes(c.caption));
   applyLook(el, c, { background: !c.transparent });
-  // A disabled label is drawn greyed and embossed, whatever its font's colour.
-  if (!c.enabled) el.style.color = '';
   return el;
 }
 

@@ -124,6 +124,8 @@ describe('the Binding Editor in the page', () => {
     assert.equal(await colour('lblIPAddress'), 'rgb(128, 128, 128)');
     assert.equal(await colour('lblPort'), 'rgb(128, 128, 128)');
     assert.equal(await colour('lblBindings'), 'rgb(0, 0, 0)');
+    assert.equal(await control('btnDelete').evaluate((e) => e.disabled), true, 'Delete is drawn disabled');
+    assert.equal(await colour('btnDelete'), 'rgb(128, 128, 128)', 'Delete is drawn greyed');
     assert.equal(await focusedControl(page), 'btnOk');
     await screenshot(dialog(), 'binding-editor.png');
     await press('Escape');
