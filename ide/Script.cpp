@@ -349,6 +349,16 @@ void TScriptRunner::ShowException() {
   ShowCurrentException([this](const Exception& e) { FOut << "exception " << e.ClassName() << ": " << e.Message() << "\n"; });
 }
 
+void TScriptRunner::RunCommand(const TCommand& command, const TCommandLine& line) {
+  try {
+    command(line);
+  } catch (const TScriptError&) {
+    throw;
+  } catch (...) {
+    ShowException();
+  }
+}
+
 void TScriptRunner::FeedDialog() {
   if (!Dialog()) return;
   TCommandLine line{String()};
@@ -358,13 +368,7 @@ void TScriptRunner::FeedDialog() {
     if (FDesignerCommands.count(line.Word(0))) throw TScriptError(line.Word(0) + " while a dialog is open");
     throw TScriptError("unknown command '" + Excerpt(line.Word(0)) + "'");
   }
-  try {
-    it->second(line);
-  } catch (const TScriptError&) {
-    throw;
-  } catch (...) {
-    ShowException();
-  }
+  RunCommand(it->second, line);
   // Wakes the dialog's loop, also when the command posted nothing.
   Windows::PostMessage(0, Windows::WM_NULL, 0, 0);
 }
@@ -375,13 +379,7 @@ void TScriptRunner::ExecuteDesignerCommand(const TCommandLine& line) {
     if (FDialogCommands.count(line.Word(0))) throw TScriptError(line.Word(0) + " while no dialog is open");
     throw TScriptError("unknown command '" + Excerpt(line.Word(0)) + "'");
   }
-  try {
-    it->second(line);
-  } catch (const TScriptError&) {
-    throw;
-  } catch (...) {
-    ShowException();
-  }
+  RunCommand(it->second, line);
 }
 
 int TScriptRunner::Run(std::istream& script) {

@@ -103,6 +103,8 @@ class TScriptRunner {
   // The next command line, skipping blanks and comments; false at the end.
   bool NextLine(TCommandLine& line);
   void ExecuteDesignerCommand(const TCommandLine& line);
+  // Runs one command: a script error ends the run, anything else is shown.
+  void RunCommand(const TCommand& command, const TCommandLine& line);
   // Called by the dialog's message loop when it is idle.
   void FeedDialog();
   Forms::TCustomForm* Dialog() const;
