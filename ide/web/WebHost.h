@@ -111,7 +111,7 @@
 // FORM = {"id","class","name","caption","modal","left","top","width","height"
 //   (outer),"clientWidth","clientHeight","frame":{"left","top","right",
 //   "bottom"},"borderStyle":"bsDialog"|...,"borderIcons":["systemMenu",
-//   "minimize","maximize","help"],"color","font","focused": name|null,
+//   "minimize","maximize","help"] (those the title bar shows),"color","font","focused": name|null,
 //   "controls":[CONTROL...]}
 // CONTROL = {"name","kind","left","top","width","height","enabled",
 //   "visible","color","font","hint": text|null,"align":"alNone"|...,

@@ -277,10 +277,11 @@ void TFormWriter::Form(const Forms::TCustomForm& form) {
       .End();
   out.Field("borderStyle", BorderStyleName(form.BorderStyle()));
   out.Key("borderIcons").Array();
-  if (form.BorderIcons() & Forms::biSystemMenu) out.String("systemMenu");
-  if (form.BorderIcons() & Forms::biMinimize) out.String("minimize");
-  if (form.BorderIcons() & Forms::biMaximize) out.String("maximize");
-  if (form.BorderIcons() & Forms::biHelp) out.String("help");
+  const Forms::TBorderIcons icons = form.VisibleBorderIcons();
+  if (icons & Forms::biSystemMenu) out.String("systemMenu");
+  if (icons & Forms::biMinimize) out.String("minimize");
+  if (icons & Forms::biMaximize) out.String("maximize");
+  if (icons & Forms::biHelp) out.String("help");
   out.End();
   out.Field("color", ColorText(form.Color()));
   Font(*form.Font());

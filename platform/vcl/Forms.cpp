@@ -150,6 +150,24 @@ TCustomForm::~TCustomForm() {
   }
 }
 
+TBorderIcons TCustomForm::VisibleBorderIcons() const {
+  const TBorderIcons icons = FBorderIcons;
+  if (!(icons & biSystemMenu)) return 0;
+  switch (FBorderStyle) {
+    case TFormBorderStyle::bsNone:
+      return 0;
+    case TFormBorderStyle::bsDialog:
+      return icons & (biSystemMenu | biHelp);
+    case TFormBorderStyle::bsToolWindow:
+    case TFormBorderStyle::bsSizeToolWin:
+      return biSystemMenu;
+    case TFormBorderStyle::bsSingle:
+    case TFormBorderStyle::bsSizeable:
+      break;
+  }
+  return (icons & (biMinimize | biMaximize)) ? icons & ~biHelp : icons;
+}
+
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
   if (style == FBorderStyle) return;
   // The controls were laid out for the client area: it keeps its size, and

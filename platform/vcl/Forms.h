@@ -79,8 +79,14 @@ class ZV_EXPORT TCustomForm : public Controls::TWinControl {
 
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle style);
+  // The icons asked for; the title bar shows VisibleBorderIcons.
   TBorderIcons BorderIcons() const { return FBorderIcons; }
   void SetBorderIcons(TBorderIcons icons) { FBorderIcons = icons; Changed(); }
+  // What the title bar shows, as on the platform: nothing without
+  // biSystemMenu or a border; a dialog frame only the close box (and help);
+  // a tool window only the close box; help only without minimise and
+  // maximise boxes.
+  TBorderIcons VisibleBorderIcons() const;
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition position);
 

@@ -102,6 +102,31 @@ INSTANTIATE_TEST_SUITE_P(Forms, FrameSizeTest,
                                            TFrameCase{TFormBorderStyle::bsToolWindow, 478, 246},
                                            TFrameCase{TFormBorderStyle::bsSizeToolWin, 480, 248}));
 
+// What the title bar shows: the frame decides, whatever BorderIcons asks.
+TEST_F(FormsTest, TheTitleBarShowsTheIconsThatTheFrameAllows) {
+  using namespace Forms;
+  struct Case {
+    TFormBorderStyle style;
+    TBorderIcons icons, shown;
+  } cases[] = {
+      {TFormBorderStyle::bsDialog, biSystemMenu | biMinimize | biMaximize, biSystemMenu},
+      {TFormBorderStyle::bsDialog, biSystemMenu | biHelp | biMaximize, biSystemMenu | biHelp},
+      {TFormBorderStyle::bsDialog, biMinimize | biMaximize, 0},
+      {TFormBorderStyle::bsNone, biSystemMenu, 0},
+      {TFormBorderStyle::bsToolWindow, biSystemMenu | biMinimize | biHelp, biSystemMenu},
+      {TFormBorderStyle::bsSizeToolWin, biSystemMenu | biMaximize, biSystemMenu},
+      {TFormBorderStyle::bsSizeable, biSystemMenu | biMinimize | biMaximize, biSystemMenu | biMinimize | biMaximize},
+      {TFormBorderStyle::bsSingle, biSystemMenu | biMinimize | biHelp, biSystemMenu | biMinimize},
+      {TFormBorderStyle::bsSingle, biSystemMenu | biHelp, biSystemMenu | biHelp},
+  };
+  for (const Case& c : cases) {
+    FForm->SetBorderStyle(c.style);
+    FForm->SetBorderIcons(c.icons);
+    EXPECT_EQ(FForm->VisibleBorderIcons(), c.shown) << static_cast<int>(c.style) << " " << c.icons;
+    EXPECT_EQ(FForm->BorderIcons(), c.icons) << "the asked icons are kept";
+  }
+}
+
 TEST_F(FormsTest, ChangingTheFrameKeepsTheClientSize) {
   FForm->SetClientHeight(384);
   FForm->SetClientWidth(435);
