@@ -1,0 +1,8 @@
+#include "runtime/ZarvoProtocols/ZvResourceStringsProtocols.h"
+
+namespace ZvResourceStringsProtocols {
+
+void initialization() {}
+void Finalization() {}
+
+}  // namespace ZvResourceStringsProtocols
