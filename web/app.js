@@ -1033,7 +1033,8 @@ function buildControl(view, c) {
   el.dataset.kind = c.kind;
   boundsStyle(el, c);
   if (c.visible === false) el.hidden = true;
-  if (c.hint) el.title = c.hint;
+  // As on the platform, a hint pops up only where it is to be shown.
+  if (c.hint && c.showHint) el.title = c.hint;
   if (c.cursor && CURSORS[c.cursor]) el.style.cursor = CURSORS[c.cursor];
   return el;
 }

@@ -114,7 +114,7 @@
 //   "minimize","maximize","help"] (those the title bar shows),"color","font","focused": name|null,
 //   "controls":[CONTROL...]}
 // CONTROL = {"name","kind","left","top","width","height","enabled",
-//   "visible","color","font","hint": text|null,"align":"alNone"|...,
+//   "visible","color","font","hint": text|null,"showHint","align":"alNone"|...,
 //   "cursor":"crHandPoint"|null, windowed controls: "tabOrder": N|null
 //   (null without a tab stop), "controls":[...] (not radio groups); by kind:
 //   label: "caption","alignment":"left"|"right"|"center","wordWrap","transparent"

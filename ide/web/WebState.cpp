@@ -171,7 +171,7 @@ void TFormWriter::Control(TControl& c) {
       .Field("visible", c.Visible())
       .Field("color", ColorText(c.Color()));
   Font(*c.Font());
-  out.TextOrNull("hint", c.Hint()).Field("align", AlignName(c.Align()));
+  out.TextOrNull("hint", c.Hint()).Field("showHint", c.ShowHint()).Field("align", AlignName(c.Align()));
   out.TextOrNull("cursor", c.Cursor() == Controls::crHandPoint ? "crHandPoint" : "");
   auto* win = System::As<Controls::TWinControl>(&c);
   if (win) {
