@@ -1,7 +1,8 @@
-// Installing and uninstalling the core package as the designer does (load,
+// Installing and uninstalling design packages as the designer does (load,
 // initialize, register into the palette, finalize, unload), against only
-// opening and closing the same shared objects. Both are timed in the same
-// run, alternately, and the ratio is reported.
+// opening and closing the same shared objects: the core package alone, and
+// the protocols package with the core package that it brings. Both are
+// timed in the same run, alternately, and the ratio is reported.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -15,15 +16,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void BM_InstallVsOpen(benchmark::State& state) {
+// `package` is the one installed; uninstalling the first of `packages`
+// removes them all. Opening the last of them opens every other.
+void InstallVsOpen(benchmark::State& state, const char* package, std::initializer_list<const char*> opened) {
   Ide::TPalette palette;
   Ide::TPackageList packages(palette);
-  System::String file = SysUtils::FindPackageFile("ZarvoCoreDesign");
+  System::String file = SysUtils::FindPackageFile(*(opened.end() - 1));
   Clock::duration install{}, open{};
   for (auto _ : state) {
     auto t0 = Clock::now();
-    packages.Install("ZarvoCoreDesign");
-    packages.Uninstall("ZarvoCoreDesign");
+    packages.Install(package);
+    packages.Uninstall(*opened.begin());
     auto t1 = Clock::now();
     void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
@@ -42,7 +45,14 @@ void BM_InstallVsOpen(benchmark::State& state) {
   state.counters["open_close_us"] = us(open);
   state.counters["ratio"] = us(install) / us(open);
 }
+
+void BM_InstallVsOpen(benchmark::State& state) { InstallVsOpen(state, "ZarvoCoreDesign", {"ZarvoCoreDesign"}); }
 BENCHMARK(BM_InstallVsOpen)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_InstallBothVsOpen(benchmark::State& state) {
+  InstallVsOpen(state, "ZarvoProtocolsDesign", {"ZarvoCoreDesign", "ZarvoProtocolsDesign"});
+}
+BENCHMARK(BM_InstallBothVsOpen)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 
