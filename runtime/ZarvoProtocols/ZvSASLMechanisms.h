@@ -10,13 +10,13 @@ ZV_EXPORT void initialization();
 ZV_EXPORT void Finalization();
 }  // namespace ZvSASLUserPass
 
-#define ZV_SASL_MECHANISMS(X)                                                     \
-  X(ZvSASLAnonymous, TZvSASLAnonymous, ZvSASL::TZvSASL, "ANONYMOUS")              \
-  X(ZvSASLCRAMMD5, TZvSASLCRAMMD5, ZvSASLUserPass::TZvSASLUserPass, "CRAM-MD5")   \
-  X(ZvSASLExternal, TZvSASLExternal, ZvSASL::TZvSASL, "EXTERNAL")                 \
-  X(ZvSASLLogin, TZvSASLLogin, ZvSASLUserPass::TZvSASLUserPass, "LOGIN")          \
-  X(ZvSASLOTP, TZvSASLOTP, ZvSASLUserPass::TZvSASLUserPass, "OTP")                \
-  X(ZvSASLPlain, TZvSASLPlain, ZvSASLUserPass::TZvSASLUserPass, "PLAIN")          \
+#define ZV_SASL_MECHANISMS(X)                                                   \
+  X(ZvSASLAnonymous, TZvSASLAnonymous, ZvSASL::TZvSASL, "ANONYMOUS")            \
+  X(ZvSASLCRAMMD5, TZvSASLCRAMMD5, ZvSASLUserPass::TZvSASLUserPass, "CRAM-MD5") \
+  X(ZvSASLExternal, TZvSASLExternal, ZvSASL::TZvSASL, "EXTERNAL")               \
+  X(ZvSASLLogin, TZvSASLLogin, ZvSASLUserPass::TZvSASLUserPass, "LOGIN")        \
+  X(ZvSASLOTP, TZvSASLOTP, ZvSASLUserPass::TZvSASLUserPass, "OTP")              \
+  X(ZvSASLPlain, TZvSASLPlain, ZvSASLUserPass::TZvSASLUserPass, "PLAIN")        \
   X(ZvSASLSKey, TZvSASLSKey, ZvSASLUserPass::TZvSASLUserPass, "SKEY")
 
 #define ZV_DECLARE_SASL_MECHANISM(Unit, Name, Parent, service) \

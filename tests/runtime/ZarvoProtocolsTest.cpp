@@ -4,9 +4,12 @@
 // trip of a client's mechanisms.
 #include "runtime/ZarvoProtocols/ZvProtocolClasses.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -36,7 +39,12 @@ struct TUnit {
 };
 
 #define ZV_UNIT_ROW(Unit, Name, ...) TUnit{#Name, &Unit::Name::StaticClass, &Unit::initialization, &Unit::Finalization},
+// The classes that the design-time package registers on the palette.
 const std::vector<TUnit> kRegistered = {ZV_PROTOCOL_CLASSES(ZV_UNIT_ROW)};
+// With their ancestors of this package that are one-class units too.
+const std::vector<TUnit> kOneClassUnits = {
+    ZV_PROTOCOL_CLASSES(ZV_UNIT_ROW) ZV_PROTOCOL_BASES(ZV_UNIT_ROW)
+        ZV_UNIT_ROW(ZvSASLUserPass, TZvSASLUserPass) ZV_UNIT_ROW(ZvSASL, TZvSASL)};
 #undef ZV_UNIT_ROW
 
 TEST(ProtocolClasses, The109RegisteredClassesHaveDistinctNames) {
@@ -50,7 +58,7 @@ TEST(ProtocolClasses, The109RegisteredClassesHaveDistinctNames) {
 }
 
 TEST(ProtocolClasses, EachIsACreatableLibraryComponent) {
-  for (const TUnit& u : kRegistered) {
+  for (const TUnit& u : kOneClassUnits) {
     TClass cls = u.Class();
     EXPECT_TRUE(cls->InheritsFrom(ZvBaseComponent::TZvBaseComponent::StaticClass())) << u.Name;
     ASSERT_NE(cls->Create, nullptr) << u.Name;
@@ -60,7 +68,7 @@ TEST(ProtocolClasses, EachIsACreatableLibraryComponent) {
 }
 
 TEST(ProtocolClasses, EachUnitRegistersItsClassForStreamingWhileInitialized) {
-  for (const TUnit& u : kRegistered) {
+  for (const TUnit& u : kOneClassUnits) {
     ASSERT_EQ(Classes::GetClass(u.Name), nullptr) << u.Name;
     u.Initialization();
     u.Initialization();
@@ -333,16 +341,14 @@ TEST_F(SASLEntriesTest, AnEntryRePointedOrFreedNoLongerHearsOfItsOldMechanism) {
 }
 
 TEST(SASLEntries, TheOwnerNeitherFreesTheEntriesNorIsFreedByThem) {
-  auto entries = std::make_unique<TZvSASLEntries>(nullptr);
-  {
-    auto owner = std::make_unique<TComponent>(nullptr);
-    auto own = std::make_unique<TZvSASLEntries>(owner.get());
-    own.reset();
-    EXPECT_EQ(owner->ComponentCount(), 0);
-    entries = std::make_unique<TZvSASLEntries>(owner.get());
-  }
-  entries->Add();
-  EXPECT_EQ(entries->Count(), 1);
+  auto owner = std::make_unique<TComponent>(nullptr);
+  auto first = std::make_unique<TZvSASLEntries>(owner.get());
+  first.reset();
+  owner->SetName("StillThere");
+  auto second = std::make_unique<TZvSASLEntries>(owner.get());
+  owner.reset();
+  second->Add();
+  EXPECT_EQ(second->Count(), 1);
 }
 
 // How a client and the mechanism that its entry refers to are owned, and
