@@ -4,8 +4,9 @@
 // mechanism while it refers to it, so a mechanism that is freed turns its
 // entries to none (without a change report: the collection may be on its
 // way out as well); an entry that is freed or re-pointed is struck off its
-// old mechanism's list. Assign from another entry refers to the same
-// mechanism.
+// old mechanism's list. SetSASL reports a change to the collection when
+// the mechanism changes; an entry being freed leaves its mechanism quietly.
+// Assign from another entry refers to the same mechanism.
 //
 // TZvSASLEntries is a collection of entries with an owner that it reports
 // and that neither frees it nor is freed by it. Count, Clear, Delete,
