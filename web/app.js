@@ -867,6 +867,21 @@ function renderForms() {
     updateFormView(view, form, i === forms.length - 1, forms[0]);
     if (layer.children[i] !== view.layer) layer.insertBefore(view.layer, layer.children[i] ?? null);
   });
+  fitLabelCaptions(false);
+}
+
+// The page's pixel font draws some captions a pixel or two wider than the
+// model's text metric that sized their labels ("Available" takes 44 px in a
+// 42 px label); such a caption is drawn that much tighter, so that it shows
+// whole within the label's bounds rather than running past them. `all`
+// fits again the labels already fitted (a font has loaded since).
+function fitLabelCaptions(all) {
+  for (const el of byId('form-layer').querySelectorAll(`.zv-label:not(.wrap)${all ? '' : ':not([data-fitted])'}`)) {
+    el.style.letterSpacing = '';
+    const over = el.scrollWidth - el.clientWidth;
+    if (over > 0) el.style.letterSpacing = `${-over / el.textContent.length}px`;
+    el.dataset.fitted = '';
+  }
 }
 
 function topForm() {
@@ -1555,6 +1570,7 @@ function wire() {
       saveForm(e.shiftKey);
     }
   });
+  document.fonts.addEventListener('loadingdone', () => fitLabelCaptions(true));
   updateBitmapScale();
   connectEvents();
 }
