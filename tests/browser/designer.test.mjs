@@ -56,6 +56,9 @@ describe('the designer page', () => {
     assert.deepEqual(page.problems, []);
   });
 
+  // The protocols package registers these without a palette bitmap.
+  const WITHOUT_BITMAP = ['TZvDICT', 'TZvCompressorZLibEx'];
+
   it('shows every class of every installed palette page with its bitmap', async () => {
     const { palette } = await state(page);
     assert.ok(palette.length > 0, 'the core package put pages on the palette');
@@ -67,8 +70,14 @@ describe('the designer page', () => {
       const shown = await panel.getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
       assert.deepEqual(shown, classes.map((c) => c.name), `the classes of ${name}`);
       for (const c of classes) {
+        const button = panel.getByRole('button', { name: c.name, exact: true });
+        if (WITHOUT_BITMAP.includes(c.name)) {
+          assert.equal(c.bitmap, null, `${c.name} has no palette bitmap`);
+          assert.equal(await button.locator('.no-bitmap').count(), 1, `${c.name} shows the placeholder`);
+          continue;
+        }
         assert.ok(c.bitmap, `${c.name} has a palette bitmap`);
-        const image = panel.getByRole('button', { name: c.name, exact: true }).locator('img');
+        const image = button.locator('img');
         const width = await image.evaluate(async (img) => { await img.decode(); return img.naturalWidth; });
         assert.equal(width, 24, `${c.name}'s bitmap is 24 pixels wide`);
       }
