@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "rtl/SysUtils.h"
@@ -32,7 +34,14 @@ String& LanguageSetting() {
 struct TOpenModule {
   void* Handle;
   int Count;
+  // Tells this open apart from an earlier one at the same address.
+  std::uint64_t Generation;
+  // The resource directory, parsed at its first use: the bytes stay mapped
+  // while the module is open.
+  std::shared_ptr<const TResourceDirectory> Resources;
 };
+
+std::uint64_t gNextGeneration = 0;  // under OpenLock
 
 std::mutex& OpenLock() {
   static std::mutex m;
@@ -147,10 +156,36 @@ String ResourceLanguage() {
   return LanguageSetting();
 }
 
+namespace {
+
+struct TAddressSearch {
+  ElfW(Addr) Address;
+  HINSTANCE Instance = 0;
+};
+
+int SearchAddress(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<TAddressSearch*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const ElfW(Addr) start = info->dlpi_addr + segment.p_vaddr;
+    if (search->Address >= start && search->Address - start < segment.p_memsz) {
+      search->Instance = BaseOf(info);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+// By the loaded segments rather than dladdr, which also looks for the
+// nearest symbol, through every symbol of the object.
 HINSTANCE InstanceOfAddress(const void* address) {
-  Dl_info info;
-  if (!address || !dladdr(address, &info)) return 0;
-  return reinterpret_cast<HINSTANCE>(info.dli_fbase);
+  if (!address) return 0;
+  TAddressSearch search{reinterpret_cast<ElfW(Addr)>(address)};
+  dl_iterate_phdr(SearchAddress, &search);
+  return search.Instance;
 }
 
 String ModuleFileName(HINSTANCE instance) {
@@ -176,7 +211,7 @@ HMODULE LoadModule(const String& path) {
     return 0;
   }
   std::lock_guard lock(OpenLock());
-  auto [it, inserted] = OpenModules().try_emplace(instance, TOpenModule{handle, 0});
+  auto [it, inserted] = OpenModules().try_emplace(instance, TOpenModule{handle, 0, ++gNextGeneration, nullptr});
   ++it->second.Count;
   if (!inserted) dlclose(handle);  // the first open's handle stands for all of them
   return instance;
@@ -230,14 +265,41 @@ std::optional<TByteSpan> DirectoryBytes(HINSTANCE instance) {
 
 }  // namespace
 
-TResourceDirectory ModuleResources(HINSTANCE instance) {
+namespace {
+
+std::shared_ptr<const TResourceDirectory> ParseDirectory(HINSTANCE instance) {
   auto bytes = DirectoryBytes(instance);
-  return bytes ? TResourceDirectory::Parse(*bytes) : TResourceDirectory();
+  return std::make_shared<const TResourceDirectory>(bytes ? TResourceDirectory::Parse(*bytes) : TResourceDirectory());
 }
 
+// The module's directory: parsed once for a module that LoadModule holds
+// open (packages look up their strings and bitmaps all the time), afresh
+// for any other. The loader's calls run outside OpenLock, since a module's
+// constructors run under the loader's own lock and may look up resources.
+std::shared_ptr<const TResourceDirectory> DirectoryOf(HINSTANCE instance) {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(OpenLock());
+    auto it = OpenModules().find(instance);
+    if (it == OpenModules().end()) return ParseDirectory(instance);
+    if (it->second.Resources) return it->second.Resources;
+    generation = it->second.Generation;
+  }
+  auto dir = ParseDirectory(instance);
+  std::lock_guard lock(OpenLock());
+  auto it = OpenModules().find(instance);
+  if (it != OpenModules().end() && it->second.Generation == generation && !it->second.Resources)
+    it->second.Resources = dir;
+  return dir;
+}
+
+}  // namespace
+
+TResourceDirectory ModuleResources(HINSTANCE instance) { return *DirectoryOf(instance); }
+
 std::optional<TByteSpan> FindModuleResource(HINSTANCE instance, const TResId& type, const TResId& name) {
-  TResourceDirectory dir = ModuleResources(instance);
-  const TResourceEntry* entry = dir.Find(type, name);
+  auto dir = DirectoryOf(instance);
+  const TResourceEntry* entry = dir->Find(type, name);
   if (!entry) return std::nullopt;
   return entry->Data;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace System {
 
@@ -104,10 +106,15 @@ bool IsPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
 
 // A name is stored exactly as TResId makes it, so that a parsed entry equals
 // the TResId that a caller looks it up with.
-bool IsCanonicalName(const String& name) {
-  if (name.empty() || !std::all_of(name.begin(), name.end(), IsPrintableAscii)) return false;
-  TResId id(name);
-  return id.Id == 0 && id.Name == name;
+// What TResId keeps as a name: printable ASCII without lower-case letters,
+// and not a number written "#N".
+bool IsCanonicalName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!IsPrintableAscii(c) || (c >= 'a' && c <= 'z')) return false;
+  const bool numeric = name.size() > 1 && name[0] == '#' &&
+                       std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !numeric;
 }
 
 void CheckResId(const TResId& id, const char* what, std::size_t index) {
@@ -122,6 +129,18 @@ void CheckResId(const TResId& id, const char* what, std::size_t index) {
 
 using TResKey = std::tuple<std::uint16_t, String, std::uint16_t, String>;
 TResKey KeyOf(const TResId& type, const TResId& name) { return {type.Id, type.Name, name.Id, name.Name}; }
+
+std::uint64_t HashOf(const TResId& type, const TResId& name) {
+  // FNV-1a over both ids, with a separator that no name holds.
+  std::uint64_t h = 0xcbf29ce484222325u;
+  auto add = [&h](const TResId& id) {
+    for (char c : id.Name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    h = (h ^ (0x10000u | id.Id)) * 0x100000001b3u;
+  };
+  add(type);
+  add(name);
+  return h;
+}
 
 }  // namespace
 
@@ -214,7 +233,9 @@ TResourceDirectory TResourceDirectory::Parse(TByteSpan blob) {
   TLeReader in(blob.first(size), "Resource directory");
   TResourceDirectory dir;
   dir.FEntries.reserve(count);
-  std::set<TResKey> seen;
+  // Duplicates are found among equal hashes, sorted: no copies of the names.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> hashes;
+  hashes.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint64_t e = DirHeaderSize + std::uint64_t(DirEntrySize) * i;
     TResourceEntry entry;
@@ -226,10 +247,22 @@ TResourceDirectory TResourceDirectory::Parse(TByteSpan blob) {
       Fail(Format("Resource directory: entry %d: its data (%s bytes at offset %s) lies outside the data area",
                   {i, Num(dataSize), Num(dataOffset)}));
     entry.Data = in.Bytes().subspan(dataOffset, dataSize);
-    if (!seen.insert(KeyOf(entry.Type, entry.Name)).second)
-      Fail(Format("Resource directory: entry %d: resource %s %s occurs twice",
-                  {i, entry.Type.TypeText(), entry.Name.Text()}));
+    hashes.emplace_back(HashOf(entry.Type, entry.Name), i);
     dir.FEntries.push_back(std::move(entry));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  // The error names the first entry that repeats an earlier one.
+  std::uint32_t repeat = count;
+  for (std::size_t k = 0; k < hashes.size(); ++k) {
+    for (std::size_t j = k + 1; j < hashes.size() && hashes[j].first == hashes[k].first; ++j) {
+      const TResourceEntry& a = dir.FEntries[hashes[k].second];
+      const TResourceEntry& b = dir.FEntries[hashes[j].second];
+      if (a.Type == b.Type && a.Name == b.Name) repeat = std::min(repeat, hashes[j].second);
+    }
+  }
+  if (repeat < count) {
+    const TResourceEntry& e = dir.FEntries[repeat];
+    Fail(Format("Resource directory: entry %d: resource %s %s occurs twice", {repeat, e.Type.TypeText(), e.Name.Text()}));
   }
   return dir;
 }
@@ -746,12 +779,34 @@ TElfSection ReadElfSection(const TLeReader& in, std::uint64_t at) {
 
 }  // namespace
 
-std::optional<TByteSpan> FindElfSection(TByteSpan file, const char* name) {
-  TLeReader in(file, "ELF file");
-  if (file.size() < ElfHeaderSize || std::memcmp(file.data(), "\x7F" "ELF", 4) != 0)
+namespace {
+
+// The checks of TLeReader::Need, against a file that is not in memory.
+void NeedInFile(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t count, const char* item) {
+  if (offset <= fileSize && count <= fileSize - offset) return;
+  Fail(Format("ELF file: %s (%s bytes at offset %s) runs past the end of the %s bytes",
+              {item, Num(count), Num(offset), Num(fileSize)}));
+}
+
+// `count` bytes at `offset`, checked to lie in the file first.
+TBytes ReadChecked(const TReadAtFn& read, std::uint64_t fileSize, std::uint64_t offset, std::uint64_t count,
+                   const char* item) {
+  NeedInFile(fileSize, offset, count, item);
+  TBytes bytes = read(offset, count);
+  if (bytes.size() != count) Fail(Format("ELF file: %s could not be read", {item}));
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<TElfSectionPlace> LocateElfSection(std::uint64_t fileSize, const TReadAtFn& read, const char* name) {
+  if (fileSize < ElfHeaderSize) Fail("ELF file: not an ELF file");
+  const TBytes header = read(0, ElfHeaderSize);
+  if (header.size() != ElfHeaderSize || std::memcmp(header.data(), "\x7F" "ELF", 4) != 0)
     Fail("ELF file: not an ELF file");
-  if (file[4] != 2) Fail("ELF file: not a 64-bit ELF file");
-  if (file[5] != 1) Fail("ELF file: not a little-endian ELF file");
+  if (header[4] != 2) Fail("ELF file: not a 64-bit ELF file");
+  if (header[5] != 1) Fail("ELF file: not a little-endian ELF file");
+  TLeReader in(header, "ELF file");
   std::uint64_t tableAt = in.U64(0x28);
   std::uint16_t entrySize = in.U16(0x3A);
   std::uint64_t count = in.U16(0x3C);
@@ -764,22 +819,24 @@ std::optional<TByteSpan> FindElfSection(TByteSpan file, const char* name) {
     Fail(Format("ELF file: section headers of %u bytes (must be 64)", {unsigned(entrySize)}));
   // Files with 0xFF00 sections or more keep the real count and the name
   // table's index in the first section header.
-  in.Need(tableAt, ElfSectionHeaderSize, "the section header table");
-  TElfSection first = ReadElfSection(in, tableAt);
+  const TBytes firstBytes = ReadChecked(read, fileSize, tableAt, ElfSectionHeaderSize, "the section header table");
+  TElfSection first = ReadElfSection(TLeReader(firstBytes, "ELF file"), 0);
   if (count == 0) count = first.Size;
   if (namesIndex == ShnXindex) namesIndex = first.Link;
-  if (count > in.Size() / ElfSectionHeaderSize)
+  if (count > fileSize / ElfSectionHeaderSize)
     Fail(Format("ELF file: %s section headers cannot fit in the file", {Num(count)}));
-  in.Need(tableAt, count * ElfSectionHeaderSize, "the section header table");
+  const TBytes tableBytes =
+      ReadChecked(read, fileSize, tableAt, count * ElfSectionHeaderSize, "the section header table");
+  TLeReader table(tableBytes, "ELF file");
   if (namesIndex >= count)
     Fail(Format("ELF file: the section name table's index %s is not a section", {Num(namesIndex)}));
-  TElfSection names = ReadElfSection(in, tableAt + namesIndex * ElfSectionHeaderSize);
+  TElfSection names = ReadElfSection(table, namesIndex * ElfSectionHeaderSize);
   if (names.Type == ShtNobits) Fail("ELF file: the section name table has no bytes");
-  TByteSpan nameTable = in.Slice(names.Offset, names.Size, "the section name table");
+  const TBytes nameTable = ReadChecked(read, fileSize, names.Offset, names.Size, "the section name table");
 
   std::size_t wanted = std::strlen(name);
   for (std::uint64_t i = 0; i < count; ++i) {
-    TElfSection s = ReadElfSection(in, tableAt + i * ElfSectionHeaderSize);
+    TElfSection s = ReadElfSection(table, i * ElfSectionHeaderSize);
     if (s.Name >= nameTable.size())
       Fail(Format("ELF file: section %s's name lies outside the name table", {Num(i)}));
     const std::uint8_t* start = nameTable.data() + s.Name;
@@ -788,10 +845,24 @@ std::optional<TByteSpan> FindElfSection(TByteSpan file, const char* name) {
     if (!zero) Fail(Format("ELF file: section %s's name is not terminated", {Num(i)}));
     std::size_t length = static_cast<const std::uint8_t*>(zero) - start;
     if (length != wanted || std::memcmp(start, name, length) != 0) continue;
-    if (s.Type == ShtNobits) return TByteSpan();
-    return in.Slice(s.Offset, s.Size, "a section");
+    if (s.Type == ShtNobits) return TElfSectionPlace{s.Offset, 0};
+    NeedInFile(fileSize, s.Offset, s.Size, "a section");
+    return TElfSectionPlace{s.Offset, s.Size};
   }
   return std::nullopt;
+}
+
+std::optional<TByteSpan> FindElfSection(TByteSpan file, const char* name) {
+  auto place = LocateElfSection(
+      file.size(),
+      [&file](std::uint64_t offset, std::uint64_t count) {
+        TByteSpan part = file.subspan(offset, count);
+        return TBytes(part.begin(), part.end());
+      },
+      name);
+  if (!place) return std::nullopt;
+  if (place->Size == 0) return TByteSpan();
+  return file.subspan(place->Offset, place->Size);
 }
 
 }  // namespace System

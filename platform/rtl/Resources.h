@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -143,5 +144,19 @@ ZV_EXPORT TIconResources IconResourcesFromIcoFile(TByteSpan file, std::uint16_t 
 // nothing when it has none; raises EInvalidResource when the file is not such
 // an ELF file or its headers are malformed.
 ZV_EXPORT std::optional<TByteSpan> FindElfSection(TByteSpan file, const char* name);
+
+// Where the named section lies in an ELF file of `fileSize` bytes, found by
+// reading only the file's header, its section header table and its section
+// name table through `read` (which returns `count` bytes at `offset`, and
+// may raise): nothing when there is no such section, a size of 0 for one
+// without bytes in the file. Raises EInvalidResource as FindElfSection does,
+// also for a section that runs past the end of the file.
+struct TElfSectionPlace {
+  std::uint64_t Offset = 0;
+  std::uint64_t Size = 0;
+};
+using TReadAtFn = std::function<TBytes(std::uint64_t offset, std::uint64_t count)>;
+ZV_EXPORT std::optional<TElfSectionPlace> LocateElfSection(std::uint64_t fileSize, const TReadAtFn& read,
+                                                           const char* name);
 
 }  // namespace System
