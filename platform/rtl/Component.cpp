@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace Classes {
@@ -437,9 +438,17 @@ void RegisterComponents(const String& page, std::initializer_list<TComponentClas
 }
 
 namespace {
+// The classes by name, letter case ignored: a package registers a hundred
+// at a time.
+struct TClassNameHash {
+  std::size_t operator()(std::string_view name) const { return static_cast<std::size_t>(HashName(name)); }
+};
+struct TClassNameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
+};
 struct TClassRegistry {
   std::mutex Lock;
-  std::vector<TClass> Classes;
+  std::unordered_map<std::string_view, TClass, TClassNameHash, TClassNameEqual> Classes;
 };
 TClassRegistry& Registry() {
   static TClassRegistry registry;
@@ -451,26 +460,24 @@ void RegisterClass(TClass cls) {
   if (!cls) return;
   auto& r = Registry();
   std::lock_guard lock(r.Lock);
-  for (TClass c : r.Classes) {
-    if (c == cls) return;
-    if (SameText(c->Name, cls->Name))
-      throw EComponentError(Format("A class named %s has already been registered", {cls->Name}));
-  }
-  r.Classes.push_back(cls);
+  auto [it, inserted] = r.Classes.try_emplace(cls->Name, cls);
+  if (!inserted && it->second != cls)
+    throw EComponentError(Format("A class named %s has already been registered", {cls->Name}));
 }
 
 void UnRegisterClass(TClass cls) {
+  if (!cls) return;
   auto& r = Registry();
   std::lock_guard lock(r.Lock);
-  std::erase(r.Classes, cls);
+  auto it = r.Classes.find(cls->Name);
+  if (it != r.Classes.end() && it->second == cls) r.Classes.erase(it);
 }
 
 TClass GetClass(const String& name) {
   auto& r = Registry();
   std::lock_guard lock(r.Lock);
-  for (TClass c : r.Classes)
-    if (SameText(c->Name, name)) return c;
-  return nullptr;
+  auto it = r.Classes.find(name);
+  return it == r.Classes.end() ? nullptr : it->second;
 }
 
 }  // namespace Classes

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace SysUtils {
@@ -128,44 +129,69 @@ String PackageNameOf(const String& file) {
   return file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0 ? file.substr(0, file.size() - 3) : file;
 }
 
-// A file mapped for reading: of a package, the manifest reader touches only
-// the headers and the resources, and only those pages are read.
-class TMappedFile {
+// A package file opened for its manifest: the headers that locate the
+// resource section are read, and only that section is mapped (mapping the
+// whole file and faulting in its headers costs several times as much).
+class TPackageFile {
  public:
-  explicit TMappedFile(const String& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail(path);
+  explicit TPackageFile(const String& path) : FPath(path) {
+    FFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0) Fail();
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-      int error = errno;
-      close(fd);
-      Fail(path, error);
-    }
-    if (st.st_size > 0) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      int error = errno;
-      close(fd);
-      if (p == MAP_FAILED) Fail(path, error);
-      FData = static_cast<const std::uint8_t*>(p);
-      FSize = static_cast<size_t>(st.st_size);
-    } else {
-      close(fd);
-    }
+    if (fstat(FFd, &st) != 0) Fail();
+    FSize = static_cast<std::uint64_t>(st.st_size);
   }
-  ~TMappedFile() {
-    if (FData) munmap(const_cast<std::uint8_t*>(FData), FSize);
+  ~TPackageFile() {
+    if (FMapped) munmap(FMapped, FMappedSize);
+    if (FFd >= 0) close(FFd);
   }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  TByteSpan Bytes() const { return {FData, FSize}; }
+  TPackageFile(const TPackageFile&) = delete;
+  TPackageFile& operator=(const TPackageFile&) = delete;
+
+  // The bytes of the section, valid while the file object lives; nothing
+  // when the file has no such section. Raises EInvalidResource for a file
+  // that is not a sound ELF file.
+  std::optional<TByteSpan> Section(const char* name) {
+    auto place = System::LocateElfSection(
+        FSize, [this](std::uint64_t offset, std::uint64_t count) { return ReadAt(offset, count); }, name);
+    if (!place) return std::nullopt;
+    if (place->Size == 0) return TByteSpan();
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = place->Offset / page * page;
+    FMappedSize = static_cast<size_t>(place->Offset - start + place->Size);
+    void* p = mmap(nullptr, FMappedSize, PROT_READ, MAP_PRIVATE, FFd, static_cast<off_t>(start));
+    if (p == MAP_FAILED) {
+      FMapped = nullptr;
+      Fail();
+    }
+    FMapped = p;
+    return TByteSpan(static_cast<const std::uint8_t*>(p) + (place->Offset - start), place->Size);
+  }
 
  private:
-  [[noreturn]] static void Fail(const String& path, int error = errno) {
-    throw EPackageError(Format("Can't load package '%s': %s", {FileNameOf(path), String(std::strerror(error))}));
+  TBytes ReadAt(std::uint64_t offset, std::uint64_t count) {
+    TBytes bytes(count);
+    std::uint64_t done = 0;
+    while (done < count) {
+      ssize_t n = pread(FFd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail();
+      if (n == 0) break;  // the file shrank: the caller sees a short read
+      done += static_cast<std::uint64_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
   }
 
-  const std::uint8_t* FData = nullptr;
-  size_t FSize = 0;
+  [[noreturn]] void Fail(int error = errno) const {
+    throw EPackageError(Format("Can't load package '%s': %s", {FileNameOf(FPath), String(std::strerror(error))}));
+  }
+
+  String FPath;
+  int FFd = -1;
+  std::uint64_t FSize = 0;
+  void* FMapped = nullptr;
+  size_t FMappedSize = 0;
 };
 
 // The instance handle of the file when it is loaded already, found without
@@ -450,7 +476,19 @@ void SetPackagePath(const std::vector<String>& folders) {
   SearchPath() = folders;
 }
 
-String FindPackageFile(const String& name) {
+namespace {
+
+// What the thread's outermost TPackageLookupScope has found and read.
+struct TPackageLookups {
+  std::unordered_map<String, String> Files;
+  std::unordered_map<String, TPackageInfo> Manifests;
+};
+thread_local TPackageLookups* tLookups = nullptr;
+}  // namespace
+
+namespace {
+
+String SearchPackageFile(const String& name) {
   if (name.empty()) return String();
   if (name.find('/') != String::npos) return FileExists(name) ? name : String();
   String file = name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 ? name : name + ".so";
@@ -478,12 +516,34 @@ String FindPackageFile(const String& name) {
   return String();
 }
 
-TPackageInfo ReadPackageInfoOfFile(const String& path) {
+}  // namespace
+
+String FindPackageFile(const String& name) {
+  if (!tLookups) return SearchPackageFile(name);
+  if (auto it = tLookups->Files.find(name); it != tLookups->Files.end()) return it->second;
+  String file = SearchPackageFile(name);
+  if (!file.empty()) tLookups->Files.emplace(name, file);
+  return file;
+}
+
+TPackageLookupScope::TPackageLookupScope() : FOutermost(tLookups == nullptr) {
+  if (FOutermost) tLookups = new TPackageLookups();
+}
+
+TPackageLookupScope::~TPackageLookupScope() {
+  if (!FOutermost) return;
+  delete tLookups;
+  tLookups = nullptr;
+}
+
+namespace {
+
+TPackageInfo ReadPackageInfoFromFile(const String& path) {
   String file = FileNameOf(path);
-  TMappedFile mapped(path);
+  TPackageFile package(path);
   std::optional<TByteSpan> section;
   try {
-    section = System::FindElfSection(mapped.Bytes(), ".zvres");
+    section = package.Section(".zvres");
   } catch (const EInvalidResource& e) {
     throw EPackageError(Format("Can't load package '%s': %s", {file, e.Message()}));
   }
@@ -491,9 +551,19 @@ TPackageInfo ReadPackageInfoOfFile(const String& path) {
     if (!section) return std::nullopt;
     System::TResourceDirectory dir = System::TResourceDirectory::Parse(*section);
     const System::TResourceEntry* entry = dir.Find(System::RT_RCDATA, "PACKAGEINFO");
-    // The entry's bytes lie in the mapped file, which outlives the directory.
+    // The entry's bytes lie in the mapped section, which outlives the directory.
     return entry ? std::optional<TByteSpan>(entry->Data) : std::nullopt;
   });
+}
+
+}  // namespace
+
+TPackageInfo ReadPackageInfoOfFile(const String& path) {
+  if (!tLookups) return ReadPackageInfoFromFile(path);
+  if (auto it = tLookups->Manifests.find(path); it != tLookups->Manifests.end()) return it->second;
+  TPackageInfo info = ReadPackageInfoFromFile(path);
+  tLookups->Manifests.emplace(path, info);
+  return info;
 }
 
 HMODULE LoadPackage(const String& name) {

@@ -97,6 +97,23 @@ ZV_EXPORT TPackageInfo GetPackageInfo(HMODULE module);
 // Raises EPackageError naming the file when it cannot be read, is not an ELF
 // file, or has no manifest or a damaged one.
 ZV_EXPORT TPackageInfo ReadPackageInfoOfFile(const String& path);
+
+// While one lives on a thread, FindPackageFile and ReadPackageInfoOfFile on
+// that thread look each name and read each path once and answer from memory
+// after that (failures are not kept). A host holds one across one install:
+// checking the packages that a package requires, before each load, finds
+// and reads the same files again and again, and neither the files nor the
+// package path change within it. Scopes nest; the outermost one counts.
+class ZV_EXPORT TPackageLookupScope {
+ public:
+  TPackageLookupScope();
+  ~TPackageLookupScope();
+  TPackageLookupScope(const TPackageLookupScope&) = delete;
+  TPackageLookupScope& operator=(const TPackageLookupScope&) = delete;
+
+ private:
+  bool FOutermost;
+};
 // The text a host shows for the package: its DESCRIPTION resource (UTF-16,
 // zero-terminated), or "" without one.
 ZV_EXPORT String GetPackageDescription(HMODULE module);

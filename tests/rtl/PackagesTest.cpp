@@ -364,3 +364,36 @@ TEST(CorePackageRequirements, AMissingPackageDownTheChainStopsTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inside a lookup scope a package file is found and read once; a file that
+// goes away meanwhile is still answered for, as within one install. Outside
+// every scope each call looks again.
+TEST(PackageLookupScope, AnswersFromMemoryOnlyWhileTheOutermostScopeLives) {
+  TTempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  // Under a name that only this folder holds.
+  const String copy = folder.Path() + "/ZvTestLookup.so";
+  std::filesystem::copy_file(String(ZV_LIB_DIR) + "/ZvTestPackage.so", copy);
+  SetPackagePath({folder.Path()});
+  {
+    TPackageLookupScope outer;
+    {
+      TPackageLookupScope inner;
+      ASSERT_EQ(FindPackageFile("ZvTestLookup"), copy);
+      EXPECT_EQ(ReadPackageInfoOfFile(copy).Name, "ZvTestPackage");
+    }
+    std::filesystem::remove(copy);
+    EXPECT_EQ(FindPackageFile("ZvTestLookup"), copy) << "the inner scope did not end the outer one's memory";
+    EXPECT_EQ(ReadPackageInfoOfFile(copy).Name, "ZvTestPackage");
+    // What was not found is looked for again.
+    EXPECT_EQ(FindPackageFile("ZvTestMissing"), "");
+    EXPECT_THROW(ReadPackageInfoOfFile(folder.Path() + "/ZvTestMissing.so"), EPackageError);
+  }
+  EXPECT_EQ(FindPackageFile("ZvTestLookup"), "");
+  EXPECT_THROW(ReadPackageInfoOfFile(copy), EPackageError);
+  SetPackagePath({});
+}
+
+}  // namespace
