@@ -3,10 +3,6 @@
 #include "designide/DesignIntf.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -14,50 +10,9 @@ namespace Ide {
 
 using namespace SysUtils;
 
-namespace {
-
-// A file mapped for reading: only the pages that are read are fetched,
-// which for a package is its headers and its resources.
-class TMappedFile {
- public:
-  explicit TMappedFile(const String& file) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        FData = static_cast<const std::uint8_t*>(p);
-        FSize = static_cast<size_t>(st.st_size);
-      }
-    }
-    close(fd);
-  }
-  ~TMappedFile() {
-    if (FData) munmap(const_cast<std::uint8_t*>(FData), FSize);
-  }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  bool Ok() const { return FData != nullptr; }
-  System::TByteSpan Bytes() const { return {FData, FSize}; }
-
- private:
-  const std::uint8_t* FData = nullptr;
-  size_t FSize = 0;
-};
-
-}  // namespace
-
 std::optional<TPackageInfo> ReadManifestOfFile(const String& file) {
-  TMappedFile mapped(file);
-  if (!mapped.Ok()) return std::nullopt;
   try {
-    auto section = System::FindElfSection(mapped.Bytes(), ".zvres");
-    if (!section) return std::nullopt;
-    System::TResourceDirectory dir = System::TResourceDirectory::Parse(*section);
-    const System::TResourceEntry* entry = dir.Find(System::RT_RCDATA, "PACKAGEINFO");
-    if (!entry) return std::nullopt;
-    return ReadPackageInfo(entry->Data);
+    return ReadPackageInfoOfFile(file);
   } catch (const Exception&) {
     return std::nullopt;
   }
@@ -97,6 +52,9 @@ const TInstalledPackage* TPackageList::Find(const String& name) const {
 }
 
 void TPackageList::Install(const String& name) {
+  // Each package file is found and its manifest read once for the whole
+  // install.
+  TPackageLookupScope lookups;
   String file = FindPackageFile(name);
   if (file.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {Excerpt(name)}));
   std::vector<String> installing;

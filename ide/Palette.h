@@ -8,6 +8,7 @@
 // pages left empty go.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -31,12 +32,16 @@ class TPalette {
  public:
   void Register(const String& page, const std::vector<TClass>& classes, System::HMODULE package);
   void RemovePackage(System::HMODULE package);
-  // The entry of the class of that name, or nullptr.
+  // The entry of the class of that name, or nullptr; valid until the class
+  // leaves the palette.
   const TPaletteEntry* Find(const String& className) const;
   const std::vector<TPalettePage>& Pages() const { return FPages; }
 
  private:
   std::vector<TPalettePage> FPages;
+  // Every class on the palette by its name in upper case: packages register
+  // a hundred classes at a time, and every drop looks one up.
+  std::unordered_map<String, TPaletteEntry> FByName;
 };
 
 }  // namespace Ide
