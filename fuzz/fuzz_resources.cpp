@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "rtl/Resources.h"
@@ -38,6 +39,42 @@ void Directory(TByteSpan bytes) {
   }
 }
 
+// The lookups of one resource agree with Parse: the same bytes, or the same
+// error.
+void Lookups(TByteSpan bytes) {
+  auto read = [bytes](std::uint64_t offset, std::uint64_t count) {
+    TByteSpan part = bytes.subspan(std::min<std::uint64_t>(offset, bytes.size()));
+    part = part.first(std::min<std::uint64_t>(count, part.size()));
+    return TBytes(part.begin(), part.end());
+  };
+  std::optional<TResourceDirectory> dir;
+  String error;
+  try {
+    dir = TResourceDirectory::Parse(bytes);
+  } catch (const SysUtils::Exception& e) {
+    error = e.Message();
+  }
+  auto errorOf = [](auto f) {
+    try {
+      f();
+    } catch (const SysUtils::Exception& e) {
+      return e.Message();
+    }
+    return String();
+  };
+  if (!dir) {
+    if (errorOf([&] { FindResourceIn(bytes, RT_RCDATA, "PACKAGEINFO"); }) != error) __builtin_trap();
+    if (errorOf([&] { ReadResourceAt(bytes.size(), read, RT_RCDATA, "PACKAGEINFO"); }) != error) __builtin_trap();
+    return;
+  }
+  for (const TResourceEntry& e : dir->Entries()) {
+    auto found = FindResourceIn(bytes, e.Type, e.Name);
+    if (!found || found->data() != e.Data.data() || found->size() != e.Data.size()) __builtin_trap();
+    auto copied = ReadResourceAt(bytes.size(), read, e.Type, e.Name);
+    if (!copied || !std::equal(copied->begin(), copied->end(), e.Data.begin(), e.Data.end())) __builtin_trap();
+  }
+}
+
 void Version(TByteSpan bytes) {
   TVersionInfo info = ParseVersionInfo(bytes);
   TVersionInfo again = ParseVersionInfo(WriteVersionInfo(info));
@@ -64,6 +101,7 @@ void Elf(TByteSpan bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TByteSpan bytes(data, size);
   Try([&] { Directory(bytes); });
+  Lookups(bytes);
   for (unsigned i = 0; i < 16; ++i) Try([&] { ReadStringBlock(bytes, i); });
   Try([&] { Dib(bytes); });
   Try([&] { ParseDib(DibFromBmpFile(bytes)); });

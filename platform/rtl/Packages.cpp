@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 namespace SysUtils {
 
+using System::TElfSectionPlace;
 using System::TResId;
 
 namespace {
@@ -130,8 +130,9 @@ String PackageNameOf(const String& file) {
 }
 
 // A package file opened for its manifest: the headers that locate the
-// resource section are read, and only that section is mapped (mapping the
-// whole file and faulting in its headers costs several times as much).
+// resource section are read, then only the header, table and names of the
+// resource directory in it, and the one resource's bytes (mapping the
+// section costs more than all these reads).
 class TPackageFile {
  public:
   explicit TPackageFile(const String& path) : FPath(path) {
@@ -142,30 +143,24 @@ class TPackageFile {
     FSize = static_cast<std::uint64_t>(st.st_size);
   }
   ~TPackageFile() {
-    if (FMapped) munmap(FMapped, FMappedSize);
     if (FFd >= 0) close(FFd);
   }
   TPackageFile(const TPackageFile&) = delete;
   TPackageFile& operator=(const TPackageFile&) = delete;
 
-  // The bytes of the section, valid while the file object lives; nothing
-  // when the file has no such section. Raises EInvalidResource for a file
-  // that is not a sound ELF file.
-  std::optional<TByteSpan> Section(const char* name) {
-    auto place = System::LocateElfSection(
+  // Raises EInvalidResource for a file that is not a sound ELF file.
+  std::optional<TElfSectionPlace> Section(const char* name) {
+    return System::LocateElfSection(
         FSize, [this](std::uint64_t offset, std::uint64_t count) { return ReadAt(offset, count); }, name);
-    if (!place) return std::nullopt;
-    if (place->Size == 0) return TByteSpan();
-    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    const std::uint64_t start = place->Offset / page * page;
-    FMappedSize = static_cast<size_t>(place->Offset - start + place->Size);
-    void* p = mmap(nullptr, FMappedSize, PROT_READ, MAP_PRIVATE, FFd, static_cast<off_t>(start));
-    if (p == MAP_FAILED) {
-      FMapped = nullptr;
-      Fail();
-    }
-    FMapped = p;
-    return TByteSpan(static_cast<const std::uint8_t*>(p) + (place->Offset - start), place->Size);
+  }
+
+  // A resource of the directory in the section; raises EInvalidResource for
+  // a damaged directory.
+  std::optional<TBytes> Resource(const TElfSectionPlace& section, const TResId& type, const TResId& name) {
+    return System::ReadResourceAt(
+        section.Size,
+        [this, &section](std::uint64_t offset, std::uint64_t count) { return ReadAt(section.Offset + offset, count); },
+        type, name);
   }
 
  private:
@@ -190,8 +185,6 @@ class TPackageFile {
   String FPath;
   int FFd = -1;
   std::uint64_t FSize = 0;
-  void* FMapped = nullptr;
-  size_t FMappedSize = 0;
 };
 
 // The instance handle of the file when it is loaded already, found without
@@ -541,18 +534,17 @@ namespace {
 TPackageInfo ReadPackageInfoFromFile(const String& path) {
   String file = FileNameOf(path);
   TPackageFile package(path);
-  std::optional<TByteSpan> section;
+  std::optional<TElfSectionPlace> section;
   try {
     section = package.Section(".zvres");
   } catch (const EInvalidResource& e) {
     throw EPackageError(Format("Can't load package '%s': %s", {file, e.Message()}));
   }
+  std::optional<TBytes> manifest;
   return ReadManifest(file, [&]() -> std::optional<TByteSpan> {
     if (!section) return std::nullopt;
-    System::TResourceDirectory dir = System::TResourceDirectory::Parse(*section);
-    const System::TResourceEntry* entry = dir.Find(System::RT_RCDATA, "PACKAGEINFO");
-    // The entry's bytes lie in the mapped section, which outlives the directory.
-    return entry ? std::optional<TByteSpan>(entry->Data) : std::nullopt;
+    manifest = package.Resource(*section, System::RT_RCDATA, "PACKAGEINFO");
+    return manifest ? std::optional<TByteSpan>(*manifest) : std::nullopt;
   });
 }
 

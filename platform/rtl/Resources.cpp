@@ -130,18 +130,6 @@ void CheckResId(const TResId& id, const char* what, std::size_t index) {
 using TResKey = std::tuple<std::uint16_t, String, std::uint16_t, String>;
 TResKey KeyOf(const TResId& type, const TResId& name) { return {type.Id, type.Name, name.Id, name.Name}; }
 
-std::uint64_t HashOf(const TResId& type, const TResId& name) {
-  // FNV-1a over both ids, with a separator that no name holds.
-  std::uint64_t h = 0xcbf29ce484222325u;
-  auto add = [&h](const TResId& id) {
-    for (char c : id.Name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-    h = (h ^ (0x10000u | id.Id)) * 0x100000001b3u;
-  };
-  add(type);
-  add(name);
-  return h;
-}
-
 }  // namespace
 
 TResId::TResId(int id) {
@@ -188,8 +176,72 @@ namespace {
 constexpr std::uint32_t DirHeaderSize = 16;
 constexpr std::uint32_t DirEntrySize = 24;
 
-TResId ReadDirId(const TLeReader& in, std::uint64_t tableEnd, std::uint32_t id, std::uint32_t nameOffset,
-                 std::uint32_t entry, const char* what) {
+// A type or name as the table states it: a number, or a name at an offset.
+struct TRawId {
+  std::uint16_t Id = 0;
+  std::uint32_t NameAt = 0;
+  std::uint32_t NameLength = 0;
+};
+
+struct TRawEntry {
+  TRawId Type;
+  TRawId Name;
+  std::uint32_t DataOffset = 0;
+  std::uint32_t DataSize = 0;
+};
+
+// The bytes of a directory blob as far as a scan has needed them: a scan of
+// a file reads the header, the table and the names, not the data.
+class TDirBytes {
+ public:
+  virtual ~TDirBytes() = default;
+  virtual std::uint64_t Size() const = 0;
+  // At least the first `end` bytes (end <= Size()); valid until the next call.
+  virtual TByteSpan First(std::uint64_t end) = 0;
+};
+
+class TMemoryDirBytes : public TDirBytes {
+ public:
+  explicit TMemoryDirBytes(TByteSpan blob) : FBlob(blob) {}
+  std::uint64_t Size() const override { return FBlob.size(); }
+  TByteSpan First(std::uint64_t) override { return FBlob; }
+
+ private:
+  TByteSpan FBlob;
+};
+
+std::uint32_t U32At(TByteSpan bytes, std::uint64_t offset) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | bytes[offset + i];
+  return v;
+}
+
+std::string_view NameOf(TByteSpan bytes, const TRawId& id) {
+  return {reinterpret_cast<const char*>(bytes.data()) + id.NameAt, id.NameLength};
+}
+
+TResId IdOf(TByteSpan bytes, const TRawId& id) {
+  if (id.Id != 0) return TResId(static_cast<int>(id.Id));
+  TResId result(0);
+  result.Name = String(NameOf(bytes, id));
+  return result;
+}
+
+std::uint64_t HashOf(std::uint16_t typeId, std::string_view typeName, std::uint16_t nameId, std::string_view name) {
+  // FNV-1a over both ids, with a separator that no name holds.
+  std::uint64_t h = 0xcbf29ce484222325u;
+  auto add = [&h](std::uint16_t id, std::string_view text) {
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    h = (h ^ (0x10000u | id)) * 0x100000001b3u;
+  };
+  add(typeId, typeName);
+  add(nameId, name);
+  return h;
+}
+
+// `size`: the directory's stated size, within src.Size().
+TRawId ReadDirId(TDirBytes& src, std::uint64_t size, std::uint64_t tableEnd, std::uint32_t id,
+                 std::uint32_t nameOffset, std::uint32_t entry, const char* what) {
   if (id != 0 && nameOffset != 0)
     Fail(Format("Resource directory: entry %d: the %s has both a number and a name", {entry, what}));
   if (id == 0 && nameOffset == 0)
@@ -197,74 +249,175 @@ TResId ReadDirId(const TLeReader& in, std::uint64_t tableEnd, std::uint32_t id, 
   if (id != 0) {
     if (id > 0xFFFF)
       Fail(Format("Resource directory: entry %d: the %s number %s is out of range", {entry, what, Num(id)}));
-    return TResId(static_cast<int>(id));
+    return TRawId{static_cast<std::uint16_t>(id), 0, 0};
   }
-  if (nameOffset < tableEnd || nameOffset >= in.Size())
+  if (nameOffset < tableEnd || nameOffset >= size)
     Fail(Format("Resource directory: entry %d: the %s's name offset %s is outside the name area",
                 {entry, what, Num(nameOffset)}));
-  const std::uint8_t* start = in.Bytes().data() + nameOffset;
-  const void* zero = std::memchr(start, 0, in.Size() - nameOffset);
-  if (!zero) Fail(Format("Resource directory: entry %d: the %s's name is not terminated", {entry, what}));
-  String name(reinterpret_cast<const char*>(start), static_cast<const std::uint8_t*>(zero) - start);
-  if (!IsCanonicalName(name))
-    Fail(Format("Resource directory: entry %d: the %s's name is empty or not upper-case printable ASCII", {entry, what}));
-  TResId result(0);
-  result.Name = std::move(name);
-  return result;
+  // Names are short and lie together after the table: what is there is
+  // searched first, and more is fetched only for a name that runs on.
+  std::uint64_t searched = nameOffset;
+  for (std::uint64_t want = std::min<std::uint64_t>(size, std::uint64_t(nameOffset) + 64);;
+       want = std::min<std::uint64_t>(size, want * 2)) {
+    TByteSpan bytes = src.First(want);
+    bytes = bytes.first(std::min<std::uint64_t>(size, bytes.size()));
+    const void* zero = std::memchr(bytes.data() + searched, 0, bytes.size() - searched);
+    if (zero) {
+      std::string_view name(reinterpret_cast<const char*>(bytes.data()) + nameOffset,
+                            static_cast<const std::uint8_t*>(zero) - (bytes.data() + nameOffset));
+      if (!IsCanonicalName(name))
+        Fail(Format("Resource directory: entry %d: the %s's name is empty or not upper-case printable ASCII",
+                    {entry, what}));
+      return TRawId{0, nameOffset, static_cast<std::uint32_t>(name.size())};
+    }
+    if (bytes.size() >= size) Fail(Format("Resource directory: entry %d: the %s's name is not terminated", {entry, what}));
+    searched = bytes.size();
+  }
 }
 
-}  // namespace
-
-TResourceDirectory TResourceDirectory::Parse(TByteSpan blob) {
-  TLeReader whole(blob, "Resource directory");
-  whole.Need(0, DirHeaderSize, "the header");
-  if (std::memcmp(blob.data(), "ZVRS", 4) != 0) Fail("Resource directory: the magic 'ZVRS' is missing");
-  std::uint32_t version = whole.U32(4);
+// Every check of the directory, as Parse documents it; the entries' names
+// lie in src.First(size) afterwards.
+std::vector<TRawEntry> ScanDirectory(TDirBytes& src, std::uint32_t& statedSize) {
+  const std::uint64_t available = src.Size();
+  if (available < DirHeaderSize)
+    Fail(Format("Resource directory: the header (%s bytes at offset 0) runs past the end of the %s bytes",
+                {Num(DirHeaderSize), Num(available)}));
+  TByteSpan head = src.First(DirHeaderSize);
+  if (std::memcmp(head.data(), "ZVRS", 4) != 0) Fail("Resource directory: the magic 'ZVRS' is missing");
+  std::uint32_t version = U32At(head, 4);
   if (version != 1) Fail(Format("Resource directory: version %s is not supported (only 1)", {Num(version)}));
-  std::uint32_t size = whole.U32(8);
-  std::uint32_t count = whole.U32(12);
-  if (size > blob.size())
-    Fail(Format("Resource directory: states a size of %s bytes but has only %s",
-                {Num(size), Num(blob.size())}));
+  std::uint32_t size = U32At(head, 8);
+  std::uint32_t count = U32At(head, 12);
+  if (size > available)
+    Fail(Format("Resource directory: states a size of %s bytes but has only %s", {Num(size), Num(available)}));
   std::uint64_t tableEnd = DirHeaderSize + std::uint64_t(DirEntrySize) * count;
   if (tableEnd > size)
     Fail(Format("Resource directory: %s entries do not fit in its size of %s bytes", {Num(count), Num(size)}));
 
-  TLeReader in(blob.first(size), "Resource directory");
-  TResourceDirectory dir;
-  dir.FEntries.reserve(count);
+  std::vector<TRawEntry> entries;
+  entries.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint64_t e = DirHeaderSize + std::uint64_t(DirEntrySize) * i;
+    std::uint32_t fields[6];
+    TByteSpan table = src.First(tableEnd);
+    for (int k = 0; k < 6; ++k) fields[k] = U32At(table, e + 4 * k);
+    TRawEntry entry;
+    entry.Type = ReadDirId(src, size, tableEnd, fields[0], fields[1], i, "type");
+    entry.Name = ReadDirId(src, size, tableEnd, fields[2], fields[3], i, "name");
+    entry.DataOffset = fields[4];
+    entry.DataSize = fields[5];
+    if (entry.DataOffset < tableEnd || entry.DataOffset > size || entry.DataSize > size - entry.DataOffset)
+      Fail(Format("Resource directory: entry %d: its data (%s bytes at offset %s) lies outside the data area",
+                  {i, Num(entry.DataSize), Num(entry.DataOffset)}));
+    entries.push_back(entry);
+  }
+
   // Duplicates are found among equal hashes, sorted: no copies of the names.
+  std::uint64_t named = tableEnd;
+  for (const TRawEntry& entry : entries)
+    for (const TRawId* id : {&entry.Type, &entry.Name})
+      if (id->Id == 0) named = std::max<std::uint64_t>(named, std::uint64_t(id->NameAt) + id->NameLength);
+  TByteSpan bytes = src.First(named);
+  auto same = [&bytes](const TRawId& a, const TRawId& b) { return a.Id == b.Id && NameOf(bytes, a) == NameOf(bytes, b); };
   std::vector<std::pair<std::uint64_t, std::uint32_t>> hashes;
   hashes.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint64_t e = DirHeaderSize + std::uint64_t(DirEntrySize) * i;
-    TResourceEntry entry;
-    entry.Type = ReadDirId(in, tableEnd, in.U32(e), in.U32(e + 4), i, "type");
-    entry.Name = ReadDirId(in, tableEnd, in.U32(e + 8), in.U32(e + 12), i, "name");
-    std::uint32_t dataOffset = in.U32(e + 16);
-    std::uint32_t dataSize = in.U32(e + 20);
-    if (dataOffset < tableEnd || !in.Fits(dataOffset, dataSize))
-      Fail(Format("Resource directory: entry %d: its data (%s bytes at offset %s) lies outside the data area",
-                  {i, Num(dataSize), Num(dataOffset)}));
-    entry.Data = in.Bytes().subspan(dataOffset, dataSize);
-    hashes.emplace_back(HashOf(entry.Type, entry.Name), i);
-    dir.FEntries.push_back(std::move(entry));
+    const TRawEntry& e = entries[i];
+    hashes.emplace_back(HashOf(e.Type.Id, NameOf(bytes, e.Type), e.Name.Id, NameOf(bytes, e.Name)), i);
   }
   std::sort(hashes.begin(), hashes.end());
   // The error names the first entry that repeats an earlier one.
   std::uint32_t repeat = count;
   for (std::size_t k = 0; k < hashes.size(); ++k) {
     for (std::size_t j = k + 1; j < hashes.size() && hashes[j].first == hashes[k].first; ++j) {
-      const TResourceEntry& a = dir.FEntries[hashes[k].second];
-      const TResourceEntry& b = dir.FEntries[hashes[j].second];
-      if (a.Type == b.Type && a.Name == b.Name) repeat = std::min(repeat, hashes[j].second);
+      const TRawEntry& a = entries[hashes[k].second];
+      const TRawEntry& b = entries[hashes[j].second];
+      if (same(a.Type, b.Type) && same(a.Name, b.Name)) repeat = std::min(repeat, hashes[j].second);
     }
   }
   if (repeat < count) {
-    const TResourceEntry& e = dir.FEntries[repeat];
-    Fail(Format("Resource directory: entry %d: resource %s %s occurs twice", {repeat, e.Type.TypeText(), e.Name.Text()}));
+    const TRawEntry& e = entries[repeat];
+    Fail(Format("Resource directory: entry %d: resource %s %s occurs twice",
+                {repeat, IdOf(bytes, e.Type).TypeText(), IdOf(bytes, e.Name).Text()}));
   }
+  statedSize = size;
+  return entries;
+}
+
+bool Matches(TByteSpan bytes, const TRawId& raw, const TResId& id) {
+  return raw.Id == id.Id && NameOf(bytes, raw) == id.Name;
+}
+
+const TRawEntry* FindRaw(TByteSpan bytes, const std::vector<TRawEntry>& entries, const TResId& type,
+                         const TResId& name) {
+  for (const TRawEntry& e : entries)
+    if (Matches(bytes, e.Type, type) && Matches(bytes, e.Name, name)) return &e;
+  return nullptr;
+}
+
+// The first bytes of a directory read through `read` as a scan asks for
+// them, in a few reads that grow the prefix.
+class TReadDirBytes : public TDirBytes {
+ public:
+  TReadDirBytes(std::uint64_t size, const TReadAtFn& read) : FSize(size), FRead(read) {}
+  std::uint64_t Size() const override { return FSize; }
+  TByteSpan First(std::uint64_t end) override {
+    if (end > FBytes.size()) {
+      // Enough for the header and a table of a hundred entries with their
+      // names at once; doubling after that.
+      std::uint64_t want = std::min(FSize, std::max<std::uint64_t>({end, 2 * FBytes.size(), 8192}));
+      TBytes more = FRead(FBytes.size(), want - FBytes.size());
+      if (more.size() != want - FBytes.size()) Fail("Resource directory: could not be read");
+      FBytes.insert(FBytes.end(), more.begin(), more.end());
+    }
+    return FBytes;
+  }
+
+ private:
+  std::uint64_t FSize;
+  const TReadAtFn& FRead;
+  TBytes FBytes;
+};
+
+}  // namespace
+
+TResourceDirectory TResourceDirectory::Parse(TByteSpan blob) {
+  TMemoryDirBytes src(blob);
+  std::uint32_t size = 0;
+  std::vector<TRawEntry> entries = ScanDirectory(src, size);
+  TByteSpan bytes = blob.first(size);
+  TResourceDirectory dir;
+  dir.FEntries.reserve(entries.size());
+  for (const TRawEntry& e : entries)
+    dir.FEntries.push_back(
+        TResourceEntry{IdOf(bytes, e.Type), IdOf(bytes, e.Name), bytes.subspan(e.DataOffset, e.DataSize)});
   return dir;
+}
+
+std::optional<TByteSpan> FindResourceIn(TByteSpan blob, const TResId& type, const TResId& name) {
+  TMemoryDirBytes src(blob);
+  std::uint32_t size = 0;
+  std::vector<TRawEntry> entries = ScanDirectory(src, size);
+  const TRawEntry* e = FindRaw(blob, entries, type, name);
+  if (!e) return std::nullopt;
+  return blob.subspan(e->DataOffset, e->DataSize);
+}
+
+std::optional<TBytes> ReadResourceAt(std::uint64_t size, const TReadAtFn& read, const TResId& type,
+                                     const TResId& name) {
+  TReadDirBytes src(size, read);
+  std::uint32_t statedSize = 0;
+  std::vector<TRawEntry> entries = ScanDirectory(src, statedSize);
+  TByteSpan bytes = src.First(0);
+  const TRawEntry* e = FindRaw(bytes, entries, type, name);
+  if (!e) return std::nullopt;
+  if (std::uint64_t(e->DataOffset) + e->DataSize <= bytes.size()) {
+    TByteSpan data = bytes.subspan(e->DataOffset, e->DataSize);
+    return TBytes(data.begin(), data.end());
+  }
+  TBytes data = read(e->DataOffset, e->DataSize);
+  if (data.size() != e->DataSize) Fail("Resource directory: the data of a resource could not be read");
+  return data;
 }
 
 const TResourceEntry* TResourceDirectory::Find(const TResId& type, const TResId& name) const {
@@ -819,20 +972,34 @@ std::optional<TElfSectionPlace> LocateElfSection(std::uint64_t fileSize, const T
     Fail(Format("ELF file: section headers of %u bytes (must be 64)", {unsigned(entrySize)}));
   // Files with 0xFF00 sections or more keep the real count and the name
   // table's index in the first section header.
-  const TBytes firstBytes = ReadChecked(read, fileSize, tableAt, ElfSectionHeaderSize, "the section header table");
-  TElfSection first = ReadElfSection(TLeReader(firstBytes, "ELF file"), 0);
-  if (count == 0) count = first.Size;
-  if (namesIndex == ShnXindex) namesIndex = first.Link;
+  NeedInFile(fileSize, tableAt, ElfSectionHeaderSize, "the section header table");
+  if (count == 0 || namesIndex == ShnXindex) {
+    const TBytes firstBytes = ReadChecked(read, fileSize, tableAt, ElfSectionHeaderSize, "the section header table");
+    TElfSection first = ReadElfSection(TLeReader(firstBytes, "ELF file"), 0);
+    if (count == 0) count = first.Size;
+    if (namesIndex == ShnXindex) namesIndex = first.Link;
+  }
   if (count > fileSize / ElfSectionHeaderSize)
     Fail(Format("ELF file: %s section headers cannot fit in the file", {Num(count)}));
-  const TBytes tableBytes =
-      ReadChecked(read, fileSize, tableAt, count * ElfSectionHeaderSize, "the section header table");
-  TLeReader table(tableBytes, "ELF file");
+  // Linkers put the section name table right before the section header
+  // table: one read takes both.
+  NeedInFile(fileSize, tableAt, count * ElfSectionHeaderSize, "the section header table");
+  const std::uint64_t before = std::min<std::uint64_t>(tableAt, 4096);
+  const TBytes tail =
+      ReadChecked(read, fileSize, tableAt - before, before + count * ElfSectionHeaderSize, "the section header table");
+  TLeReader table(TByteSpan(tail).subspan(before), "ELF file");
   if (namesIndex >= count)
     Fail(Format("ELF file: the section name table's index %s is not a section", {Num(namesIndex)}));
   TElfSection names = ReadElfSection(table, namesIndex * ElfSectionHeaderSize);
   if (names.Type == ShtNobits) Fail("ELF file: the section name table has no bytes");
-  const TBytes nameTable = ReadChecked(read, fileSize, names.Offset, names.Size, "the section name table");
+  TBytes namesRead;
+  TByteSpan nameTable;
+  if (names.Offset >= tableAt - before && names.Offset <= tableAt && names.Size <= tableAt - names.Offset) {
+    nameTable = TByteSpan(tail).subspan(names.Offset - (tableAt - before), names.Size);
+  } else {
+    namesRead = ReadChecked(read, fileSize, names.Offset, names.Size, "the section name table");
+    nameTable = namesRead;
+  }
 
   std::size_t wanted = std::strlen(name);
   for (std::uint64_t i = 0; i < count; ++i) {

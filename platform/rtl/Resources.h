@@ -82,6 +82,11 @@ class ZV_EXPORT TResourceDirectory {
   std::vector<TResourceEntry> FEntries;
 };
 
+// One resource of a directory blob: what Parse(blob).Find(type, name) gives,
+// with every check and error of Parse (every entry is checked, repeats
+// included), without building the directory.
+ZV_EXPORT std::optional<TByteSpan> FindResourceIn(TByteSpan blob, const TResId& type, const TResId& name);
+
 struct ZV_EXPORT TResourceInput {
   TResId Type = 0;
   TResId Name = 0;
@@ -158,5 +163,12 @@ struct TElfSectionPlace {
 using TReadAtFn = std::function<TBytes(std::uint64_t offset, std::uint64_t count)>;
 ZV_EXPORT std::optional<TElfSectionPlace> LocateElfSection(std::uint64_t fileSize, const TReadAtFn& read,
                                                            const char* name);
+
+// FindResourceIn on a directory blob of `size` bytes that is not in memory:
+// only its header, entry table and names are read through `read` (a few
+// reads), then the resource's bytes, unless they came with those. Raises
+// EInvalidResource as FindResourceIn does, also for a short read.
+ZV_EXPORT std::optional<TBytes> ReadResourceAt(std::uint64_t size, const TReadAtFn& read, const TResId& type,
+                                               const TResId& name);
 
 }  // namespace System

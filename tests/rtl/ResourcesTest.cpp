@@ -171,12 +171,14 @@ TEST(ResourceDirectory, WriterRejectsBadInput) {
   for (const auto& c : cases) EXPECT_THROW(WriteResourceDirectory(c.Input), EInvalidResource) << c.Label;
 }
 
-TEST(ResourceDirectory, ParseRejectsMalformedBlobs) {
-  const TBytes valid = WriteResourceDirectory(SampleResources());
+namespace {
+
+// Ways to spoil WriteResourceDirectory(SampleResources()).
+std::vector<TSpoil> MalformedDirectories(const TBytes& valid) {
   // Entry 0 names its resource (PACKAGEINFO); entry 1 names its type (WAVE).
   const std::size_t e0 = 16, e1 = 40;
   const std::uint32_t nameAt = Get32(valid, e0 + 12);
-  const TSpoil cases[] = {
+  return {
       {"magic", [](TBytes& b) { b[0] = 'X'; }, "magic"},
       {"version", [](TBytes& b) { Put32(b, 4, 2); }, "version"},
       {"size past the end", [](TBytes& b) { Put32(b, 8, static_cast<std::uint32_t>(b.size() + 4)); }, "size"},
@@ -201,13 +203,94 @@ TEST(ResourceDirectory, ParseRejectsMalformedBlobs) {
       {"data size wraps", [](TBytes& b) { Put32(b, e0 + 20, 0xFFFFFFF0); }, "data"},
       {"data in the table", [](TBytes& b) { Put32(b, e0 + 16, 8); }, "data"},
       {"duplicate", [](TBytes& b) { std::memcpy(&b[e1], &b[e0], 16); }, "twice"},
+      {"duplicate of another resource", [](TBytes& b) { std::memcpy(&b[e1 + 24], &b[e1], 16); }, "twice"},
   };
-  for (const TSpoil& c : cases) {
+}
+
+// The resource through ReadResourceAt from the blob, as from a file; adds
+// the bytes it read to `read`.
+std::optional<TBytes> ReadThroughCalls(const TBytes& blob, const TResId& type, const TResId& name,
+                                       std::uint64_t* read = nullptr) {
+  return ReadResourceAt(
+      blob.size(),
+      [&](std::uint64_t offset, std::uint64_t count) {
+        TByteSpan part = TByteSpan(blob).subspan(std::min<std::uint64_t>(offset, blob.size()));
+        part = part.first(std::min<std::uint64_t>(count, part.size()));
+        if (read) *read += part.size();
+        return TBytes(part.begin(), part.end());
+      },
+      type, name);
+}
+
+// The message of the EInvalidResource that `f` raises; "" when it raises none.
+template <class F>
+String ErrorOf(F f) {
+  try {
+    f();
+  } catch (const EInvalidResource& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(ResourceDirectory, ParseRejectsMalformedBlobs) {
+  const TBytes valid = WriteResourceDirectory(SampleResources());
+  for (const TSpoil& c : MalformedDirectories(valid)) {
     TBytes b = valid;
     c.Apply(b);
     ExpectRejected([&] { TResourceDirectory::Parse(b); }, c.Label, c.Expect);
   }
   ExpectPrefixesRejected(valid, 0, [](const TBytes& b) { TResourceDirectory::Parse(b); });
+}
+
+// The lookups of one resource refuse what Parse refuses, with its words,
+// whichever resource they look for.
+TEST(ResourceDirectory, OneResourceLookupsRejectWhatParseRejects) {
+  const TBytes valid = WriteResourceDirectory(SampleResources());
+  std::vector<std::pair<String, TBytes>> inputs;
+  for (const TSpoil& c : MalformedDirectories(valid)) {
+    TBytes b = valid;
+    c.Apply(b);
+    inputs.emplace_back(c.Label, b);
+  }
+  for (std::size_t n = 0; n < valid.size(); ++n)
+    inputs.emplace_back("prefix of " + std::to_string(n) + " bytes", TBytes(valid.begin(), valid.begin() + n));
+  for (const auto& [label, b] : inputs) {
+    const String expected = ErrorOf([&] { TResourceDirectory::Parse(b); });
+    ASSERT_NE(expected, "") << label;
+    for (const TResourceInput& r : SampleResources()) {
+      EXPECT_EQ(ErrorOf([&] { FindResourceIn(b, r.Type, r.Name); }), expected) << label;
+      EXPECT_EQ(ErrorOf([&] { ReadThroughCalls(b, r.Type, r.Name); }), expected) << label;
+    }
+  }
+}
+
+// A directory whose names and data take many times what a lookup reads at
+// first: every resource is found, and a file lookup reads the names but not
+// the data of the others.
+TEST(ResourceDirectory, OneResourceLookupsFindWhatParseFinds) {
+  std::vector<TResourceInput> in;
+  for (int i = 0; i < 600; ++i)
+    in.push_back({"BITMAP_TYPE_" + std::to_string(i % 7), "A_RATHER_LONG_NAME_" + std::to_string(i),
+                  TBytes(100 + i, static_cast<std::uint8_t>(i))});
+  const TBytes blob = WriteResourceDirectory(in);
+  const TResourceDirectory dir = TResourceDirectory::Parse(blob);
+  for (const TResourceEntry& e : dir.Entries()) {
+    auto found = FindResourceIn(blob, e.Type, e.Name);
+    ASSERT_TRUE(found.has_value()) << e.Name.Name;
+    EXPECT_EQ(found->data(), e.Data.data()) << e.Name.Name;
+    EXPECT_EQ(found->size(), e.Data.size()) << e.Name.Name;
+    std::uint64_t read = 0;
+    auto copied = ReadThroughCalls(blob, e.Type, e.Name, &read);
+    ASSERT_TRUE(copied.has_value()) << e.Name.Name;
+    EXPECT_EQ(*copied, TBytes(e.Data.begin(), e.Data.end())) << e.Name.Name;
+    const std::uint64_t dataStart = dir.Entries().front().Data.data() - blob.data();
+    EXPECT_LE(read, 2 * dataStart + e.Data.size()) << e.Name.Name;
+  }
+  EXPECT_FALSE(FindResourceIn(blob, "BITMAP_TYPE_1", "A_RATHER_LONG_NAME_0").has_value());
+  EXPECT_FALSE(ReadThroughCalls(blob, "BITMAP_TYPE_1", "A_RATHER_LONG_NAME_0").has_value());
 }
 
 // ---------------------------------------------------------------------------
