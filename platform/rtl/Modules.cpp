@@ -87,9 +87,27 @@ String SelfExecutable() {
 }
 
 // Runs f with a dlopen handle of the module at `instance`, taken without
-// loading anything; f is not run when no such module is loaded.
+// loading anything; f is not run when no such module is loaded. A module
+// that LoadModule holds open lends its own handle, held by one more count
+// meanwhile (a dlopen by name compares the name with every loaded object's).
 template <class F>
 auto WithHandle(HINSTANCE instance, F f) -> decltype(f(nullptr)) {
+  void* held = nullptr;
+  {
+    std::lock_guard lock(OpenLock());
+    auto it = OpenModules().find(instance);
+    if (it != OpenModules().end()) {
+      ++it->second.Count;
+      held = it->second.Handle;
+    }
+  }
+  if (held) {
+    struct TRelease {
+      HINSTANCE Instance;
+      ~TRelease() { ReleaseModule(Instance); }
+    } release{instance};
+    return f(held);
+  }
   TObjectSearch search(instance);
   dl_iterate_phdr(SearchObject, &search);
   if (!search.Found) return decltype(f(nullptr))();
@@ -277,18 +295,20 @@ std::shared_ptr<const TResourceDirectory> ParseDirectory(HINSTANCE instance) {
 // for any other. The loader's calls run outside OpenLock, since a module's
 // constructors run under the loader's own lock and may look up resources.
 std::shared_ptr<const TResourceDirectory> DirectoryOf(HINSTANCE instance) {
-  std::uint64_t generation = 0;
+  std::optional<std::uint64_t> generation;
   {
     std::lock_guard lock(OpenLock());
     auto it = OpenModules().find(instance);
-    if (it == OpenModules().end()) return ParseDirectory(instance);
-    if (it->second.Resources) return it->second.Resources;
-    generation = it->second.Generation;
+    if (it != OpenModules().end()) {
+      if (it->second.Resources) return it->second.Resources;
+      generation = it->second.Generation;
+    }
   }
   auto dir = ParseDirectory(instance);
+  if (!generation) return dir;
   std::lock_guard lock(OpenLock());
   auto it = OpenModules().find(instance);
-  if (it != OpenModules().end() && it->second.Generation == generation && !it->second.Resources)
+  if (it != OpenModules().end() && it->second.Generation == *generation && !it->second.Resources)
     it->second.Resources = dir;
   return dir;
 }
