@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -260,10 +261,12 @@ TPackageInfo ReadManifest(const String& file, F find) {
 // The manifest of a package file. When the file is loaded already (its code
 // has run), from memory, which costs far less than reading the file; else
 // from the file, so that nothing of it runs.
-TPackageInfo ReadPackageInfoOf(const String& path, HMODULE loaded) {
-  if (!loaded) return ReadPackageInfoOfFile(path);
-  return ReadManifest(FileNameOf(path),
-                      [&] { return System::FindModuleResource(loaded, System::RT_RCDATA, "PACKAGEINFO"); });
+std::shared_ptr<const TPackageInfo> SharedPackageInfoOfFile(const String& path);
+
+std::shared_ptr<const TPackageInfo> ReadPackageInfoOf(const String& path, HMODULE loaded) {
+  if (!loaded) return SharedPackageInfoOfFile(path);
+  return std::make_shared<const TPackageInfo>(ReadManifest(
+      FileNameOf(path), [&] { return System::FindModuleResource(loaded, System::RT_RCDATA, "PACKAGEINFO"); }));
 }
 
 // Modules opened for a package, closed newest first unless handed out.
@@ -295,7 +298,7 @@ class TRequiredPackages {
     Check(0);
   }
 
-  const TPackageInfo& Info() const { return FEntries.front().Info; }
+  const TPackageInfo& Info() const { return *FEntries.front().Info; }
 
   // Opens every required package, the deepest first; on failure closes
   // those it opened.
@@ -316,24 +319,24 @@ class TRequiredPackages {
  private:
   struct TEntry {
     String Path;
-    TPackageInfo Info;
+    std::shared_ptr<const TPackageInfo> Info;
     int Parent;         // the entry that first required it; -1 for the package asked for
     String AsRequired;  // the name its parent requires it by
     bool Checking = true;
   };
 
-  static TPackageInfo CheckedInfo(const String& path, HMODULE loaded) {
-    TPackageInfo info = ReadPackageInfoOf(path, loaded);
-    if ((info.Flags & pfModuleTypeMask) != pfPackageModule)
+  static std::shared_ptr<const TPackageInfo> CheckedInfo(const String& path, HMODULE loaded) {
+    std::shared_ptr<const TPackageInfo> info = ReadPackageInfoOf(path, loaded);
+    if ((info->Flags & pfModuleTypeMask) != pfPackageModule)
       throw EPackageError(
           Format("'%s' is not a package: its manifest describes another kind of module", {FileNameOf(path)}));
     return info;
   }
 
   void Check(int index) {
-    // A copy: entries are added while it is walked.
-    const std::vector<String> requiredNames = FEntries[index].Info.Requires;
-    for (const String& required : requiredNames) {
+    // Held here: entries are added while it is walked.
+    const std::shared_ptr<const TPackageInfo> info = FEntries[index].Info;
+    for (const String& required : info->Requires) {
       String path = FindPackageFile(required);
       if (path.empty()) Fail(index, required, "cannot be found");
       auto known = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return e.Path == path; });
@@ -343,13 +346,13 @@ class TRequiredPackages {
                known - FEntries.begin() == index ? String("is the package itself") : "requires it in turn");
         continue;
       }
-      TPackageInfo info;
+      std::shared_ptr<const TPackageInfo> requiredInfo;
       try {
-        info = CheckedInfo(path, LoadedInstanceOf(path));
+        requiredInfo = CheckedInfo(path, LoadedInstanceOf(path));
       } catch (const EPackageError& e) {
         Fail(index, required, "cannot be loaded: " + e.Message());
       }
-      FEntries.push_back(TEntry{path, std::move(info), index, required});
+      FEntries.push_back(TEntry{path, std::move(requiredInfo), index, required});
       Check(static_cast<int>(FEntries.size() - 1));
     }
     FEntries[index].Checking = false;
@@ -361,10 +364,10 @@ class TRequiredPackages {
   // asked for.
   [[noreturn]] void Fail(int index, const String& required, const String& which) const {
     String message = Format("Cannot load package %s: it requires %s, which %s",
-                            {FEntries[index].Info.Name, PackageNameOf(required), which});
+                            {FEntries[index].Info->Name, PackageNameOf(required), which});
     for (int i = index; FEntries[i].Parent >= 0; i = FEntries[i].Parent)
       message = Format("Cannot load package %s: it requires %s, which cannot be loaded: %s",
-                       {FEntries[FEntries[i].Parent].Info.Name, PackageNameOf(FEntries[i].AsRequired), message});
+                       {FEntries[FEntries[i].Parent].Info->Name, PackageNameOf(FEntries[i].AsRequired), message});
     throw EPackageError(message);
   }
 
@@ -474,7 +477,7 @@ namespace {
 // What the thread's outermost TPackageLookupScope has found and read.
 struct TPackageLookups {
   std::unordered_map<String, String> Files;
-  std::unordered_map<String, TPackageInfo> Manifests;
+  std::unordered_map<String, std::shared_ptr<const TPackageInfo>> Manifests;
 };
 thread_local TPackageLookups* tLookups = nullptr;
 }  // namespace
@@ -548,14 +551,21 @@ TPackageInfo ReadPackageInfoFromFile(const String& path) {
   });
 }
 
+// The loader's own reads share what the scope keeps rather than copying it
+// (a run-time package lists a hundred units and more).
+std::shared_ptr<const TPackageInfo> SharedPackageInfoOfFile(const String& path) {
+  if (!tLookups) return std::make_shared<const TPackageInfo>(ReadPackageInfoFromFile(path));
+  if (auto it = tLookups->Manifests.find(path); it != tLookups->Manifests.end()) return it->second;
+  auto info = std::make_shared<const TPackageInfo>(ReadPackageInfoFromFile(path));
+  tLookups->Manifests.emplace(path, info);
+  return info;
+}
+
 }  // namespace
 
 TPackageInfo ReadPackageInfoOfFile(const String& path) {
   if (!tLookups) return ReadPackageInfoFromFile(path);
-  if (auto it = tLookups->Manifests.find(path); it != tLookups->Manifests.end()) return it->second;
-  TPackageInfo info = ReadPackageInfoFromFile(path);
-  tLookups->Manifests.emplace(path, info);
-  return info;
+  return *SharedPackageInfoOfFile(path);
 }
 
 HMODULE LoadPackage(const String& name) {
