@@ -33,6 +33,11 @@ void TWidgetset::ControlDestroyed(TControl*) {}
 void TWidgetset::FormShown(Forms::TCustomForm*) {}
 void TWidgetset::FormHidden(Forms::TCustomForm*) {}
 
+bool TWidgetset::PlaySound(const Windows::TSoundRequest& request) {
+  FSounds.push_back({request.Name, request.Flags, request.Bytes.size()});
+  return true;
+}
+
 namespace {
 
 TWidgetset& Headless() {
@@ -42,6 +47,19 @@ TWidgetset& Headless() {
 
 // Read by any thread that asks for frame metrics; set by a front end.
 std::atomic<TWidgetset*> gInstalled = nullptr;
+
+// PlaySoundA's service for as long as vcl is loaded: the installed
+// widgetset plays.
+class TWidgetsetSound : public Windows::TSoundService {
+ public:
+  TWidgetsetSound() { Windows::SetSoundService(this); }
+  ~TWidgetsetSound() override {
+    if (Windows::SoundService() == this) Windows::SetSoundService(nullptr);
+  }
+  bool Play(const Windows::TSoundRequest& request) override { return Widgetset()->PlaySound(request); }
+};
+
+TWidgetsetSound gSound;
 
 }  // namespace
 

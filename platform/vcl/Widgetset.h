@@ -5,9 +5,17 @@
 // The headless widgetset (the default) shows nothing; its frame metrics are
 // those of the classic desktop. A front end installs its own widgetset
 // before it makes any form.
+//
+// Sounds: while vcl is loaded, PlaySoundA's sound service (win/Mmsystem.h)
+// hands each sound that passed its checks to the installed widgetset's
+// PlaySound, on the calling (GUI) thread. The headless widgetset plays
+// nothing: it records each request (name, flags, size) in order and takes it.
 #pragma once
 
+#include <vector>
+
 #include "rtl/System.h"
+#include "win/Mmsystem.h"
 
 namespace Forms {
 class TCustomForm;
@@ -33,6 +41,21 @@ class ZV_EXPORT TWidgetset {
   virtual void ControlDestroyed(TControl* control);
   virtual void FormShown(Forms::TCustomForm* form);
   virtual void FormHidden(Forms::TCustomForm* form);
+  // Starts the sound and returns at once; false when it cannot be played.
+  // The request's bytes are valid during the call only. This one records it.
+  virtual bool PlaySound(const Windows::TSoundRequest& request);
+
+  struct TSoundRecord {
+    System::String Name;
+    Windows::DWORD Flags = 0;
+    std::size_t Size = 0;
+  };
+  // What PlaySound recorded, oldest first.
+  const std::vector<TSoundRecord>& Sounds() const { return FSounds; }
+  void ClearSounds() { FSounds.clear(); }
+
+ private:
+  std::vector<TSoundRecord> FSounds;
 };
 
 // The installed widgetset (the headless one unless a front end set another).
