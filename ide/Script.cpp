@@ -91,7 +91,7 @@ std::string_view TCommandLine::Rest(size_t from) const {
 }
 
 TScriptRunner::TScriptRunner(std::ostream& out, std::ostream& err)
-    : FOut(out), FErr(err), FPackages(FPalette), FDesigner(FPalette) {
+    : FOut(out), FErr(err), FWidgetset(out), FPackages(FPalette), FDesigner(FPalette) {
   FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner.DeletePackageComponents(pkg.Module); };
   AddDesignerCommands();
   AddDialogCommands();
@@ -100,6 +100,30 @@ TScriptRunner::TScriptRunner(std::ostream& out, std::ostream& err)
 // The packages go while the designer is still there to delete the
 // components of their classes.
 TScriptRunner::~TScriptRunner() { FPackages.UninstallAll(); }
+
+TScriptRunner::TScriptWidgetset::TScriptWidgetset(std::ostream& out) : FOut(out), FPrevious(Controls::Widgetset()) {
+  Controls::SetWidgetset(this);
+}
+
+TScriptRunner::TScriptWidgetset::~TScriptWidgetset() { Controls::SetWidgetset(FPrevious); }
+
+Controls::TFrameMetrics TScriptRunner::TScriptWidgetset::FrameMetrics(Forms::TFormBorderStyle style) const {
+  return FPrevious->FrameMetrics(style);
+}
+
+void TScriptRunner::TScriptWidgetset::ControlChanged(TControl* control) { FPrevious->ControlChanged(control); }
+
+void TScriptRunner::TScriptWidgetset::ControlDestroyed(TControl* control) { FPrevious->ControlDestroyed(control); }
+
+void TScriptRunner::TScriptWidgetset::FormShown(Forms::TCustomForm* form) { FPrevious->FormShown(form); }
+
+void TScriptRunner::TScriptWidgetset::FormHidden(Forms::TCustomForm* form) { FPrevious->FormHidden(form); }
+
+bool TScriptRunner::TScriptWidgetset::PlaySound(const Windows::TSoundRequest& request) {
+  if (!FPrevious->PlaySound(request)) return false;
+  FOut << "sound " << request.Name << " flags=0x" << std::hex << request.Flags << std::dec << "\n";
+  return true;
+}
 
 void TScriptRunner::ExpectWords(const TCommandLine& line, size_t min, size_t max) {
   if (line.Count() < min || line.Count() > max) throw TScriptError("wrong number of arguments to " + line.Word(0));

@@ -30,6 +30,13 @@
 // be a dialog command, and posts its input to the dialog's controls as
 // messages. So every line acts on the state that the previous one left,
 // with every event it raised handled.
+//
+// Sounds: while a runner lives, its widgetset is the installed one. It hands
+// everything to the widgetset that was installed before it (the headless
+// one, which records each sound, unless a test installed another) and
+// prints "sound NAME flags=0xHEX" (lower-case hexadecimal) on the output
+// stream at the moment a sound is played, among the output of the line that
+// played it.
 #pragma once
 
 #include <functional>
@@ -42,6 +49,7 @@
 #include "ide/Designer.h"
 #include "ide/PackageList.h"
 #include "ide/Palette.h"
+#include "vcl/Widgetset.h"
 
 namespace Forms {
 class TCustomForm;
@@ -116,8 +124,27 @@ class TScriptRunner {
   void ShowException();
   static void ExpectWords(const TCommandLine& line, size_t min, size_t max);
 
+  class TScriptWidgetset : public Controls::TWidgetset {
+   public:
+    explicit TScriptWidgetset(std::ostream& out);
+    ~TScriptWidgetset() override;
+    TScriptWidgetset(const TScriptWidgetset&) = delete;
+    TScriptWidgetset& operator=(const TScriptWidgetset&) = delete;
+    Controls::TFrameMetrics FrameMetrics(Forms::TFormBorderStyle style) const override;
+    void ControlChanged(Controls::TControl* control) override;
+    void ControlDestroyed(Controls::TControl* control) override;
+    void FormShown(Forms::TCustomForm* form) override;
+    void FormHidden(Forms::TCustomForm* form) override;
+    bool PlaySound(const Windows::TSoundRequest& request) override;
+
+   private:
+    std::ostream& FOut;
+    Controls::TWidgetset* FPrevious;
+  };
+
   std::ostream& FOut;
   std::ostream& FErr;
+  TScriptWidgetset FWidgetset;
   TPalette FPalette;
   TPackageList FPackages;
   TDesigner FDesigner;

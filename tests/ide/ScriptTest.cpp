@@ -429,6 +429,19 @@ TEST(ScriptTest, ForeignErrorOfADesignerCommandIsShown) {
   EXPECT_EQ(run.Out, "ZvTestGadget1\nexception EOutOfMemory: Out of memory\n0: Edit &Title...\n1: &Clear Title\n2: &Look\n");
 }
 
+// A sound is printed when it plays, before the output of the lines after
+// it, and reaches the widgetset installed before the runner.
+TEST(ScriptTest, SoundIsPrintedWhenItPlays) {
+  TDialogHook hook(nullptr);
+  TRun run = RunScript(kOpenDialog + "click lblTitles\nclose\nverbs ZvTestGadget1\n");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Status, 0);
+  const String verbs = "0: Edit &Title...\n1: &Clear Title\n2: &Look\n";
+  EXPECT_EQ(run.Out, "ZvTestGadget1\nsound ZVBEEP flags=0x42005\n" + verbs);
+  ASSERT_EQ(hook.Sounds().size(), 1u);
+  EXPECT_EQ(hook.Sounds()[0].Name, "ZVBEEP");
+}
+
 // A script error inside a dialog that a dialog's handler opened leaves both
 // dialogs and ends the run, though the outer dialog's loop shows every
 // other error and goes on.

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "sysinit/SysInit.h"
+#include "win/Mmsystem.h"
+
 namespace ZvTestDialog {
 
 System::TClass TZvTestDialog::StaticClass() {
@@ -32,6 +35,9 @@ TZvTestDialog::TZvTestDialog(Classes::TComponent* owner) : Forms::TForm(owner) {
   lblTitles->SetBounds(8, 8, 40, 13);
   lblTitles->SetCaption("&Titles");
   lblTitles->SetFocusControl(lbTitles);
+  lblTitles->OnClick = [](System::TObject*) {
+    Windows::PlaySoundA("ZVBEEP", SysInit::HInstance, Windows::SND_RESOURCE | Windows::SND_NOWAIT | Windows::SND_ASYNC);
+  };
 
   lbTitles->SetName("lbTitles");
   lbTitles->SetParent(this);

@@ -11,7 +11,8 @@ namespace ZvTestDialog {
 // dialogs use: a list of titles to pick from (the label's accelerator
 // focuses it), a number box that takes digits and characters beyond ASCII
 // (no other ASCII character), a choice of case, an Add action enabled while
-// a title is picked, OK and Cancel.
+// a title is picked, OK and Cancel. A click on the label plays the package's
+// sound ZVBEEP as the About box plays its own.
 class ZV_EXPORT TZvTestDialog : public Forms::TForm {
   ZV_CLASS(TZvTestDialog)
   explicit TZvTestDialog(Classes::TComponent* owner);
