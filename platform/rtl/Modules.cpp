@@ -317,7 +317,22 @@ std::shared_ptr<const TResourceDirectory> DirectoryOf(HINSTANCE instance) {
 
 TResourceDirectory ModuleResources(HINSTANCE instance) { return *DirectoryOf(instance); }
 
+namespace {
+thread_local TMissingResourceScope* tMissing = nullptr;
+}
+
+TMissingResourceScope::TMissingResourceScope(const TResId& name) : FName(name), FOuter(tMissing) { tMissing = this; }
+
+TMissingResourceScope::~TMissingResourceScope() { tMissing = FOuter; }
+
+bool TMissingResourceScope::Hides(const TResId& name) {
+  for (const TMissingResourceScope* m = tMissing; m; m = m->FOuter)
+    if (m->FName == name) return true;
+  return false;
+}
+
 std::optional<TByteSpan> FindModuleResource(HINSTANCE instance, const TResId& type, const TResId& name) {
+  if (tMissing && TMissingResourceScope::Hides(name)) return std::nullopt;
   auto dir = DirectoryOf(instance);
   const TResourceEntry* entry = dir->Find(type, name);
   if (!entry) return std::nullopt;

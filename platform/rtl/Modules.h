@@ -73,6 +73,23 @@ ZV_EXPORT bool IsModuleLoaded(HMODULE module);
 // module's), or nothing. Raises EInvalidResource when the module's resource
 // directory is malformed.
 ZV_EXPORT std::optional<TByteSpan> FindModuleResource(HINSTANCE instance, const TResId& type, const TResId& name);
+
+// A module that lacks a resource, for the tests of code that must cope with
+// one: while a scope lives, FindModuleResource on its thread finds no
+// resource of that name, of any type, in any module. Scopes nest.
+class ZV_EXPORT TMissingResourceScope {
+ public:
+  explicit TMissingResourceScope(const TResId& name);
+  ~TMissingResourceScope();
+  TMissingResourceScope(const TMissingResourceScope&) = delete;
+  TMissingResourceScope& operator=(const TMissingResourceScope&) = delete;
+  // Whether a scope on this thread hides the name.
+  static bool Hides(const TResId& name);
+
+ private:
+  TResId FName;
+  TMissingResourceScope* FOuter;
+};
 // Every resource of the module; empty without a directory.
 ZV_EXPORT TResourceDirectory ModuleResources(HINSTANCE instance);
 

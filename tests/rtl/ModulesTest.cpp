@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "rtl/Packages.h"
 
 using namespace System;
@@ -116,6 +118,24 @@ TEST_F(Modules, FindsResourcesOfTheModuleItselfOnly) {
   EXPECT_EQ(ModuleSymbol(m, "Initialize"), nullptr);
   ReleaseModule(m);
   EXPECT_FALSE(FindModuleResource(m, RT_RCDATA, "DESCRIPTION").has_value()) << "an unloaded module has none";
+}
+
+TEST_F(Modules, AMissingResourceScopeHidesANameOnItsThreadWhileItLives) {
+  HMODULE m = LoadModule(SysUtils::FindPackageFile("ZvTestNoManifest"));
+  ASSERT_NE(m, 0u);
+  {
+    TMissingResourceScope outer("DESCRIPTION");
+    {
+      TMissingResourceScope inner("OTHER");
+      EXPECT_FALSE(FindModuleResource(m, RT_RCDATA, "DESCRIPTION").has_value());
+    }
+    EXPECT_FALSE(FindModuleResource(m, RT_RCDATA, "description").has_value()) << "the outer one still hides it";
+    bool elsewhere = false;
+    std::thread([&] { elsewhere = FindModuleResource(m, RT_RCDATA, "DESCRIPTION").has_value(); }).join();
+    EXPECT_TRUE(elsewhere) << "another thread still finds it";
+  }
+  EXPECT_TRUE(FindModuleResource(m, RT_RCDATA, "DESCRIPTION").has_value());
+  ReleaseModule(m);
 }
 
 }  // namespace
