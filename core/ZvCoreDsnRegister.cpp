@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/ZvDsnBaseCmpEdt.h"
 #include "core/ZvDsnPropEdBinding.h"
 #include "runtime/ZarvoCore/ZvServers.h"
+#include "runtime/ZarvoSystem/ZvBaseComponent.h"
 
 namespace ZvCoreDsnRegister {
 
@@ -81,6 +83,8 @@ void Register() {
   const System::TTypeInfo* bindings = System::ClassTypeInfo<TZvSocketHandles>();
   DesignIntf::RegisterPropertyEditor(bindings, TZvTCPServer::StaticClass(), "", TZvPropEdBinding::StaticClass());
   DesignIntf::RegisterPropertyEditor(bindings, TZvUDPServer::StaticClass(), "", TZvPropEdBinding::StaticClass());
+  DesignIntf::RegisterComponentEditor(ZvBaseComponent::TZvBaseComponent::StaticClass(),
+                                      ZvDsnBaseCmpEdt::TZvBaseComponentEditor::StaticClass());
 }
 
 void initialization() { --gInitCount; }

@@ -1,4 +1,6 @@
-// Registers the core package's designer editors.
+// Registers the core package's designer editors: the bindings property
+// editor for TCP and UDP servers, and the About verb's component editor for
+// every library component.
 //
 // TZvPropEdBinding shows a server's bindings in the object inspector as
 // binding text (ZvDsnPropEdBinding.h), takes typed text in its place, and

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <map>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -224,13 +225,20 @@ TEST(CorePackage, HoldsExactlyItsResources) {
   std::vector<std::pair<String, String>> expected = {
       {"RCDATA", "PACKAGEINFO"}, {"RCDATA", "DESCRIPTION"}, {"RCDATA", "PACKAGEOPTIONS"}, {"VERSION", "1"}};
   for (const char* b : bitmaps) expected.push_back({"BITMAP", b});
-  expected.insert(expected.end(), {{"ICON", "1"}, {"GROUP_ICON", "MAINICON"}, {"STRING", "4096"}, {"STRING", "4095"},
+  expected.insert(expected.end(), {{"BITMAP", "TZVABOUTPICTURE"}, {"BITMAP", "TZVKITCHENSINK"}, {"WAVE", "TZVDRAIN"},
+                                   {"ICON", "1"}, {"GROUP_ICON", "MAINICON"}, {"STRING", "4096"}, {"STRING", "4095"},
                                    {"STRING", "4094"}});
+  // The About box's pictures (40-byte headers, 24-bit rows padded to four
+  // bytes: 215 x 133 and 419 x 221) and its sound (a RIFF WAVE file).
+  const std::map<String, String> sizes = {
+      {"TZVABOUTPICTURE", "86224"}, {"TZVKITCHENSINK", "278500"}, {"TZVDRAIN", "45725"}};
   std::vector<std::pair<String, String>> actual;
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 3u);
     actual.push_back({r[0], r[1]});
-    if (r[0] == "BITMAP") {
+    if (auto it = sizes.find(r[1]); it != sizes.end()) {
+      EXPECT_EQ(r[2], it->second) << r[1];
+    } else if (r[0] == "BITMAP") {
       EXPECT_EQ(r[2], "1768") << r[1];
     }
     if (r[1] == "DESCRIPTION") {
@@ -287,6 +295,55 @@ TEST(CorePackage, ExportsItsEntryPointsUnitPairsAndRegisterProcedures) {
   for (const String& name : exported) EXPECT_NE(System::ModuleSymbol(m, name.c_str()), nullptr) << name;
   // Everything else stays inside: the module record, for one.
   EXPECT_EQ(System::ModuleSymbol(m, "_ZN15ZarvoCoreDesign12_GLOBAL__N_17gModuleE"), nullptr);
+  UnloadPackage(m);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t U32At(System::TByteSpan b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t U16At(System::TByteSpan b, size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
+
+// The About box's pictures: 24-bit bottom-up BI_RGB bitmaps without a
+// palette; its sound: PCM, one channel, 22,050 samples a second, 8 bits.
+TEST(CorePackage, TheAboutPicturesAndSoundHaveTheirExactFormats) {
+  HMODULE m = LoadPackage("ZarvoCoreDesign");
+  struct Case {
+    const char* name;
+    std::int32_t width, height;
+  } pictures[] = {{"TZVABOUTPICTURE", 215, 133}, {"TZVKITCHENSINK", 419, 221}};
+  for (const Case& c : pictures) {
+    SCOPED_TRACE(c.name);
+    auto dib = System::FindModuleResource(m, System::RT_BITMAP, c.name);
+    ASSERT_TRUE(dib.has_value());
+    EXPECT_EQ(U32At(*dib, 0), 40u) << "header size";
+    EXPECT_EQ(static_cast<std::int32_t>(U32At(*dib, 4)), c.width);
+    EXPECT_EQ(static_cast<std::int32_t>(U32At(*dib, 8)), c.height) << "positive: bottom-up";
+    EXPECT_EQ(U16At(*dib, 12), 1) << "planes";
+    EXPECT_EQ(U16At(*dib, 14), 24) << "bits per pixel";
+    EXPECT_EQ(U32At(*dib, 16), 0u) << "BI_RGB";
+    EXPECT_EQ(U32At(*dib, 32), 0u) << "no palette";
+    const size_t row = (static_cast<size_t>(c.width) * 3 + 3) / 4 * 4;
+    EXPECT_EQ(dib->size(), 40 + row * static_cast<size_t>(c.height));
+  }
+  auto wave = System::FindModuleResource(m, System::TResId("WAVE"), "TZVDRAIN");
+  ASSERT_TRUE(wave.has_value());
+  ASSERT_EQ(wave->size(), 45725u);
+  EXPECT_EQ(String(reinterpret_cast<const char*>(wave->data()), 4), "RIFF");
+  EXPECT_EQ(U32At(*wave, 4), 45725u - 8);
+  EXPECT_EQ(String(reinterpret_cast<const char*>(wave->data()) + 8, 8), "WAVEfmt ");
+  EXPECT_EQ(U32At(*wave, 16), 16u);
+  EXPECT_EQ(U16At(*wave, 20), 1) << "PCM";
+  EXPECT_EQ(U16At(*wave, 22), 1) << "one channel";
+  EXPECT_EQ(U32At(*wave, 24), 22050u);
+  EXPECT_EQ(U32At(*wave, 28), 22050u) << "bytes a second";
+  EXPECT_EQ(U16At(*wave, 32), 1) << "block align";
+  EXPECT_EQ(U16At(*wave, 34), 8) << "bits per sample";
+  EXPECT_EQ(String(reinterpret_cast<const char*>(wave->data()) + 36, 4), "data");
+  EXPECT_EQ(U32At(*wave, 40), 45681u);
   UnloadPackage(m);
 }
 
