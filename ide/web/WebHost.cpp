@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,7 @@ class TWebHost::TImpl {
   THandlerResponse Screen(const Request& req, Response& res) const;
   void ServeFile(const fs::path& file, Response& res) const;
   void ServeBlob(const TBlobStore& store, const std::string& name, Response& res) const;
+  void ServeSound(const std::string& id, Response& res) const;
   void ServeEvents(Response& res);
   void ServeWork(const Request& req, Response& res, TAnswer (TWebSession::*work)(const TJson&));
   void Idle();
@@ -339,7 +341,7 @@ void TWebHost::TImpl::SetUpServer() {
               [this](const Request& req, Response& res) { ServeBlob(FPaletteBitmaps, req.matches[1].str(), res); });
   FServer.Get("/api/image/(.*)",
               [this](const Request& req, Response& res) { ServeBlob(FImages, req.matches[1].str(), res); });
-  FServer.Get("/api/sound/(.*)", [](const Request&, Response& res) { SetError(res, 404, "no such sound"); });
+  FServer.Get("/api/sound/(.*)", [this](const Request& req, Response& res) { ServeSound(req.matches[1].str(), res); });
   FServer.Post("/api/command",
                [this](const Request& req, Response& res) { ServeWork(req, res, &TWebSession::Command); });
   FServer.Post("/api/input", [this](const Request& req, Response& res) { ServeWork(req, res, &TWebSession::Input); });
@@ -390,6 +392,16 @@ void TWebHost::TImpl::ServeBlob(const TBlobStore& store, const std::string& name
   TBlob blob = store.Find(name);
   if (!blob) return SetError(res, 404, "no such picture");
   res.set_content(*blob, "image/bmp");
+}
+
+void TWebHost::TImpl::ServeSound(const std::string& id, Response& res) const {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+  std::shared_ptr<const std::string> bytes;
+  if (error == std::errc() && end == id.data() + id.size() && !id.empty() && id[0] != '0')
+    bytes = FWidgetset.SoundBytes(number);
+  if (!bytes) return SetError(res, 404, "no such sound");
+  res.set_content(*bytes, "audio/wav");
 }
 
 void TWebHost::TImpl::ServeEvents(Response& res) {
@@ -469,7 +481,7 @@ void TWebHost::TImpl::Idle() {
 
 void TWebHost::TImpl::Publish() {
   TImageCollector images(FImages);
-  std::string body = FSession->State(images);
+  std::string body = FSession->State(images, FWidgetset.PlayedSounds());
   std::uint64_t version = FPublished->Version;
   if (body != FStateBody) {
     // The pictures first: a page that sees the state fetches them at once.

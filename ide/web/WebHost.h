@@ -58,8 +58,9 @@
 //   speed button's glyph) as image/bmp. The IDs come from the state; an ID
 //   changes exactly when the picture does; those of the state before the
 //   newest are still served.
-// - GET /api/sound/ID : a played sound (audio/wav). Nothing plays sounds
-//   yet: `sounds` stays empty and every ID is 404.
+// - GET /api/sound/ID : a played sound, the WAVE file of the resource that
+//   PlaySoundA played (audio/wav). The IDs come from the state's `sounds`;
+//   an ID that is not among them (decimal, from 1) is 404.
 // - POST /api/command {"cmd":...}, designer commands. Answer {"ok":true,
 //   "version":V} once the GUI thread has handled it and state V, which
 //   shows its effect, is published; a command that opens a modal dialog is
@@ -106,7 +107,9 @@
 //   "lastSet": {"component","property","typed","value"} | null,
 //              after a set whose value reads back otherwise than typed
 //   "messages": [{"id","class","text"}],                  oldest first
-//   "sounds": [],
+//   "sounds": [{"id","name","url"}],                     played sounds, oldest first:
+//              the newest 16; each new ID once, counting up from 1; the
+//              page plays those with an ID above the last it has seen
 //   "dialogs": [FORM, ...] }                              shown forms, topmost last
 // FORM = {"id","class","name","caption","modal","left","top","width","height"
 //   (outer),"clientWidth","clientHeight","frame":{"left","top","right",

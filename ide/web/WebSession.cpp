@@ -482,7 +482,7 @@ void TWebSession::WriteInspector() {
   FInspectorStale = false;
 }
 
-std::string TWebSession::State(TImageCollector& images) {
+std::string TWebSession::State(TImageCollector& images, const std::vector<TPlayedSound>& sounds) {
   TJsonWriter out(FStateSize + 1024);
   out.Object();
   TComponent* root = FDesigner->GetRoot();
@@ -537,7 +537,14 @@ std::string TWebSession::State(TImageCollector& images) {
   for (const TMessage& m : FMessages)
     out.Object().Field("id", m.Id).Field("class", m.Class).Field("text", m.Text).End();
   out.End();
-  out.Key("sounds").Array().End();
+  out.Key("sounds").Array();
+  for (const TPlayedSound& sound : sounds)
+    out.Object()
+        .Field("id", sound.Id)
+        .Field("name", sound.Name)
+        .Field("url", "/api/sound/" + std::to_string(sound.Id))
+        .End();
+  out.End();
   out.Key("dialogs").Array();
   for (Forms::TCustomForm* form : Forms::Screen()->Forms()) WriteForm(out, *form, images);
   out.End();

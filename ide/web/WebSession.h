@@ -22,6 +22,7 @@
 #include "ide/Designer.h"
 #include "ide/PackageList.h"
 #include "ide/Palette.h"
+#include "ide/web/BrowserWidgetset.h"
 #include "ide/web/GuiBridge.h"
 #include "ide/web/WebImages.h"
 
@@ -47,8 +48,8 @@ class TWebSession {
 
   TAnswer Command(const TJson& request);
   TAnswer Input(const TJson& request);
-  // The state without its version, as JSON text.
-  std::string State(TImageCollector& images);
+  // The state without its version, as JSON text, with the played sounds.
+  std::string State(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
 
   void ShowMessage(const String& className, const String& text);
   // In a catch block: the exception being handled as a message box; its

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -272,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"form":1,"control":"btnOk","kind":"click"})", 409},
         TRefusal{"UnknownBitmap", "/api/bitmap/TZvNoSuchThing", {}, true, nullptr, "", 404},
         TRefusal{"UnknownImage", "/api/image/0123456789abcdef", {}, true, nullptr, "", 404},
+        TRefusal{"UnknownSound", "/api/sound/999999", {}, true, nullptr, "", 404},
+        TRefusal{"SoundOfNoNumber", "/api/sound/1x", {}, true, nullptr, "", 404},
         TRefusal{"UnknownRoute", "/api/nothing", {}, true, nullptr, "", 404}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -415,6 +418,38 @@ TEST_F(WebHostTest, DialogOpenedByAVerbIsDrivenByInput) {
   EXPECT_TRUE(state["dialogs"].empty());
   EXPECT_EQ(InspectorValue(state, "Title"), "BETA4\xC3\xA9" "2+1");
   EXPECT_EQ(Input({{"form", form}, {"kind", "close"}}).Status, 409);
+}
+
+// Each sound that a dialog plays joins the state with a new ID, its WAVE
+// file is served, and only the newest are kept.
+TEST_F(WebHostTest, PlayedSoundsAreInTheStateAndServed) {
+  ASSERT_EQ(Command({{"cmd", "install"}, {"package", "ZvTestDesign"}}).Status, 200);
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTestGadget"}}).Status, 200);
+  ASSERT_EQ(Command({{"cmd", "verb"}, {"component", "ZvTestGadget1"}, {"index", 0}}).Status, 200);
+  const TJson form = State()["dialogs"][0]["id"];
+  constexpr std::size_t kKept = 16;
+  for (std::size_t i = 0; i < kKept + 1; ++i)
+    ASSERT_EQ(Input({{"form", form}, {"control", "lblTitles"}, {"kind", "click"}}).Status, 200);
+  ASSERT_EQ(Input({{"form", form}, {"kind", "close"}}).Status, 200);
+
+  const TJson sounds = State()["sounds"];
+  ASSERT_EQ(sounds.size(), kKept);
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    EXPECT_EQ(sounds[i]["name"], "ZVBEEP");
+    EXPECT_EQ(sounds[i]["url"], "/api/sound/" + std::to_string(sounds[i]["id"].get<long long>()));
+    if (i) EXPECT_EQ(sounds[i]["id"], sounds[i - 1]["id"].get<long long>() + 1);
+  }
+  std::ifstream file(fs::path(ZV_SOURCE_DIR) / "tests/package/ZvTestBeep.wav", std::ios::binary);
+  const std::string wave((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto res = Client().Get(sounds.back()["url"].get<std::string>());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "audio/wav");
+  EXPECT_EQ(res->body, wave);
+  // The one before the kept ones is gone.
+  res = Client().Get("/api/sound/" + std::to_string(sounds[0]["id"].get<long long>() - 1));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
 }
 
 TEST_F(WebHostTest, EventStreamSendsTheNewVersionAfterAnInput) {
