@@ -876,7 +876,7 @@ function renderForms() {
 // whole within the label's bounds rather than running past them. `all`
 // fits again the labels already fitted (a font has loaded since).
 function fitLabelCaptions(all) {
-  for (const el of byId('form-layer').querySelectorAll(`.zv-label:not(.wrap)${all ? '' : ':not([data-fitted])'}`)) {
+  for (const el of byId('form-layer').querySelectorAll(`.zv-label:not(.wrap):not(.multiline)${all ? '' : ':not([data-fitted])'}`)) {
     el.style.letterSpacing = '';
     const over = el.scrollWidth - el.clientWidth;
     if (over > 0) el.style.letterSpacing = `${-over / el.textContent.length}px`;
@@ -1070,13 +1070,19 @@ function buildUnknown() {
   return h('div', {});
 }
 
+// A label breaks its caption's lines where the platform's text drawing
+// does: at CR LF, LF CR, and a CR or LF alone. Its lines are as high as the
+// font's cells (the character height and its leading).
 function buildLabel(view, c) {
+  const caption = String(c.caption ?? '').replace(/\r\n|\n\r|\r|\n/g, '\n');
+  const multiline = caption.includes('\n');
   const el = h('div', {
-    class: `zv-label${c.enabled ? '' : ' disabled'}${c.wordWrap ? ' wrap' : ''}`,
+    class: `zv-label${c.enabled ? '' : ' disabled'}${c.wordWrap ? ' wrap' : ''}${multiline ? ' multiline' : ''}`,
     onmousedown: noFocusOnPress,
     onclick: () => { if (c.enabled) input(view.form, 'click', { control: c.name }); },
-  }, captionNodes(c.caption));
+  }, captionNodes(caption));
   applyLook(el, c, { background: !c.transparent });
+  if (c.font) el.style.lineHeight = `${Math.round(fontPx(c.font.size) * 1.15)}px`;
   return el;
 }
 
