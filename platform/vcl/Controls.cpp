@@ -148,7 +148,8 @@ void TControl::SetParentFont(bool value) {
 }
 
 void TControl::ParentFontChanged() {
-  if (!FParentFont || !FParent) return;
+  // Copying an equal font would only pass the same change down the tree.
+  if (!FParentFont || !FParent || *FFont == *FParent->FFont) return;
   TFlagScope following(FFollowingParentFont);
   FFont->Assign(FParent->FFont.get());
 }
@@ -168,9 +169,10 @@ void TControl::NotifyChildrenFont() {
 }
 
 void TControl::SetColor(Graphics::TColor color) {
+  // The colour is the control's own from now on, whatever the value.
+  FParentColor = false;
   if (color == FColor) return;
   FColor = color;
-  FParentColor = false;
   Changed();
   NotifyChildrenColor();
 }

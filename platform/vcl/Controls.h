@@ -6,8 +6,12 @@
 // shows it. Children are listed in the order they joined their parent.
 //
 // Fonts and colours: a control uses its parent's font and colour while
-// ParentFont / ParentColor are set (the default for fonts; a control that
-// sets its own font or colour stops following its parent).
+// ParentFont / ParentColor are set (the default for fonts; for colours, of
+// the stand-in's controls labels, panels and radio groups; list boxes, combo
+// boxes and rich edits keep clWindow). Setting any property of its own font
+// (any TFont setter or Assign) or SetColor stops the following, whatever the
+// value, even the one it has already; the parent's font or colour copied into
+// a following control does not count as its own.
 //
 // Input: every control has a window handle (made with the control, on the
 // GUI thread). Whatever produces input (a test, a designer script, the

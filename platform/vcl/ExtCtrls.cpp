@@ -84,6 +84,7 @@ TRadioGroup::TRadioGroup(Classes::TComponent* owner)
     : Controls::TWinControl(owner),
       FItems(std::make_unique<StdCtrls::TControlRows>(this, FItemIndex, [this] { RowsChanged(); })) {
   SetBounds(0, 0, 185, 105);
+  SetParentColor(true);
 }
 
 TRadioGroup::~TRadioGroup() = default;

@@ -51,6 +51,7 @@ class ZV_EXPORT TImage : public Controls::TGraphicControl {
 
 // A group of radio items, one chosen (ItemIndex, -1 for none); Caption is
 // the group's caption.
+// ParentColor is on by default, as for a panel.
 // Events: the user choosing an item (ZM_CHOOSE), or code setting ItemIndex
 // to another item, runs OnClick (its action, when it has one) at once, also
 // inside a handler; choosing the item already chosen does not. -1, or an

@@ -106,29 +106,27 @@ void TFont::Assign(Classes::TPersistent* source) {
     Classes::TPersistent::Assign(source);
     return;
   }
-  if (*this == *other) return;
   FName = other->FName;
   FHeight = other->FHeight;
   FColor = other->FColor;
   FStyle = other->FStyle;
   FCharset = other->FCharset;
+  FPitch = other->FPitch;
   FPixelsPerInch = other->FPixelsPerInch;
   Changed();
 }
 
 bool TFont::operator==(const TFont& other) const {
   return FName == other.FName && FHeight == other.FHeight && FColor == other.FColor && FStyle == other.FStyle &&
-         FCharset == other.FCharset && FPixelsPerInch == other.FPixelsPerInch;
+         FCharset == other.FCharset && FPitch == other.FPitch && FPixelsPerInch == other.FPixelsPerInch;
 }
 
 void TFont::SetName(const String& name) {
-  if (name == FName) return;
   FName = name;
   Changed();
 }
 
 void TFont::SetHeight(int height) {
-  if (height == FHeight) return;
   FHeight = height;
   Changed();
 }
@@ -138,20 +136,22 @@ int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
 void TFont::SetSize(int points) { SetHeight(-MulDiv(points, FPixelsPerInch, 72)); }
 
 void TFont::SetColor(TColor color) {
-  if (color == FColor) return;
   FColor = color;
   Changed();
 }
 
 void TFont::SetStyle(TFontStyles style) {
-  if (style == FStyle) return;
   FStyle = style;
   Changed();
 }
 
 void TFont::SetCharset(std::uint8_t charset) {
-  if (charset == FCharset) return;
   FCharset = charset;
+  Changed();
+}
+
+void TFont::SetPitch(TFontPitch pitch) {
+  FPitch = pitch;
   Changed();
 }
 

@@ -63,9 +63,16 @@ using TFontStyles = unsigned;
 
 inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
 
+enum class TFontPitch { fpDefault, fpVariable, fpFixed };
+
 // A font: a name, a height in pixels (negative: the character height, as
-// the platform stores it) or a size in points, a colour, a style set and a
-// character set. Size and Height convert at the font's pixels per inch.
+// the platform stores it) or a size in points, a colour, a style set, a
+// character set and a pitch. Size and Height convert at the font's pixels per
+// inch.
+//
+// Every setter, and Assign, raises OnChange, also when the value is the one
+// the font already has: as on the platform, setting a font property is what
+// makes a control's font its own (Controls.h), whatever the value.
 class ZV_EXPORT TFont : public Classes::TPersistent {
   ZV_CLASS(TFont)
   TFont();
@@ -86,6 +93,8 @@ class ZV_EXPORT TFont : public Classes::TPersistent {
   void SetStyle(TFontStyles style);
   std::uint8_t Charset() const { return FCharset; }
   void SetCharset(std::uint8_t charset);
+  TFontPitch Pitch() const { return FPitch; }
+  void SetPitch(TFontPitch pitch);
   int PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int ppi) { FPixelsPerInch = ppi; }
 
@@ -98,6 +107,7 @@ class ZV_EXPORT TFont : public Classes::TPersistent {
   TColor FColor = clWindowText;
   TFontStyles FStyle = 0;
   std::uint8_t FCharset = DEFAULT_CHARSET;
+  TFontPitch FPitch = TFontPitch::fpDefault;
   int FPixelsPerInch = 96;
 };
 

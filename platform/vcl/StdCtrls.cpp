@@ -197,6 +197,7 @@ System::TClass TLabel::StaticClass() {
 }
 
 TLabel::TLabel(Classes::TComponent* owner) : Controls::TGraphicControl(owner) {
+  SetParentColor(true);
   // The control follows its font through OnChange; the size follows it too,
   // whether the label's own font changed or its parent's font came down.
   Font()->OnChange = [this, followFont = std::move(Font()->OnChange)](System::TObject* sender) {

@@ -40,6 +40,8 @@ class ZV_EXPORT TControlRows : public Classes::TStringList {
 // A text. Its accelerator (& in the caption) focuses FocusControl, if any;
 // a click runs OnClick. Takes no focus. FocusControl clears itself when that
 // control is freed.
+// ParentColor is on by default: it takes its parent's colour until a colour
+// of its own is set (Controls.h).
 //
 // AutoSize (on by default) fits the size to the caption, whenever the
 // caption, the bounds or the font change, by the headless widgetset's text

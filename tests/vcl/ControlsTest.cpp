@@ -445,12 +445,63 @@ TEST_F(ControlsTest, ChildrenFollowTheParentsFontUntilTheySetTheirOwn) {
   EXPECT_EQ(grandchild->Font()->Name(), "Courier");
 }
 
-TEST_F(ControlsTest, OwnFontEqualToTheParentsStillFollows) {
-  auto* child = Add();
-  child->Font()->SetName(FForm->Font()->Name());
-  Graphics::TFont same;
-  same.Assign(FForm->Font());
-  child->Font()->Assign(&same);
+// Each case sets one property of a font to the value the parent's font has.
+struct TFontSetCase {
+  const char* Name;
+  std::function<void(Graphics::TFont& font, const Graphics::TFont& parents)> Set;
+};
+
+class OwnFontTest : public ControlsTest, public ::testing::WithParamInterface<TFontSetCase> {};
+
+TEST_P(OwnFontTest, EqualToTheParentsStopsFollowing) {
+  auto* own = Add();
+  auto* follower = Add();
+  GetParam().Set(*own->Font(), *FForm->Font());
+  EXPECT_FALSE(own->ParentFont());
+  EXPECT_TRUE(*own->Font() == *FForm->Font());
+
+  Graphics::TFont before;
+  before.Assign(own->Font());
+  Graphics::TFont other;
+  other.SetName("Courier");
+  other.SetHeight(-19);
+  other.SetColor(Graphics::clRed);
+  other.SetStyle(Graphics::fsBold);
+  other.SetCharset(0);
+  other.SetPitch(Graphics::TFontPitch::fpFixed);
+  FForm->Font()->Assign(&other);
+  EXPECT_TRUE(*own->Font() == before);
+  EXPECT_TRUE(*follower->Font() == other);
+  EXPECT_TRUE(follower->ParentFont());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setters, OwnFontTest,
+    ::testing::Values(
+        TFontSetCase{"Name", [](auto& f, const auto& p) { f.SetName(p.Name()); }},
+        TFontSetCase{"Height", [](auto& f, const auto& p) { f.SetHeight(p.Height()); }},
+        TFontSetCase{"Size", [](auto& f, const auto& p) { f.SetSize(p.Size()); }},
+        TFontSetCase{"Color", [](auto& f, const auto& p) { f.SetColor(p.Color()); }},
+        TFontSetCase{"Style", [](auto& f, const auto& p) { f.SetStyle(p.Style()); }},
+        TFontSetCase{"Charset", [](auto& f, const auto& p) { f.SetCharset(p.Charset()); }},
+        TFontSetCase{"Pitch", [](auto& f, const auto& p) { f.SetPitch(p.Pitch()); }},
+        TFontSetCase{"Assign", [](auto& f, const auto& p) { f.Assign(const_cast<Graphics::TFont*>(&p)); }}),
+    [](const auto& info) { return String(info.param.Name); });
+
+// The parent's font reaches each following control once per change, however
+// deep, and a font equal to the one a child has passes nothing down.
+TEST_F(ControlsTest, ParentFontReachesFollowersOncePerChange) {
+  TRecordingWidgetset recorder;
+  TWidgetsetScope scope(&recorder);
+  auto* container = Add();
+  auto* child = Add(container);
+  recorder.Changes.clear();
+  FForm->Font()->SetName("Arial");
+  EXPECT_EQ(recorder.Changes[child], 1);
+  EXPECT_EQ(child->Font()->Name(), "Arial");
+  container->Font()->SetName("Arial");
+  EXPECT_FALSE(container->ParentFont());
+  EXPECT_EQ(recorder.Changes[child], 1);
   EXPECT_TRUE(child->ParentFont());
 }
 
@@ -463,6 +514,19 @@ TEST_F(ControlsTest, NewChildTakesItsParentsFontAndColour) {
   follower->SetParent(FForm.get());
   EXPECT_EQ(plain->Font()->Height(), -19);
   EXPECT_EQ(plain->Color(), Graphics::clBtnFace);
+  EXPECT_EQ(follower->Color(), Graphics::clWhite);
+}
+
+TEST_F(ControlsTest, OwnColourEqualToTheParentsStopsFollowing) {
+  auto* own = Add();
+  own->SetParentColor(true);
+  auto* follower = Add();
+  follower->SetParentColor(true);
+  FForm->SetColor(Graphics::clGray);
+  own->SetColor(Graphics::clGray);
+  EXPECT_FALSE(own->ParentColor());
+  FForm->SetColor(Graphics::clWhite);
+  EXPECT_EQ(own->Color(), Graphics::clGray);
   EXPECT_EQ(follower->Color(), Graphics::clWhite);
 }
 
@@ -610,33 +674,31 @@ INSTANTIATE_TEST_SUITE_P(Graphics, FontPointsTest,
                                            TFontSizeCase{-19, 96, 14}, TFontSizeCase{-12, 96, 9},
                                            TFontSizeCase{-13, 120, 8}, TFontSizeCase{-17, 120, 10}));
 
-TEST(GraphicsTest, FontReportsOnlyRealChanges) {
+TEST(GraphicsTest, FontReportsEverySetAndAssign) {
   Graphics::TFont font;
   int changes = 0;
   font.OnChange = [&changes](System::TObject*) { ++changes; };
-  const std::vector<std::function<void()>> same = {
-      [&] { font.SetName("MS Sans Serif"); }, [&] { font.SetHeight(-11); },      [&] { font.SetSize(8); },
-      [&] { font.SetColor(Graphics::clWindowText); }, [&] { font.SetStyle(0); }, [&] { font.SetCharset(1); }};
-  for (const auto& set : same) set();
-  EXPECT_EQ(changes, 0);
-  const std::vector<std::function<void()>> different = {
-      [&] { font.SetName("Arial"); }, [&] { font.SetHeight(-13); },      [&] { font.SetSize(14); },
-      [&] { font.SetColor(Graphics::clRed); }, [&] { font.SetStyle(Graphics::fsBold); }, [&] { font.SetCharset(0); }};
-  for (const auto& set : different) set();
-  EXPECT_EQ(changes, 6);
-
   Graphics::TFont copy;
   copy.Assign(&font);
-  EXPECT_TRUE(copy == font);
-  changes = 0;
-  font.Assign(&copy);
-  EXPECT_EQ(changes, 0);
+  const std::vector<std::function<void()>> sets = {
+      [&] { font.SetName(font.Name()); },       [&] { font.SetName("Arial"); },
+      [&] { font.SetHeight(font.Height()); },   [&] { font.SetSize(font.Size()); },
+      [&] { font.SetSize(14); },                [&] { font.SetColor(font.Color()); },
+      [&] { font.SetStyle(font.Style()); },     [&] { font.SetStyle(Graphics::fsBold); },
+      [&] { font.SetCharset(font.Charset()); }, [&] { font.SetPitch(font.Pitch()); },
+      [&] { font.Assign(&font); }};
+  for (size_t i = 0; i < sets.size(); ++i) {
+    sets[i]();
+    EXPECT_EQ(changes, static_cast<int>(i + 1)) << "set " << i;
+  }
+  EXPECT_EQ(font.Name(), "Arial");
+  EXPECT_EQ(font.Height(), -19);
+  EXPECT_EQ(font.Style(), Graphics::fsBold);
+
   copy.SetStyle(Graphics::fsItalic | Graphics::fsUnderline);
-  copy.SetName("Times New Roman");
+  copy.SetPitch(Graphics::TFontPitch::fpVariable);
   font.Assign(&copy);
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(font.Name(), "Times New Roman");
-  EXPECT_EQ(font.Style(), Graphics::fsItalic | Graphics::fsUnderline);
+  EXPECT_TRUE(font == copy);
   Graphics::TBitmap notAFont;
   EXPECT_THROW(font.Assign(&notAFont), SysUtils::EConvertError);
 }

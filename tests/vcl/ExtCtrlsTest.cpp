@@ -12,6 +12,7 @@
 #include "vcl/ActnList.h"
 #include "vcl/Forms.h"
 #include "vcl/Input.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/Widgetset.h"
 #include "vcl/VclTestSupport.h"
 
@@ -158,17 +159,39 @@ TEST_F(ExtCtrlsTest, RadioGroupCaptionIsTheGroupCaption) {
 // ---------------------------------------------------------------------------
 // TPanel
 
-TEST_F(ExtCtrlsTest, PanelTakesItsParentsColourAndFont) {
+// Which kinds follow their parent's colour by default; each follows its
+// parent's font.
+struct TColourDefaultCase {
+  const char* Kind;
+  std::function<TControl*(Classes::TComponent* owner)> Make;
+  bool Follows;
+};
+
+class ColourDefaultTest : public ExtCtrlsTest, public ::testing::WithParamInterface<TColourDefaultCase> {};
+
+TEST_P(ColourDefaultTest, FollowsTheParentWhereParentColorIsOn) {
   FForm->SetColor(Graphics::clYellow);
   FForm->Font()->SetHeight(-15);
-  auto* panel = Add<TPanel>();
-  EXPECT_TRUE(panel->ParentColor());
-  EXPECT_TRUE(panel->ParentFont());
-  EXPECT_EQ(panel->Color(), Graphics::clYellow);
-  EXPECT_EQ(panel->Font()->Height(), -15);
+  TControl* control = GetParam().Make(FForm.get());
+  control->SetParent(FForm.get());
+  const Graphics::TColor own = GetParam().Follows ? Graphics::clAqua : Graphics::clWindow;
+  EXPECT_EQ(control->ParentColor(), GetParam().Follows);
+  EXPECT_TRUE(control->ParentFont());
+  EXPECT_EQ(control->Color(), GetParam().Follows ? Graphics::clYellow : Graphics::clWindow);
+  EXPECT_EQ(control->Font()->Height(), -15);
   FForm->SetColor(Graphics::clAqua);
-  EXPECT_EQ(panel->Color(), Graphics::clAqua);
+  EXPECT_EQ(control->Color(), own);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ColourDefaultTest,
+    ::testing::Values(TColourDefaultCase{"Label", [](auto* o) { return new StdCtrls::TLabel(o); }, true},
+                      TColourDefaultCase{"Panel", [](auto* o) { return new TPanel(o); }, true},
+                      TColourDefaultCase{"RadioGroup", [](auto* o) { return new TRadioGroup(o); }, true},
+                      TColourDefaultCase{"ListBox", [](auto* o) { return new StdCtrls::TListBox(o); }, false},
+                      TColourDefaultCase{"ComboBox", [](auto* o) { return new StdCtrls::TComboBox(o); }, false},
+                      TColourDefaultCase{"RichEdit", [](auto* o) { return new TRichEdit(o); }, false}),
+    [](const auto& info) { return String(info.param.Kind); });
 
 TEST_F(ExtCtrlsTest, TabGoesIntoAPanelNotOntoIt) {
   auto* panel = Add<TPanel>();
