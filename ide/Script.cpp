@@ -336,8 +336,8 @@ void TScriptRunner::Show(Forms::TCustomForm* form) {
       } else if (auto* rich = System::As<ComCtrls::TRichEdit>(const_cast<TControl*>(c))) {
         FOut << " lines=" << rich->LineCount();
       }
-      if (c->Is<StdCtrls::TListBox>() || c->Is<StdCtrls::TComboBox>() || c->Is<ExtCtrls::TPanel>() ||
-          c->Is<ComCtrls::TRichEdit>())
+      if (c->Is<StdCtrls::TLabel>() || c->Is<StdCtrls::TListBox>() || c->Is<StdCtrls::TComboBox>() ||
+          c->Is<ExtCtrls::TPanel>() || c->Is<ComCtrls::TRichEdit>())
         FOut << " color=" << Graphics::ColorToString(c->Color());
       if (!c->Hint().empty()) FOut << " hint=" << JsonString(c->Hint());
       if (auto* button = System::As<StdCtrls::TButton>(const_cast<TControl*>(c))) {
