@@ -1356,21 +1356,27 @@ function buildRichEdit(view, c) {
     for (const run of runs) {
       const start = Math.max(at, run.start);
       if (start > at) div.append(text.slice(at, start));
-      const span = h('span', {}, text.slice(start, run.start + run.length));
-      if (run.bold !== undefined) span.style.fontWeight = run.bold ? '700' : '400';
-      if (run.italic !== undefined) span.style.fontStyle = run.italic ? 'italic' : 'normal';
-      if (run.underline !== undefined) span.style.textDecoration = run.underline ? 'underline' : 'none';
-      if (run.size) span.style.fontSize = `${fontPx(run.size)}px`;
-      if (run.color) span.style.color = run.color;
-      if (run.name) span.style.fontFamily = fontFamily(run.name);
-      div.append(span);
+      div.append(richRun(run, text.slice(start, run.start + run.length)));
       at = Math.max(at, run.start + run.length);
     }
     if (at < text.length) div.append(text.slice(at));
-    if (!text) div.append('\u00a0');
+    // An empty line is as high as the attributes it was added with.
+    if (!text) div.append(runs.length ? richRun(runs[0], '\u00a0') : '\u00a0');
     el.append(div);
   }
   return el;
+}
+
+// A run of rich-edit text in its own attributes (sizes in points at 96 dpi).
+function richRun(run, text) {
+  const span = h('span', {}, text);
+  if (run.bold !== undefined) span.style.fontWeight = run.bold ? '700' : '400';
+  if (run.italic !== undefined) span.style.fontStyle = run.italic ? 'italic' : 'normal';
+  if (run.underline !== undefined) span.style.textDecoration = run.underline ? 'underline' : 'none';
+  if (run.size) span.style.fontSize = `${fontPx(run.size)}px`;
+  if (run.color) span.style.color = run.color;
+  if (run.name) span.style.fontFamily = fontFamily(run.name);
+  return span;
 }
 
 const BUILDERS = {

@@ -117,10 +117,18 @@ struct TTextAttributes {
 };
 
 // A rich text: lines, each with the attributes it was added with, one
-// paragraph alignment for new paragraphs. Lines added in code take the
-// selection attributes; setting the default attributes also sets the
-// selection attributes (as the real control does when empty). SelStart is
-// kept within the text: positions count characters, a line break as one.
+// paragraph alignment for new paragraphs. SelStart is kept within the text:
+// positions count characters, a line break as one.
+//
+// The rule that decides what an added line looks like: a line added in code
+// (AddLine) takes the selection attributes and the paragraph alignment as
+// they are at that moment, and adding a line changes neither. So the
+// attributes hold for every line added until code sets them again: when the
+// selection attributes are set to 14 pt bold before a header line and entry
+// lines are then appended without changing the attributes, the entry lines
+// are 14 pt bold too, the same attributes as the header. Setting the default
+// attributes also sets the selection attributes (as the real control does
+// when empty); lines already added keep theirs.
 class ZV_EXPORT TRichEdit : public Controls::TWinControl {
   ZV_CLASS(TRichEdit)
   explicit TRichEdit(Classes::TComponent* owner);

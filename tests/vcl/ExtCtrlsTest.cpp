@@ -360,6 +360,18 @@ TEST_F(ExtCtrlsTest, RichEditLinesTakeTheAttributesInForceWhenAdded) {
   EXPECT_EQ(rich->LineCount(), 0);
 }
 
+// The About box's credits: a header in 14 pt bold, then entries appended
+// without touching the attributes.
+TEST_F(ExtCtrlsTest, RichEditLinesAppendedAfterAHeaderTakeItsAttributes) {
+  auto* rich = Add<TRichEdit>();
+  rich->SelAttributes().Size = 14;
+  rich->SelAttributes().Style = Graphics::fsBold;
+  const TTextAttributes header = rich->SelAttributes();
+  for (const char* text : {"Header", "first entry", "second entry"}) rich->AddLine(text);
+  for (const auto& line : rich->Lines()) EXPECT_EQ(line.Attributes, header) << line.Text;
+  EXPECT_EQ(rich->SelAttributes(), header);
+}
+
 TEST_F(ExtCtrlsTest, RichEditDefaultAttributesAlsoSetTheSelection) {
   auto* rich = Add<TRichEdit>();
   TTextAttributes courier;
