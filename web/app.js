@@ -1338,9 +1338,13 @@ function buildImage(view, c) {
   return el;
 }
 
+// A rich edit with a tab stop is announced as one (tab index 0), so that its
+// scrolled lines are known to be reachable; the model still moves the focus,
+// as the form's Tab never reaches the browser.
 function buildRichEdit(view, c) {
   const el = h('div', {
-    class: 'zv-richedit', role: 'textbox', 'aria-multiline': 'true', 'aria-readonly': c.readOnly ? 'true' : 'false', tabIndex: -1,
+    class: 'zv-richedit', role: 'textbox', 'aria-multiline': 'true', 'aria-readonly': c.readOnly ? 'true' : 'false',
+    tabIndex: c.enabled && c.tabOrder != null ? 0 : -1,
     id: controlId(view, c.name), 'aria-label': nameFor(view, c),
   });
   applyLook(el, c);
