@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "rtl/Resources.h"
+#include "win/Mmsystem.h"
 
 using namespace System;
 
@@ -108,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Try([&] { Version(bytes); });
   Try([&] { IconResourcesFromIcoFile(bytes, 1); });
   Try([&] { Elf(bytes); });
+  Windows::IsWaveFile(bytes);
   return 0;
 }
