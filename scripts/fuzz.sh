@@ -9,8 +9,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${FUZZ_BUILD:-build-fuzz}
-CC=clang CXX=clang++ scripts/build.sh "$build" -DZV_FUZZ=ON -DZV_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+targets=()
+for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+# Only the fuzzers and what they link are built, instrumented.
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZV_FUZZ=ON -DZV_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
+cmake --build "$build" --target "${targets[@]}"
 
 # The readers of texts that are large in real use get inputs up to 64 KB
 # from the start (libFuzzer would begin below 4 KB and raise its limit only
@@ -37,10 +41,7 @@ run() {
 }
 
 if [ "${1:-}" = "--all" ]; then
-  for f in fuzz/fuzz_*.cpp; do
-    t=$(basename "$f" .cpp)
-    run "$t" "${FUZZ_SECONDS:-10}"
-  done
+  for t in "${targets[@]}"; do run "$t" "${FUZZ_SECONDS:-10}"; done
 else
   run "${1:?usage: fuzz.sh TARGET [SECONDS] | --all}" "${2:-60}"
 fi
