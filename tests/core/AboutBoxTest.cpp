@@ -17,31 +17,19 @@
 #include "rtl/Modules.h"
 #include "rtl/SysUtils.h"
 #include "runtime/ZarvoCore/ZvServers.h"
+#include "support/ModalDialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Input.h"
 #include "vcl/Widgetset.h"
 
 namespace {
 
+using ZvTest::TInputScope;
+using ZvTest::TStubDesigner;
+
 using ::testing::ElementsAre;
 using System::String;
 using ZvAbout::TformAbout;
-
-// Answers the modal loop's waits for input, one function per wait.
-class TInputScope {
- public:
-  explicit TInputScope(std::vector<std::function<void(Forms::TCustomForm*)>> inputs) {
-    Forms::Application()->OnInputWanted = [inputs = std::move(inputs), next = size_t{0}]() mutable {
-      Forms::TCustomForm* dialog = Forms::Screen()->ActiveForm();
-      ASSERT_NE(dialog, nullptr);
-      ASSERT_LT(next, inputs.size()) << "the dialog asked for input after its last";
-      inputs[next++](dialog);
-    };
-  }
-  TInputScope(const TInputScope&) = delete;
-  TInputScope& operator=(const TInputScope&) = delete;
-  ~TInputScope() { Forms::Application()->OnInputWanted = nullptr; }
-};
 
 void Post(Controls::TControl* control, int message, int value = 0) {
   ASSERT_TRUE(Controls::PostInput(control->Handle(), message, value));
@@ -330,12 +318,12 @@ class AboutBoxCloseTest : public ::testing::TestWithParam<TCloseCase> {};
 TEST_P(AboutBoxCloseTest, ShowsTheNameAndVersionAndClosesAndFreesTheBox) {
   String product, version;
   {
-    TInputScope input({[&](Forms::TCustomForm* dialog) {
+    TInputScope input([&](Forms::TCustomForm* dialog) {
       auto* box = static_cast<TformAbout*>(dialog);
       product = box->lblProductName->Caption();
       version = box->lblVersion->Caption();
       GetParam().close(dialog);
-    }});
+    });
     ZvAbout::ShowDlg();
   }
   EXPECT_EQ(product, "Wirequay (Zarvo)");
@@ -356,26 +344,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AboutBox, AnEmptyVersionGivesTheBareVersionLine) {
   String version;
-  TInputScope input({[&](Forms::TCustomForm* dialog) {
+  TInputScope input([&](Forms::TCustomForm* dialog) {
     version = static_cast<TformAbout*>(dialog)->lblVersion->Caption();
     Post(dialog, Controls::ZM_KEY, Controls::VK_ESCAPE);
-  }});
+  });
   ZvAbout::ShowAboutBox("X", "");
   EXPECT_EQ(version, "Version ");
 }
 
 // ---------------------------------------------------------------------------
 // The About verb
-
-class TStubDesigner : public DesignIntf::IDesigner {
- public:
-  void Modified() override { ++ModifiedCount; }
-  Classes::TComponent* GetRoot() override { return nullptr; }
-  std::vector<Classes::TComponent*> GetSelections() override { return {}; }
-  void SelectComponent(Classes::TComponent* c) override { Selected = c; }
-  int ModifiedCount = 0;
-  Classes::TComponent* Selected = nullptr;
-};
 
 TEST(AboutVerb, EveryLibraryComponentGetsOneVerbThatShowsTheBox) {
   ZvCoreDsnRegister::Register();
@@ -397,10 +375,10 @@ TEST(AboutVerb, EveryLibraryComponentGetsOneVerbThatShowsTheBox) {
 
   String product;
   {
-    TInputScope input({[&](Forms::TCustomForm* dialog) {
+    TInputScope input([&](Forms::TCustomForm* dialog) {
       product = static_cast<TformAbout*>(dialog)->lblProductName->Caption();
       Post(dialog, Controls::ZM_KEY, Controls::VK_RETURN);
-    }});
+    });
     editor->ExecuteVerb(0);
   }
   EXPECT_EQ(product, "Wirequay (Zarvo)");

@@ -15,43 +15,20 @@
 #include "designide/DesignIntf.h"
 #include "runtime/ZarvoCore/ZvServers.h"
 #include "runtime/ZarvoSystem/ZvStack.h"
+#include "support/ModalDialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Input.h"
 
 namespace {
+
+using ZvTest::TInputScope;
+using ZvTest::TStubDesigner;
 
 using System::String;
 using ZvDsnPropEdBinding::GetListValues;
 using ZvDsnPropEdBinding::TZvPropEdBindingEntry;
 using ZvSocketHandle::TZvSocketHandle;
 using ZvSocketHandle::TZvSocketHandles;
-
-class TStubDesigner : public DesignIntf::IDesigner {
- public:
-  void Modified() override { ++ModifiedCount; }
-  Classes::TComponent* GetRoot() override { return nullptr; }
-  std::vector<Classes::TComponent*> GetSelections() override { return {}; }
-  void SelectComponent(Classes::TComponent*) override {}
-  int ModifiedCount = 0;
-};
-
-// Answers the modal loop's wait for input with `input`, once, on the
-// dialog that is showing.
-class TInputScope {
- public:
-  explicit TInputScope(std::function<void(Forms::TCustomForm*)> input) {
-    Forms::Application()->OnInputWanted = [input = std::move(input), done = false]() mutable {
-      Forms::TCustomForm* dialog = Forms::Screen()->ActiveForm();
-      ASSERT_NE(dialog, nullptr);
-      ASSERT_FALSE(done) << "the dialog asked for input after its last";
-      done = true;
-      input(dialog);
-    };
-  }
-  TInputScope(const TInputScope&) = delete;
-  TInputScope& operator=(const TInputScope&) = delete;
-  ~TInputScope() { Forms::Application()->OnInputWanted = nullptr; }
-};
 
 void AddBinding(TZvSocketHandles* handles, const String& ip, int port) {
   TZvSocketHandle* handle = handles->Add();

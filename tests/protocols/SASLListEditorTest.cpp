@@ -18,10 +18,14 @@
 #include "protocols/ZvDsnSASLListEditor.h"
 #include "runtime/ZarvoProtocols/ZvProtocolClasses.h"
 #include "runtime/ZarvoProtocols/ZvSASL.h"
+#include "support/ModalDialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Input.h"
 
 namespace {
+
+using ZvTest::TInputScope;
+using ZvTest::TStubDesigner;
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -247,32 +251,6 @@ TEST_F(SASLListEditorTest, TheGlobalListIsUnlockedWhenBuildingTheRowsFails) {
 
 // ---------------------------------------------------------------------------
 // The property editor
-
-class TStubDesigner : public DesignIntf::IDesigner {
- public:
-  void Modified() override { ++ModifiedCount; }
-  Classes::TComponent* GetRoot() override { return nullptr; }
-  std::vector<Classes::TComponent*> GetSelections() override { return {}; }
-  void SelectComponent(Classes::TComponent*) override {}
-  int ModifiedCount = 0;
-};
-
-// Answers the modal loop's wait for input with `input`, once.
-class TInputScope {
- public:
-  explicit TInputScope(std::function<void(Forms::TCustomForm*)> input) {
-    Forms::Application()->OnInputWanted = [input = std::move(input), done = false]() mutable {
-      Forms::TCustomForm* dialog = Forms::Screen()->ActiveForm();
-      ASSERT_NE(dialog, nullptr);
-      ASSERT_FALSE(done) << "the dialog asked for input after its last";
-      done = true;
-      input(dialog);
-    };
-  }
-  TInputScope(const TInputScope&) = delete;
-  TInputScope& operator=(const TInputScope&) = delete;
-  ~TInputScope() { Forms::Application()->OnInputWanted = nullptr; }
-};
 
 struct TEditCase {
   const char* name;
