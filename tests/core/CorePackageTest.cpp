@@ -1,8 +1,5 @@
 // ZarvoCoreDesign as the designer installs it: palette, resources, strings,
 // and unloading for real.
-#include <dlfcn.h>
-
-#include <cstring>
 #include <map>
 
 #include <gmock/gmock.h>
@@ -10,28 +7,16 @@
 
 #include "ide/PackageList.h"
 #include "rtl/Packages.h"
+#include "support/PackageChecks.h"
 
 using namespace SysUtils;
 using ::testing::ElementsAre;
+using ZvTest::CommandRows;
+using ZvTest::IsFileLoaded;
+using ZvTest::Mangled;
+using ZvTest::PaletteLines;
 
 namespace {
-
-std::vector<String> PaletteLines(const Ide::TPalette& palette) {
-  std::vector<String> lines;
-  for (const Ide::TPalettePage& page : palette.Pages()) {
-    String line = page.Name + ":";
-    for (size_t i = 0; i < page.Classes.size(); ++i) line += (i ? ", " : " ") + String(page.Classes[i].Class->Name);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool IsFileLoaded(const char* name) {
-  String file = FindPackageFile(name);
-  void* h = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-  if (h) dlclose(h);
-  return h != nullptr;
-}
 
 const auto kCorePalette = ElementsAre(
     "Zarvo Clients: TZvTCPClient, TZvUDPClient, TZvCmdTCPClient, TZvIcmpClient",
@@ -100,7 +85,7 @@ class CoreStrings : public ::testing::Test {
   static void TearDownTestSuite() { UnloadPackage(Module); }
 
   static const System::TResStringRec* Record(const char* name) {
-    String symbol = "_ZN24ZvDsnCoreResourceStrings" + IntToStr(static_cast<std::int64_t>(strlen(name))) + name + "E";
+    String symbol = Mangled("ZvDsnCoreResourceStrings", name, "");
     return static_cast<const System::TResStringRec*>(System::ModuleSymbol(Module, symbol.c_str()));
   }
   static String Text(const char* name) { return System::LoadResString(Record(name)); }
@@ -204,17 +189,9 @@ namespace {
 
 // `zvrc --list` of the built package: exactly these resources, in this order.
 TEST(CorePackage, HoldsExactlyItsResources) {
-  String command = String(ZVRC_PATH) + " --list " + FindPackageFile("ZarvoCoreDesign");
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<std::vector<String>> rows;
-  char line[512];
-  while (fgets(line, sizeof line, pipe)) {
-    std::vector<String> words;
-    for (char* w = strtok(line, " \n"); w; w = strtok(nullptr, " \n")) words.push_back(w);
-    rows.push_back(words);
-  }
-  ASSERT_EQ(pclose(pipe), 0);
+  int status = -1;
+  auto rows = CommandRows(String(ZVRC_PATH) + " --list " + FindPackageFile("ZarvoCoreDesign"), &status);
+  ASSERT_EQ(status, 0);
 
   const char* bitmaps[] = {"TZVTCPCLIENT", "TZVUDPCLIENT", "TZVCMDTCPCLIENT", "TZVICMPCLIENT", "TZVUDPSERVER",
                            "TZVCMDTCPSERVER", "TZVSIMPLESERVER", "TZVTCPSERVER", "TZVIOHANDLERSTACK",
@@ -273,11 +250,6 @@ TEST(CorePackage, VersionInformationIsOneZeroZeroZeroWithTheStandardTexts) {
 }  // namespace
 
 namespace {
-
-String Mangled(const String& unit, const String& name, const char* params = "v") {
-  return "_ZN" + IntToStr(static_cast<std::int64_t>(unit.size())) + unit + IntToStr(static_cast<std::int64_t>(name.size())) +
-         name + "E" + params;
-}
 
 TEST(CorePackage, ExportsItsEntryPointsUnitPairsAndRegisterProcedures) {
   HMODULE m = LoadPackage("ZarvoCoreDesign");

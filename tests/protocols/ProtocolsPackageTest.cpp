@@ -1,11 +1,7 @@
 // ZarvoProtocolsDesign as the designer installs it beside the core
 // package: the shared pages and the SASL page, resources, strings, what it
 // takes from the core package, and unloading for real.
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <set>
 
 #include <gmock/gmock.h>
@@ -13,44 +9,17 @@
 
 #include "ide/PackageList.h"
 #include "rtl/Packages.h"
+#include "support/PackageChecks.h"
 
 using namespace SysUtils;
 using ::testing::ElementsAre;
+using ZvTest::CommandRows;
+using ZvTest::IsFileLoaded;
+using ZvTest::Mangled;
+using ZvTest::PaletteLines;
 using ::testing::ElementsAreArray;
 
 namespace {
-
-std::vector<String> PaletteLines(const Ide::TPalette& palette) {
-  std::vector<String> lines;
-  for (const Ide::TPalettePage& page : palette.Pages()) {
-    String line = page.Name + ":";
-    for (size_t i = 0; i < page.Classes.size(); ++i) line += (i ? ", " : " ") + String(page.Classes[i].Class->Name);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool IsFileLoaded(const char* name) {
-  String file = FindPackageFile(name);
-  void* h = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-  if (h) dlclose(h);
-  return h != nullptr;
-}
-
-// The words of each line that a command prints.
-std::vector<std::vector<String>> CommandRows(const String& command) {
-  std::vector<std::vector<String>> rows;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return rows;
-  char line[1024];
-  while (fgets(line, sizeof line, pipe)) {
-    std::vector<String> words;
-    for (char* w = strtok(line, " \n"); w; w = strtok(nullptr, " \n")) words.push_back(w);
-    rows.push_back(words);
-  }
-  pclose(pipe);
-  return rows;
-}
 
 // Core classes first, then the protocol classes; the SASL page last, as the
 // newest page.
@@ -217,11 +186,6 @@ TEST(ProtocolsPackage, VersionInformationAddsAnEmptyComment) {
                                  "ProductVersion=1.0.0.0", "Comments="));
 }
 
-String Mangled(const String& unit, const String& name, const char* params = "v") {
-  return "_ZN" + IntToStr(static_cast<std::int64_t>(unit.size())) + unit + IntToStr(static_cast<std::int64_t>(name.size())) +
-         name + "E" + params;
-}
-
 TEST(ProtocolsPackage, ExportsItsEntryPointsUnitPairsRegisterProceduresAndOwnStrings) {
   HMODULE m = LoadPackage("ZarvoProtocolsDesign");
   std::vector<String> exported = {"Initialize", "Finalize", "GetPackageInfoTable",
@@ -245,7 +209,7 @@ TEST(ProtocolsPackage, ExportsItsEntryPointsUnitPairsRegisterProceduresAndOwnStr
   const char* names[] = {"RSADlgSLMoveUp", "RSADlgSLMoveDown", "RSADlgSLAdd", "RSADlgSLRemove",
                          "RSADlgSLCaption", "RSADlgSLAvailable", "RSADlgSLAssigned", "RSADlgSLEditList"};
   for (int i = 0; i < 8; ++i) {
-    String symbol = "_ZN20ZvDsnResourceStrings" + IntToStr(static_cast<std::int64_t>(strlen(names[i]))) + names[i] + "E";
+    String symbol = Mangled("ZvDsnResourceStrings", names[i], "");
     auto* rec = static_cast<const System::TResStringRec*>(System::ModuleSymbol(m, symbol.c_str()));
     ASSERT_NE(rec, nullptr) << names[i];
     EXPECT_EQ(rec->Identifier, 65520u + i) << names[i];
@@ -271,7 +235,7 @@ TEST(ProtocolsPackage, BindsToTheCorePackagesFourteenTextsAndNothingElse) {
   for (const char* name : {"RSRegZarvoClients", "RSRegZarvoServers", "RSRegZarvoIntercepts", "RSRegZarvoIOHandlers",
                            "RSRegZarvoMisc", "RSOk", "RSCancel", "RSADlgSLMoveUp", "RSADlgSLMoveDown", "RSADlgSLAdd",
                            "RSADlgSLRemove", "RSADlgSLCaption", "RSADlgSLAvailable", "RSADlgSLAssigned"})
-    expected.insert("_ZN24ZvDsnCoreResourceStrings" + IntToStr(static_cast<std::int64_t>(strlen(name))) + name + "E");
+    expected.insert(Mangled("ZvDsnCoreResourceStrings", name, ""));
   EXPECT_EQ(bound, expected);
 }
 
