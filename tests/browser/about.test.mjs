@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 
 import { axeViolations, closeDesigner, drawnBounds, openDesigner, screenshot, settle, startHost, state } from './harness.mjs';
+import * as harness from './harness.mjs';
 
 const COMPONENT = 'TZvTCPServer';
 const VERB = 'About Wire&quay (Zarvo) 10.0.52...';
@@ -37,13 +38,7 @@ describe('the About box in the page', () => {
   const dialog = () => page.getByRole('dialog', { name: 'About' });
   const control = (name) => dialog().locator(`[data-control="${name}"]`);
 
-  async function hostCommand(body) {
-    const response = await page.request.post(new URL('/api/command', page.url()).href, { data: body });
-    assert.ok(response.ok(), `${JSON.stringify(body)}: ${response.status()} ${await response.text()}`);
-    const answer = await response.json();
-    await page.waitForFunction((v) => Number(document.body.dataset.version) >= v, answer.version);
-    return answer;
-  }
+  const hostCommand = (body) => harness.hostCommand(page, body);
 
   async function topForm() {
     const s = await state(page);
@@ -79,16 +74,9 @@ describe('the About box in the page', () => {
     await settle(page);
   }
 
-  async function press(key) {
-    await page.keyboard.press(key);
-    await settle(page);
-  }
+  const press = (key) => harness.press(page, key);
 
-  async function waitClosed() {
-    await dialog().waitFor({ state: 'detached' });
-    await settle(page);
-    assert.deepEqual((await state(page)).dialogs, []);
-  }
+  const waitClosed = () => harness.waitClosed(page, dialog());
 
   // The form's modified flag as the host has it and as the page marks it.
   async function modified() {

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 
 import { closeDesigner, drawnBounds, focusedControl, openDesigner, screenshot, settle, startHost, state } from './harness.mjs';
+import * as harness from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 const START = '0.0.0.0:80,[::1]:81';
@@ -19,13 +20,7 @@ describe('the Binding Editor in the page', () => {
   const control = (name) => dialog().locator(`[data-control="${name}"]`);
   const valueInput = (property) => page.getByRole('textbox', { name: property, exact: true });
 
-  async function hostCommand(body) {
-    const response = await page.request.post(new URL('/api/command', page.url()).href, { data: body });
-    assert.ok(response.ok(), `${JSON.stringify(body)}: ${response.status()} ${await response.text()}`);
-    const answer = await response.json();
-    await page.waitForFunction((v) => Number(document.body.dataset.version) >= v, answer.version);
-    return answer;
-  }
+  const hostCommand = (body) => harness.hostCommand(page, body);
 
   async function typeValue(property, text) {
     await valueInput(property).fill(text);
@@ -37,11 +32,7 @@ describe('the Binding Editor in the page', () => {
     return (await state(page)).inspector.find((r) => r.name === 'Bindings').value;
   }
 
-  async function topForm() {
-    const s = await state(page);
-    assert.ok(s.dialogs.length > 0, 'a dialog shows');
-    return s.dialogs[s.dialogs.length - 1];
-  }
+  const topForm = () => harness.topForm(page);
 
   async function model(name) {
     const c = (await topForm()).controls.find((x) => x.name === name);
@@ -59,16 +50,9 @@ describe('the Binding Editor in the page', () => {
     await settle(page);
   }
 
-  async function waitClosed() {
-    await dialog().waitFor({ state: 'detached' });
-    await settle(page);
-    assert.deepEqual((await state(page)).dialogs, []);
-  }
+  const waitClosed = () => harness.waitClosed(page, dialog());
 
-  async function press(key) {
-    await page.keyboard.press(key);
-    await settle(page);
-  }
+  const press = (key) => harness.press(page, key);
 
   before(async () => {
     host = await startHost();

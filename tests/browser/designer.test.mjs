@@ -10,6 +10,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import {
   axeViolations, closeDesigner, openDesigner, screenshot, settle, startHost, state, waitForState,
 } from './harness.mjs';
+import * as harness from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
@@ -18,13 +19,7 @@ describe('the designer page', () => {
   let page;
 
   // Straight to the host, as another client would: to set the scene fast.
-  async function hostCommand(body) {
-    const response = await page.request.post(new URL('/api/command', page.url()).href, { data: body });
-    assert.ok(response.ok(), `${JSON.stringify(body)}: ${response.status()} ${await response.text()}`);
-    const answer = await response.json();
-    await page.waitForFunction((v) => Number(document.body.dataset.version) >= v, answer.version);
-    return answer;
-  }
+  const hostCommand = (body) => harness.hostCommand(page, body);
 
   async function pageOf(className) {
     const s = await state(page);

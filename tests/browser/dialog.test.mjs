@@ -9,6 +9,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import {
   axeViolations, closeDesigner, drawnBounds, focusedControl, openDesigner, screenshot, settle, startHost, state,
 } from './harness.mjs';
+import * as harness from './harness.mjs';
 
 const PACKAGE = 'ZvTestDesign';
 const GADGET = 'TZvTestGadget';
@@ -21,11 +22,7 @@ describe('a package dialog in the page', () => {
   const dialog = () => page.getByRole('dialog', { name: 'Test Dialog' });
   const control = (name) => dialog().locator(`[data-control="${name}"]`);
 
-  async function topForm() {
-    const s = await state(page);
-    assert.ok(s.dialogs.length > 0, 'a dialog shows');
-    return s.dialogs[s.dialogs.length - 1];
-  }
+  const topForm = () => harness.topForm(page);
 
   function modelControl(form, name) {
     const c = form.controls.find((x) => x.name === name);
@@ -45,11 +42,7 @@ describe('a package dialog in the page', () => {
     await settle(page);
   }
 
-  async function waitClosed() {
-    await dialog().waitFor({ state: 'detached' });
-    await settle(page);
-    assert.deepEqual((await state(page)).dialogs, []);
-  }
+  const waitClosed = () => harness.waitClosed(page, dialog());
 
   // Keys go to the model; the page's focus follows the model's.
   async function pressAndFollow(key) {

@@ -123,6 +123,38 @@ export async function state(page) {
   return response.json();
 }
 
+// Sends a designer command (POST /api/command) and waits for the page to
+// show the state that answered it.
+export async function hostCommand(page, body) {
+  const response = await page.request.post(new URL('/api/command', page.url()).href, { data: body });
+  if (!response.ok()) throw new Error(`${JSON.stringify(body)}: ${response.status()} ${await response.text()}`);
+  const answer = await response.json();
+  await page.waitForFunction((v) => Number(document.body.dataset.version) >= v, answer.version);
+  return answer;
+}
+
+// The topmost shown form of the host's state; fails when none shows.
+export async function topForm(page) {
+  const s = await state(page);
+  if (s.dialogs.length === 0) throw new Error('no dialog shows');
+  return s.dialogs[s.dialogs.length - 1];
+}
+
+// A key press on the page, once the page has drawn what it caused.
+export async function press(page, key) {
+  await page.keyboard.press(key);
+  await settle(page);
+}
+
+// Waits until `dialog` (a locator) is gone from the page and the host shows
+// no dialog.
+export async function waitClosed(page, dialog) {
+  await dialog.waitFor({ state: 'detached' });
+  await settle(page);
+  const { dialogs } = await state(page);
+  if (dialogs.length !== 0) throw new Error(`${dialogs.length} dialogs still show`);
+}
+
 // Polls the host's state until `test` holds for it; returns that state.
 export async function waitForState(page, test, what) {
   const deadline = Date.now() + 15_000;

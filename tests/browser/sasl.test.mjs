@@ -10,6 +10,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import {
   axeViolations, closeDesigner, drawnBounds, focusedControl, openDesigner, screenshot, settle, startHost, state,
 } from './harness.mjs';
+import * as harness from './harness.mjs';
 
 const CLIENT = 'TZvSMTP';
 const SASL_PAGE = 'Zarvo SASL';
@@ -30,19 +31,9 @@ describe('the SASL list editor in the page', () => {
   const dialog = () => page.getByRole('dialog', { name: `Editing SASL List for ${client}` });
   const control = (name) => dialog().locator(`[data-control="${name}"]`);
 
-  async function hostCommand(body) {
-    const response = await page.request.post(new URL('/api/command', page.url()).href, { data: body });
-    assert.ok(response.ok(), `${JSON.stringify(body)}: ${response.status()} ${await response.text()}`);
-    const answer = await response.json();
-    await page.waitForFunction((v) => Number(document.body.dataset.version) >= v, answer.version);
-    return answer;
-  }
+  const hostCommand = (body) => harness.hostCommand(page, body);
 
-  async function topForm() {
-    const s = await state(page);
-    assert.ok(s.dialogs.length > 0, 'a dialog shows');
-    return s.dialogs[s.dialogs.length - 1];
-  }
+  const topForm = () => harness.topForm(page);
 
   async function model(name) {
     const c = (await topForm()).controls.find((x) => x.name === name);
@@ -70,11 +61,7 @@ describe('the SASL list editor in the page', () => {
     await settle(page);
   }
 
-  async function waitClosed() {
-    await dialog().waitFor({ state: 'detached' });
-    await settle(page);
-    assert.deepEqual((await state(page)).dialogs, []);
-  }
+  const waitClosed = () => harness.waitClosed(page, dialog());
 
   async function click(name) {
     await control(name).click();
@@ -87,10 +74,7 @@ describe('the SASL list editor in the page', () => {
     assert.equal((await model(list)).index, row, `${list} row ${row} selected`);
   }
 
-  async function press(key) {
-    await page.keyboard.press(key);
-    await settle(page);
-  }
+  const press = (key) => harness.press(page, key);
 
   // Both lists as drawn, checked against the model, with the selected rows.
   async function lists() {
