@@ -1,6 +1,7 @@
 #include "protocols/ZvDsnSASLListEditorForm.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "core/ZvDsnCoreResourceStrings.h"
 #include "rtl/SysUtils.h"
@@ -172,12 +173,18 @@ void TfrmSASLListEditor::GetList(TZvSASLEntries* entries) const {
 }
 
 void TfrmSASLListEditor::UpdateList() {
+  // The mechanisms that some entry refers to (those for which IndexOfComp
+  // would give an index), gathered once: asking the collection for each
+  // mechanism of the form would cost entries times mechanisms.
+  std::unordered_set<const TZvSASL*> referred;
   Classes::TStrings& assigned = *lbAssigned->Items();
   Classes::UnderUpdate(assigned, [&] {
     assigned.Clear();
     for (int i = 0, n = FEditedEntries->Count(); i < n; ++i) {
       TZvSASLListEntry* entry = FEditedEntries->Items(i);
-      if (entry->SASL()) assigned.AddObject(RowText(*entry->SASL()), entry);
+      if (!entry->SASL()) continue;
+      assigned.AddObject(RowText(*entry->SASL()), entry);
+      referred.insert(entry->SASL());
     }
   });
   Classes::TStrings& available = *lbAvailable->Items();
@@ -185,7 +192,7 @@ void TfrmSASLListEditor::UpdateList() {
     available.Clear();
     ZvSASL::TZvSASLList::TLockedList locked = ZvSASL::GlobalSASLList().LockList();
     for (TZvSASL* mechanism : locked.List())
-      if (mechanism && FEditedEntries->IndexOfComp(mechanism) < 0) available.AddObject(RowText(*mechanism), mechanism);
+      if (mechanism && !referred.count(mechanism)) available.AddObject(RowText(*mechanism), mechanism);
   });
   lbAssigned->SetItemIndex(-1);
   lbAvailable->SetItemIndex(-1);
