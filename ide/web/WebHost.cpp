@@ -43,7 +43,6 @@ constexpr std::size_t kMaxBody = 1u << 20;
 // Every open event stream holds a worker; the rest serve requests.
 constexpr std::size_t kWorkers = kMaxEventStreams + 16;
 constexpr auto kPingInterval = std::chrono::seconds(15);
-constexpr const char* kTokenCookie = "zv_token";
 constexpr const char* kTokenHeader = "X-Zv-Token";
 constexpr const char* kOpenTheAddress = "Open the address that zarvo-ide printed";
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/liberation2";
@@ -91,21 +90,6 @@ std::string Trim(const std::string& text) {
   const std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string::npos) return {};
   return text.substr(start, text.find_last_not_of(" \t") - start + 1);
-}
-
-// The value of the cookie in any Cookie header, or "".
-std::string CookieValue(const Request& req, const std::string& name) {
-  auto [first, last] = req.headers.equal_range("Cookie");
-  for (auto it = first; it != last; ++it) {
-    std::istringstream pairs(it->second);
-    std::string pair;
-    while (std::getline(pairs, pair, ';')) {
-      pair = Trim(pair);
-      if (pair.size() > name.size() && pair.compare(0, name.size(), name) == 0 && pair[name.size()] == '=')
-        return pair.substr(name.size() + 1);
-    }
-  }
-  return {};
 }
 
 const char* ContentTypeOf(const fs::path& file) {
@@ -308,9 +292,10 @@ void TWebHost::TImpl::SetUpServer() {
       {"Cache-Control", "no-store"},
       {"X-Content-Type-Options", "nosniff"},
       {"Content-Security-Policy",
-       "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; media-src 'self' blob: data:"},
+       "default-src 'self'; img-src 'self' data: blob:; style-src 'self'; script-src 'self'; media-src 'self' blob: data:"},
       {"Referrer-Policy", "no-referrer"},
       {"X-Frame-Options", "DENY"},
+      {"Cross-Origin-Resource-Policy", "same-origin"},
   });
   FServer.set_pre_routing_handler([this](const Request& req, Response& res) { return Screen(req, res); });
   FServer.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
@@ -358,22 +343,10 @@ THandlerResponse TWebHost::TImpl::Screen(const Request& req, Response& res) cons
   if (req.has_header("Origin") && Lower(req.get_header_value("Origin")) != "http://" + host)
     return refuse(403, "requests from another origin are refused");
 
-  if (req.path == "/" && req.has_param("token")) {
-    if (!SameToken(req.get_param_value("token"), FToken)) return refuse(401, kOpenTheAddress);
-    res.status = 303;
-    res.set_header("Location", "/");
-    res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + FToken + "; Path=/; HttpOnly; SameSite=Strict");
-    return THandlerResponse::Handled;
-  }
-  const std::string given =
-      req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader) : CookieValue(req, kTokenCookie);
-  if (!SameToken(given, FToken)) {
-    if (req.path != "/") return refuse(401, kOpenTheAddress);
-    res.status = 401;
-    res.set_content(std::string("<!DOCTYPE html><title>zarvo-ide</title><p>") + kOpenTheAddress + ".</p>",
-                    "text/html; charset=utf-8");
-    return THandlerResponse::Handled;
-  }
+  // The page and its assets are the project's own public files: a page can
+  // send no header before its script runs. Everything else needs the token.
+  const bool publicFile = req.method == "GET" && (req.path == "/" || req.path.rfind("/assets/", 0) == 0);
+  if (!publicFile && !SameToken(req.get_header_value(kTokenHeader), FToken)) return refuse(401, kOpenTheAddress);
 
   // The server reads a body of a known length, skipping one beyond the
   // limit (413); one of unknown length it would read without end.
@@ -523,7 +496,7 @@ int TWebHost::Port() const { return FImpl->Port(); }
 
 const std::string& TWebHost::Token() const { return FImpl->Token(); }
 
-std::string TWebHost::Address() const { return "http://127.0.0.1:" + std::to_string(Port()) + "/?token=" + Token(); }
+std::string TWebHost::Address() const { return "http://127.0.0.1:" + std::to_string(Port()) + "/#token=" + Token(); }
 
 void TWebHost::Run() { FImpl->Run(); }
 
