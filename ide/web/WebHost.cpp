@@ -1,27 +1,24 @@
 #include "ide/web/WebHost.h"
 
 #include <sys/random.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
-
-#include <httplib.h>
 
 #include "ide/web/BrowserWidgetset.h"
 #include "ide/web/GuiBridge.h"
+#include "ide/web/HttpServer.h"
 #include "ide/web/WebImages.h"
 #include "ide/web/WebSession.h"
 #include "vcl/Forms.h"
@@ -35,13 +32,8 @@ namespace Ide::Web {
 namespace {
 
 namespace fs = std::filesystem;
-using httplib::Request;
-using httplib::Response;
-using THandlerResponse = httplib::Server::HandlerResponse;
 
 constexpr std::size_t kMaxBody = 1u << 20;
-// Every open event stream holds a worker; the rest serve requests.
-constexpr std::size_t kWorkers = kMaxEventStreams + 16;
 constexpr auto kPingInterval = std::chrono::seconds(15);
 constexpr const char* kTokenHeader = "X-Zv-Token";
 constexpr const char* kOpenTheAddress = "Open the address that zarvo-ide printed";
@@ -50,9 +42,31 @@ constexpr const char* kFontLicence = "/usr/share/doc/fonts-liberation2/copyright
 
 std::string Json(const TJson& value) { return value.dump(-1, ' ', false, TJson::error_handler_t::replace); }
 
-void SetError(Response& res, int status, const std::string& message) {
-  res.status = status;
-  res.set_content(Json({{"error", message}}), "application/json");
+THttpResponse Error(int status, const std::string& message) {
+  THttpResponse res;
+  res.Status = status;
+  res.SetBody(Json({{"error", message}}), "application/json");
+  return res;
+}
+
+THttpServerOptions ServerOptions() {
+  THttpServerOptions options;
+  options.MaxBody = kMaxBody;
+  options.MaxStreams = kMaxEventStreams;
+  options.PingInterval = kPingInterval;
+  options.DefaultHeaders = {
+      {"Cache-Control", "no-store"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Content-Security-Policy",
+       "default-src 'self'; img-src 'self' data: blob:; style-src 'self'; script-src 'self'; media-src 'self' blob: "
+       "data:"},
+      {"Referrer-Policy", "no-referrer"},
+      {"X-Frame-Options", "DENY"},
+      {"Cross-Origin-Resource-Policy", "same-origin"},
+      {"Accept-Ranges", "none"},
+  };
+  options.MakeError = Error;
+  return options;
 }
 
 std::string NewToken() {
@@ -116,18 +130,6 @@ bool ReadFile(const fs::path& file, std::string& content) {
   return !in.bad();
 }
 
-const char* StatusText(int status) {
-  switch (status) {
-    case 400: return "bad request";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 413: return "the body is larger than 1 MiB";
-    case 414: return "the address is too long";
-    case 503: return "the designer is not available";
-    default: return status < 500 ? "refused" : "internal error";
-  }
-}
-
 }  // namespace
 
 std::string DefaultWebDir() {
@@ -153,13 +155,15 @@ class TWebHost::TImpl {
  private:
   void Bind(const TWebHostOptions& options);
   void BuildAssets();
-  void SetUpServer();
-  THandlerResponse Screen(const Request& req, Response& res) const;
-  void ServeFile(const fs::path& file, Response& res) const;
-  void ServeBlob(const TBlobStore& store, const std::string& name, Response& res) const;
-  void ServeSound(const std::string& id, Response& res) const;
-  void ServeEvents(Response& res);
-  void ServeWork(const Request& req, Response& res, TAnswer (TWebSession::*work)(const TJson&));
+  THttpResponse Handle(const THttpRequest& req);
+  std::optional<THttpResponse> Screen(const THttpRequest& req) const;
+  THttpResponse Route(const THttpRequest& req);
+  THttpResponse ServeFile(const fs::path& file) const;
+  THttpResponse ServeBlob(const TBlobStore& store, const std::string& name) const;
+  THttpResponse ServeSound(const std::string& id) const;
+  THttpResponse ServeState();
+  THttpResponse ServeEvents();
+  THttpResponse ServeWork(const THttpRequest& req, TAnswer (TWebSession::*work)(const TJson&));
   void Idle();
   void Publish();
   void Stop();
@@ -191,17 +195,16 @@ class TWebHost::TImpl {
   };
   static constexpr std::string_view kEventHead = "event: state\ndata: ";
   std::mutex FStateLock;
-  std::condition_variable FStateChanged;
   std::shared_ptr<const TPublished> FPublished = std::make_shared<TPublished>();
+  // The open event streams; each gets every newly published state.
+  std::vector<std::shared_ptr<THttpStream>> FStreams;
   bool FStopping = false;
   // GUI thread: the last state without its version.
   std::string FStateBody;
 
-  std::atomic<int> FStreams = 0;
-  httplib::Server FServer;
+  THttpServer FServer;
   int FPort = 0;
-  std::thread FListener;
-  std::atomic<bool> FListenerDone = false;
+  bool FServing = false;
 };
 
 TWebHost::TImpl::TImpl(const TWebHostOptions& options, std::ostream& log)
@@ -209,10 +212,10 @@ TWebHost::TImpl::TImpl(const TWebHostOptions& options, std::ostream& log)
       FGuiThread(Windows::GetCurrentThreadId()),
       FToken(NewToken()),
       FWebDir(options.WebDir.empty() ? DefaultWebDir() : options.WebDir),
-      FCallTimeout(options.CallTimeout) {
+      FCallTimeout(options.CallTimeout),
+      FServer(ServerOptions(), [this](const THttpRequest& req) { return Handle(req); }) {
   Controls::SetWidgetset(&FWidgetset);
   try {
-    SetUpServer();
     Bind(options);
     BuildAssets();
     FSession = std::make_unique<TWebSession>(FPaletteBitmaps);
@@ -234,10 +237,10 @@ TWebHost::TImpl::~TImpl() {
 
 void TWebHost::TImpl::Bind(const TWebHostOptions& options) {
   if (options.Port == 0) {
-    FPort = std::max(0, FServer.bind_to_any_port("127.0.0.1"));
+    FPort = FServer.Bind("127.0.0.1", 0);
   } else {
     for (int i = 0; i < std::max(1, options.PortTries) && !FPort; ++i)
-      if (FServer.bind_to_port("127.0.0.1", options.Port + i)) FPort = options.Port + i;
+      FPort = FServer.Bind("127.0.0.1", options.Port + i);
   }
   if (FPort) {
     const std::string port = std::to_string(FPort);
@@ -275,142 +278,126 @@ void TWebHost::TImpl::BuildAssets() {
   add("Liberation-LICENSE", kFontLicence);
 }
 
-void TWebHost::TImpl::SetUpServer() {
-  FServer.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  // Only SO_REUSEADDR: another process must never share the port.
-  FServer.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  // Answers go out in pieces (head, body, chunks): without this each piece
-  // after the first waits for the reader's delayed acknowledgement.
-  FServer.set_tcp_nodelay(true);
-  FServer.set_keep_alive_timeout(2);
-  FServer.set_keep_alive_max_count(1000);
-  FServer.set_payload_max_length(kMaxBody);
-  FServer.set_default_headers({
-      {"Cache-Control", "no-store"},
-      {"X-Content-Type-Options", "nosniff"},
-      {"Content-Security-Policy",
-       "default-src 'self'; img-src 'self' data: blob:; style-src 'self'; script-src 'self'; media-src 'self' blob: data:"},
-      {"Referrer-Policy", "no-referrer"},
-      {"X-Frame-Options", "DENY"},
-      {"Cross-Origin-Resource-Policy", "same-origin"},
-  });
-  FServer.set_pre_routing_handler([this](const Request& req, Response& res) { return Screen(req, res); });
-  FServer.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
-    if (!res.body.empty()) return THandlerResponse::Unhandled;
-    SetError(res, res.status, StatusText(res.status));
-    return THandlerResponse::Handled;
-  }));
-  FServer.set_exception_handler(
-      [](const Request&, Response& res, std::exception_ptr) { SetError(res, 500, "internal error"); });
-
-  FServer.Get("/", [this](const Request&, Response& res) { ServeFile(FWebDir / "index.html", res); });
-  FServer.Get("/assets/(.*)", [this](const Request& req, Response& res) {
-    auto it = FAssets.find(req.matches[1].str());
-    if (it == FAssets.end()) return SetError(res, 404, "no such asset");
-    ServeFile(it->second, res);
-  });
-  FServer.Get("/api/state", [this](const Request&, Response& res) {
-    std::shared_ptr<const TPublished> state;
-    {
-      std::lock_guard lock(FStateLock);
-      state = FPublished;
-    }
-    const std::string_view text = state->Text();
-    res.set_content(text.data(), text.size(), "application/json");
-  });
-  FServer.Get("/api/events", [this](const Request&, Response& res) { ServeEvents(res); });
-  FServer.Get("/api/bitmap/(.*)",
-              [this](const Request& req, Response& res) { ServeBlob(FPaletteBitmaps, req.matches[1].str(), res); });
-  FServer.Get("/api/image/(.*)",
-              [this](const Request& req, Response& res) { ServeBlob(FImages, req.matches[1].str(), res); });
-  FServer.Get("/api/sound/(.*)", [this](const Request& req, Response& res) { ServeSound(req.matches[1].str(), res); });
-  FServer.Post("/api/command",
-               [this](const Request& req, Response& res) { ServeWork(req, res, &TWebSession::Command); });
-  FServer.Post("/api/input", [this](const Request& req, Response& res) { ServeWork(req, res, &TWebSession::Input); });
+THttpResponse TWebHost::TImpl::Handle(const THttpRequest& req) {
+  if (std::optional<THttpResponse> refused = Screen(req)) return std::move(*refused);
+  THttpResponse res = Route(req);
+  res.Trusted = SameToken(req.Header(kTokenHeader), FToken);
+  return res;
 }
 
-THandlerResponse TWebHost::TImpl::Screen(const Request& req, Response& res) const {
-  auto refuse = [&res](int status, const std::string& message) {
-    SetError(res, status, message);
-    return THandlerResponse::Handled;
-  };
-  const std::string host = Lower(req.get_header_value("Host"));
+std::optional<THttpResponse> TWebHost::TImpl::Screen(const THttpRequest& req) const {
+  const std::string host = Lower(req.Header("Host"));
   if (std::find(FHosts.begin(), FHosts.end(), host) == FHosts.end())
-    return refuse(403, "this server answers only to " + FHosts.front());
-  if (req.has_header("Origin") && Lower(req.get_header_value("Origin")) != "http://" + host)
-    return refuse(403, "requests from another origin are refused");
-
+    return Error(403, "this server answers only to " + FHosts.front());
+  if (req.HasHeader("Origin") && Lower(req.Header("Origin")) != "http://" + host)
+    return Error(403, "requests from another origin are refused");
   // The page and its assets are the project's own public files: a page can
   // send no header before its script runs. Everything else needs the token.
-  const bool publicFile = req.method == "GET" && (req.path == "/" || req.path.rfind("/assets/", 0) == 0);
-  if (!publicFile && !SameToken(req.get_header_value(kTokenHeader), FToken)) return refuse(401, kOpenTheAddress);
-
-  // The server reads a body of a known length, skipping one beyond the
-  // limit (413); one of unknown length it would read without end.
-  if (req.method == "POST" && (req.has_header("Transfer-Encoding") || !req.has_header("Content-Length")))
-    return refuse(411, "the body needs a Content-Length");
-  return THandlerResponse::Unhandled;
+  // Cookies count for nothing: a host's cookies reach all its ports.
+  const bool read = req.Method == "GET" || req.Method == "HEAD";
+  const bool publicFile = read && (req.Path == "/" || req.Path.rfind("/assets/", 0) == 0);
+  if (!publicFile && !SameToken(req.Header(kTokenHeader), FToken)) return Error(401, kOpenTheAddress);
+  return std::nullopt;
 }
 
-void TWebHost::TImpl::ServeFile(const fs::path& file, Response& res) const {
+THttpResponse TWebHost::TImpl::Route(const THttpRequest& req) {
+  const std::string& path = req.Path;
+  auto tail = [&](std::string_view prefix) -> std::optional<std::string> {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    return path.substr(prefix.size());
+  };
+  const bool read = req.Method == "GET" || req.Method == "HEAD";
+  const bool post = req.Method == "POST";
+  auto only = [&](bool allowed, const char* methods, auto serve) {
+    if (allowed) return serve();
+    THttpResponse refused = Error(405, "method not allowed");
+    refused.Headers.emplace_back("Allow", methods);
+    return refused;
+  };
+  if (path == "/") return only(read, "GET, HEAD", [&] { return ServeFile(FWebDir / "index.html"); });
+  if (path == "/api/state") return only(read, "GET, HEAD", [&] { return ServeState(); });
+  if (path == "/api/events") return only(read, "GET", [&] { return ServeEvents(); });
+  if (path == "/api/command")
+    return only(post, "POST", [&] { return ServeWork(req, &TWebSession::Command); });
+  if (path == "/api/input") return only(post, "POST", [&] { return ServeWork(req, &TWebSession::Input); });
+  if (auto name = tail("/assets/"))
+    return only(read, "GET, HEAD", [&] {
+      auto it = FAssets.find(*name);
+      return it == FAssets.end() ? Error(404, "no such asset") : ServeFile(it->second);
+    });
+  if (auto name = tail("/api/bitmap/"))
+    return only(read, "GET, HEAD", [&] { return ServeBlob(FPaletteBitmaps, *name); });
+  if (auto name = tail("/api/image/")) return only(read, "GET, HEAD", [&] { return ServeBlob(FImages, *name); });
+  if (auto id = tail("/api/sound/")) return only(read, "GET, HEAD", [&] { return ServeSound(*id); });
+  return Error(404, "not found");
+}
+
+THttpResponse TWebHost::TImpl::ServeFile(const fs::path& file) const {
   std::string content;
-  if (!ReadFile(file, content)) return SetError(res, 404, "no such file");
-  res.set_content(std::move(content), ContentTypeOf(file));
+  if (!ReadFile(file, content)) return Error(404, "no such file");
+  THttpResponse res;
+  res.SetBody(std::move(content), ContentTypeOf(file));
+  return res;
 }
 
-void TWebHost::TImpl::ServeBlob(const TBlobStore& store, const std::string& name, Response& res) const {
+THttpResponse TWebHost::TImpl::ServeBlob(const TBlobStore& store, const std::string& name) const {
   TBlob blob = store.Find(name);
-  if (!blob) return SetError(res, 404, "no such picture");
-  res.set_content(*blob, "image/bmp");
+  if (!blob) return Error(404, "no such picture");
+  THttpResponse res;
+  res.SetBody(blob, *blob, "image/bmp");
+  return res;
 }
 
-void TWebHost::TImpl::ServeSound(const std::string& id, Response& res) const {
+THttpResponse TWebHost::TImpl::ServeSound(const std::string& id) const {
   std::uint64_t number = 0;
   const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
   std::shared_ptr<const std::string> bytes;
   if (error == std::errc() && end == id.data() + id.size() && !id.empty() && id[0] != '0')
     bytes = FWidgetset.SoundBytes(number);
-  if (!bytes) return SetError(res, 404, "no such sound");
-  res.set_content(*bytes, "audio/wav");
+  if (!bytes) return Error(404, "no such sound");
+  THttpResponse res;
+  res.SetBody(bytes, *bytes, "audio/wav");
+  return res;
 }
 
-void TWebHost::TImpl::ServeEvents(Response& res) {
-  if (++FStreams > kMaxEventStreams) {
-    --FStreams;
-    return SetError(res, 503, "too many event streams");
+THttpResponse TWebHost::TImpl::ServeState() {
+  std::shared_ptr<const TPublished> state;
+  {
+    std::lock_guard lock(FStateLock);
+    state = FPublished;
   }
-  res.set_chunked_content_provider(
-      "text/event-stream",
-      [this, sent = std::uint64_t(0)](std::size_t, httplib::DataSink& sink) mutable {
-        std::unique_lock lock(FStateLock);
-        const bool news =
-            FStateChanged.wait_for(lock, kPingInterval, [&] { return FStopping || FPublished->Version != sent; });
-        if (FStopping) return false;
-        if (!news) {
-          lock.unlock();
-          return sink.write(": ping\n\n", 8);
-        }
-        std::shared_ptr<const TPublished> state = FPublished;
-        lock.unlock();
-        sent = state->Version;
-        return sink.write(state->Event.data(), state->Event.size());
-      },
-      [this](bool) { --FStreams; });
+  THttpResponse res;
+  const std::string_view text = state->Text();
+  res.SetBody(state, text, "application/json");
+  return res;
 }
 
-void TWebHost::TImpl::ServeWork(const Request& req, Response& res, TAnswer (TWebSession::*work)(const TJson&)) {
-  const std::string type = req.get_header_value("Content-Type");
+THttpResponse TWebHost::TImpl::ServeEvents() {
+  THttpResponse res;
+  res.ContentType = "text/event-stream";
+  res.OnStream = [this](std::shared_ptr<THttpStream> stream) {
+    std::lock_guard lock(FStateLock);
+    if (FStopping) return;
+    // Streams whose peers went are dropped here and in Publish.
+    std::erase_if(FStreams, [](const auto& s) { return !s->Open(); });
+    stream->Send(std::shared_ptr<const std::string>(FPublished, &FPublished->Event));
+    FStreams.push_back(std::move(stream));
+  };
+  return res;
+}
+
+THttpResponse TWebHost::TImpl::ServeWork(const THttpRequest& req, TAnswer (TWebSession::*work)(const TJson&)) {
+  const std::string type = req.Header("Content-Type");
   if (Lower(Trim(type.substr(0, type.find(';')))) != "application/json")
-    return SetError(res, 415, "the body must be application/json");
-  TJson request = TJson::parse(req.body, nullptr, false);
-  if (request.is_discarded() || !request.is_object()) return SetError(res, 400, "the body must be a JSON object");
+    return Error(415, "the body must be application/json");
+  TJson request = TJson::parse(req.Body, nullptr, false);
+  if (request.is_discarded() || !request.is_object()) return Error(400, "the body must be a JSON object");
   TAnswer answer = FBridge.Call([this, work, request = std::move(request)] { return (FSession.get()->*work)(request); },
                                 FCallTimeout);
-  res.status = answer.Status;
-  res.set_content(Json(answer.Body), "application/json");
+  THttpResponse res;
+  res.Status = answer.Status;
+  res.SetBody(Json(answer.Body), "application/json");
+  return res;
 }
 
 void TWebHost::TImpl::Run() {
@@ -420,10 +407,8 @@ void TWebHost::TImpl::Run() {
     FSession->ShowMessage(e.ClassName(), e.Message());
     FWidgetset.MarkDirty();
   };
-  FListener = std::thread([this] {
-    FServer.listen_after_bind();
-    FListenerDone = true;
-  });
+  FServer.Start();
+  FServing = true;
   while (!FQuit) app->HandleMessage();
   Stop();
   app->OnInputWanted = nullptr;
@@ -465,11 +450,13 @@ void TWebHost::TImpl::Publish() {
     const std::string head = std::string(kEventHead) + "{\"version\":" + std::to_string(version) + ",";
     state->Event.reserve(head.size() + FStateBody.size() + 1);
     state->Event.append(head).append(FStateBody, 1).append("\n\n");
-    {
-      std::lock_guard lock(FStateLock);
-      FPublished = std::move(state);
-    }
-    FStateChanged.notify_all();
+    const std::shared_ptr<const std::string> event(state, &state->Event);
+    std::lock_guard lock(FStateLock);
+    FPublished = std::move(state);
+    std::erase_if(FStreams, [](const auto& s) { return !s->Open(); });
+    // Under the lock, so that a stream that opens meanwhile gets the states
+    // in their order.
+    for (const auto& stream : FStreams) stream->Send(event);
   }
   FBridge.Published(version);
 }
@@ -479,13 +466,10 @@ void TWebHost::TImpl::Stop() {
   {
     std::lock_guard lock(FStateLock);
     FStopping = true;
+    FStreams.clear();
   }
-  FStateChanged.notify_all();
-  if (!FListener.joinable()) return;
-  // stop() ends only a server that already listens.
-  while (!FServer.is_running() && !FListenerDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  FServer.stop();
-  FListener.join();
+  if (FServing) FServer.Stop();
+  FServing = false;
 }
 
 TWebHost::TWebHost(const TWebHostOptions& options, std::ostream& log) : FImpl(std::make_unique<TImpl>(options, log)) {}

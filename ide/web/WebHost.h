@@ -5,35 +5,66 @@
 // Threads
 // - The GUI thread (the one that makes the host and calls Run) runs the
 //   designer and every modal loop: Forms::Application()->HandleMessage() in
-//   a loop until Quit. HTTP worker threads never touch the model: they hand
-//   work to the GUI thread (GuiBridge.h) and wait for its answer, 503 when
-//   none comes within the timeout. Dialog input goes as the messages of
-//   vcl/Input.h (PostInput, PostInputText, WM_CLOSE) to the control's
-//   window, the same queue and code path that the batch designer uses.
+//   a loop until Quit. The HTTP server (HttpServer.h) serves connections on
+//   an I/O thread of its own and runs each whole request on a small pool of
+//   workers, which never touch the model: they hand work to the GUI thread
+//   (GuiBridge.h) and wait for its answer, 503 when none comes within the
+//   timeout. Dialog input goes as the messages of vcl/Input.h (PostInput,
+//   PostInputText, WM_CLOSE) to the control's window, the same queue and
+//   code path that the batch designer uses.
 // - Once the GUI thread is idle (after the idle work, in OnInputWanted) it
 //   builds the state if anything may have changed, and publishes it with a
 //   new version when it differs from the last one.
+//
+// Connections (HttpServer.h has the rules): a whole request must arrive
+// within 10 s; slow or idle connections hold no thread; untrusted
+// connections (none of whose requests carried the token) are limited to 64
+// in all and 32 per peer address, the oldest waiting one giving way to a
+// new one, so that they never keep the page out; requests on a connection
+// are answered in order (pipelining); an event stream's slot is free as
+// soon as its peer is gone. Quit ends every connection at once.
 //
 // Security, on every request, before anything else, in this order:
 // - Host must be 127.0.0.1:PORT, localhost:PORT or [::1]:PORT, else 403.
 // - An Origin header, when present, must be http:// followed by that Host,
 //   else 403.
-// - The token (32 random bytes from getrandom, as hex): GET /?token=T with
-//   the right token sets the cookie `zv_token=T; Path=/; HttpOnly;
-//   SameSite=Strict` and redirects (303) to /; a wrong one is 401. Every
-//   other request needs that cookie, or the header X-Zv-Token: T; else 401
-//   "Open the address that zarvo-ide printed" (HTML for GET /, JSON
-//   otherwise). Compared in constant time.
+// - The token (32 random bytes from getrandom, as hex) travels only in the
+//   header X-Zv-Token: T, compared in constant time. The printed address
+//   carries it after '#' (http://127.0.0.1:PORT/#token=T), which no request
+//   sends; the page keeps it for its tab (sessionStorage) and sends the
+//   header on every request, the event stream's included. Cookies count for
+//   nothing (a host's cookies reach every port of it), and the host sets
+//   none. GET or HEAD of / and of /assets/NAME need no token: they are the
+//   project's own public files, which a page must load before its script
+//   can send a header. Every other request without the token is 401
+//   {"error":"Open the address that zarvo-ide printed"}.
 // - POST: a Content-Length (no chunked body), else 411; at most 1 MiB,
 //   else 413; Content-Type application/json (parameters allowed), else 415;
 //   the body a JSON object, else 400.
-// - Every 4xx and 5xx body is {"error":"message"}, except the 401 of GET /;
-//   a refused request changes nothing.
+// - Every 4xx and 5xx body is {"error":"message"}; a refused request
+//   changes nothing.
 // - Every response carries Cache-Control: no-store,
 //   X-Content-Type-Options: nosniff, Content-Security-Policy: default-src
-//   'self'; img-src 'self' data:; style-src 'self'; script-src 'self';
+//   'self'; img-src 'self' data: blob:; style-src 'self'; script-src 'self';
 //   media-src 'self' blob: data:, Referrer-Policy: no-referrer,
-//   X-Frame-Options: DENY.
+//   X-Frame-Options: DENY, Cross-Origin-Resource-Policy: same-origin and
+//   Accept-Ranges: none. Range is never honoured: an answer is its whole
+//   body, once.
+//
+// What a page of another local origin (another port of 127.0.0.1, or
+// localhost) can do, and what it cannot:
+// - It cannot read anything of the API: it has no token (the token is in
+//   no cookie, no URL that a request carries, no Referer), and without CORS
+//   headers the browser keeps any answer from it.
+// - It cannot change anything: its POSTs carry its own Origin (403) and no
+//   token (401); a form post or navigation sends no header either.
+// - It cannot embed the API's answers (an image of /api/bitmap/..., a
+//   sound): they need the token, and every answer is same-origin only
+//   (Cross-Origin-Resource-Policy) and refuses framing (X-Frame-Options).
+// - It can load the public page and assets as any local program can (they
+//   are the project's files), and it can plant cookies for 127.0.0.1, which
+//   change nothing. It can open connections, which the limits above keep
+//   from starving the page.
 //
 // Routes
 // - GET / : web/index.html.
@@ -47,10 +78,10 @@
 //   -Italic, -BoldItalic (.ttf) from /usr/share/fonts/truetype/liberation2/
 //   with their licence as Liberation-LICENSE. Anything else is 404.
 // - GET /api/state : the state JSON (below).
-// - GET /api/events : text/event-stream; `event: state`, `data: STATE` (one
-//   line) at once and after every new version (a slow reader gets the
-//   newest, not every one); `: ping` every 15 s. Each open stream holds a
-//   worker thread; beyond kMaxEventStreams streams a new one is 503.
+// - GET /api/events : text/event-stream (chunked); `event: state`,
+//   `data: STATE` (one line) at once and after every new version (a slow
+//   reader gets the newest, not every one); `: ping` after 15 s without an
+//   event. Beyond kMaxEventStreams open streams a new one is 503.
 // - GET /api/bitmap/CLASSNAME : the class's palette bitmap (the BITMAP
 //   resource named as the upper-cased class name in the package that
 //   registered it) as a .bmp file (image/bmp); 404 without one.
@@ -174,7 +205,7 @@ class TWebHost {
 
   int Port() const;
   const std::string& Token() const;
-  // http://127.0.0.1:PORT/?token=TOKEN
+  // http://127.0.0.1:PORT/#token=TOKEN
   std::string Address() const;
 
   // On the GUI thread: serves until Quit, closing any open dialog then

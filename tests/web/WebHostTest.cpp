@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rtl/Resources.h"
+#include "support/RawHttp.h"
 
 namespace {
 
@@ -141,28 +143,38 @@ class WebHostTest : public ::testing::Test {
   }
 };
 
-TEST_F(WebHostTest, RedirectSetsTheCookieThatLaterRequestsCarry) {
-  httplib::Client client = Client(false);
-  auto wrong = client.Get(("/?token=" + std::string(Token().size(), '0')).c_str());
-  ASSERT_TRUE(wrong);
-  EXPECT_EQ(wrong->status, 401);
+TEST_F(WebHostTest, TheTokenCountsOnlyInItsHeader) {
+  // The page itself is public: the token comes after '#', which no request
+  // carries, and the page sends it as a header from then on.
+  for (const char* path : {"/", "/?token=x"}) {
+    auto page = Client(false).Get(path);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->body, kIndex);
+    EXPECT_FALSE(page->has_header("Set-Cookie"));
+  }
+  const std::string address = THostEnvironment::Host->Address();
+  EXPECT_EQ(address, "http://127.0.0.1:" + std::to_string(Port()) + "/#token=" + Token());
 
-  auto redirect = client.Get(("/?token=" + Token()).c_str());
-  ASSERT_TRUE(redirect);
-  EXPECT_EQ(redirect->status, 303);
-  EXPECT_EQ(redirect->get_header_value("Location"), "/");
-  const std::string cookie = redirect->get_header_value("Set-Cookie");
-  EXPECT_EQ(cookie, "zv_token=" + Token() + "; Path=/; HttpOnly; SameSite=Strict");
-
-  const httplib::Headers withCookie = {{"Cookie", "theme=classic; " + cookie.substr(0, cookie.find(';'))}};
-  auto page = client.Get("/", withCookie);
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(page->body, kIndex);
-  auto state = client.Get("/api/state", withCookie);
-  ASSERT_TRUE(state);
-  EXPECT_EQ(state->status, 200);
-  EXPECT_EQ(TJson::parse(state->body)["form"]["name"], "Form1");
+  struct TCase {
+    const char* Name;
+    httplib::Headers Headers;
+    int Status;
+  };
+  const TCase cases[] = {
+      {"the token in a cookie", {{"Cookie", "zv_token=" + Token()}}, 401},
+      {"the token in the query", {}, 401},
+      {"a planted cookie beside the header", {{"Cookie", "zv_token=x; zv_token=" + Token()}, {"X-Zv-Token", Token()}}, 200},
+      {"the header", {{"X-Zv-Token", Token()}}, 200},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = c.Headers.empty() ? "/api/state?token=" + Token() : "/api/state";
+    auto res = Client(false).Get(path, c.Headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.Status);
+    EXPECT_FALSE(res->has_header("Set-Cookie"));
+  }
 }
 
 TEST_F(WebHostTest, EveryAnswerCarriesTheSecurityHeaders) {
@@ -170,19 +182,26 @@ TEST_F(WebHostTest, EveryAnswerCarriesTheSecurityHeaders) {
       {"Cache-Control", "no-store"},
       {"X-Content-Type-Options", "nosniff"},
       {"Content-Security-Policy",
-       "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; media-src 'self' blob: data:"},
+       "default-src 'self'; img-src 'self' data: blob:; style-src 'self'; script-src 'self'; media-src 'self' blob: "
+       "data:"},
       {"Referrer-Policy", "no-referrer"},
       {"X-Frame-Options", "DENY"},
+      {"Cross-Origin-Resource-Policy", "same-origin"},
+      {"Accept-Ranges", "none"},
   };
   struct TCase {
     const char* Path;
     bool WithToken;
     int Status;
+    std::string Body;  // a POST when not empty
   };
-  for (const TCase& c : {TCase{"/api/state", true, 200}, TCase{"/assets/nothing.js", true, 404},
-                         TCase{"/api/state", false, 401}, TCase{"/", true, 200}}) {
+  for (const TCase& c : {TCase{"/api/state", true, 200, ""}, TCase{"/assets/nothing.js", true, 404, ""},
+                         TCase{"/api/state", false, 401, ""}, TCase{"/", false, 200, ""},
+                         TCase{"/api/bitmap/TZvTCPServer", true, 200, ""},
+                         TCase{"/api/command", true, 413, std::string((1u << 20) + 1, ' ')}}) {
     SCOPED_TRACE(c.Path);
-    auto res = Client(c.WithToken).Get(c.Path);
+    auto res = c.Body.empty() ? Client(c.WithToken).Get(c.Path)
+                              : Client(c.WithToken).Post(c.Path, c.Body, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.Status);
     for (const auto& [name, value] : headers) EXPECT_EQ(res->get_header_value(name), value) << name;
@@ -205,7 +224,8 @@ class RefusalTest : public WebHostTest, public ::testing::WithParamInterface<TRe
 
 std::string FillIn(std::string text) {
   for (auto [key, value] : {std::pair<std::string, std::string>{"{host}", HostHeader()},
-                            std::pair<std::string, std::string>{"{port}", std::to_string(Port())}})
+                            std::pair<std::string, std::string>{"{port}", std::to_string(Port())},
+                            std::pair<std::string, std::string>{"{token}", Token()}})
     for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   return text;
 }
@@ -239,6 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusal{"NoToken", "/api/state", {}, false, nullptr, "", 401},
         TRefusal{"WrongToken", "/api/state", {{"X-Zv-Token", kNoToken}}, false, nullptr, "", 401},
         TRefusal{"WrongCookie", "/api/state", {{"Cookie", "zv_token=" + kNoToken}}, false, nullptr, "", 401},
+        TRefusal{"TokenOnlyInACookie", "/api/command", {{"Cookie", "zv_token={token}"}}, false, "application/json",
+                 R"({"cmd":"new"})", 401},
+        TRefusal{"NoTokenForABitmap", "/api/bitmap/TZvTCPServer", {}, false, nullptr, "", 401},
+        TRefusal{"PostToThePage", "/", {}, true, "application/json", R"({"cmd":"new"})", 405},
+        TRefusal{"BothLengthAndChunked", "/api/command", {{"Transfer-Encoding", "chunked"}}, true,
+                 "application/json", R"({"cmd":"new"})", 400},
         TRefusal{"NoTokenToPost", "/api/command", {}, false, "application/json", R"({"cmd":"new"})", 401},
         TRefusal{"OtherOrigin", "/api/command", {{"Origin", "http://evil.example"}}, true, "application/json",
                  R"({"cmd":"new"})", 403},
@@ -437,7 +463,9 @@ TEST_F(WebHostTest, PlayedSoundsAreInTheStateAndServed) {
   for (std::size_t i = 0; i < sounds.size(); ++i) {
     EXPECT_EQ(sounds[i]["name"], "ZVBEEP");
     EXPECT_EQ(sounds[i]["url"], "/api/sound/" + std::to_string(sounds[i]["id"].get<long long>()));
-    if (i) EXPECT_EQ(sounds[i]["id"], sounds[i - 1]["id"].get<long long>() + 1);
+    if (i) {
+      EXPECT_EQ(sounds[i]["id"], sounds[i - 1]["id"].get<long long>() + 1);
+    }
   }
   std::ifstream file(fs::path(ZV_SOURCE_DIR) / "tests/package/ZvTestBeep.wav", std::ios::binary);
   const std::string wave((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -496,6 +524,77 @@ TEST_F(WebHostTest, EventStreamSendsTheNewVersionAfterAnInput) {
   reader.join();
 }
 
+TEST_F(WebHostTest, SlowAndIdleConnectionsCannotStarveThePage) {
+  // As many slow senders as the old server had workers, and a crowd of idle
+  // connections, all from the page's own address.
+  std::vector<::Test::TRawConnection> crowd;
+  for (int i = 0; i < 40; ++i) {
+    crowd.emplace_back(Port());
+    crowd.back().Send("GET /api/state HTTP/1.1\r\nHost: " + HostHeader() + "\r\n");
+  }
+  for (int i = 0; i < 200; ++i) crowd.emplace_back(Port());
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < 40; ++i) crowd[i].Send("X-Slow: " + std::to_string(round) + "\r\n");
+    httplib::Client client = Client();
+    client.set_connection_timeout(2);
+    client.set_read_timeout(2);
+    auto state = client.Get("/api/state");
+    ASSERT_TRUE(state) << httplib::to_string(state.error());
+    EXPECT_EQ(state->status, 200);
+    auto placed = client.Post("/api/command", R"({"cmd":"place","class":"TZvTCPServer"})", "application/json");
+    ASSERT_TRUE(placed) << httplib::to_string(placed.error());
+    EXPECT_EQ(placed->status, 200);
+  }
+  EXPECT_EQ(ComponentNames(State()).size(), 3u);
+}
+
+TEST_F(WebHostTest, ARangeOfManyPartsGetsOneCopy) {
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
+  const std::string whole = StateText();
+  std::string ranges = "bytes=0-";
+  for (int i = 0; i < 200; ++i) ranges += ",0-";
+  auto res = Client().Get("/api/state", {{"Range", ranges}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, whole);
+}
+
+TEST_F(WebHostTest, PipelinedRequestsAreAnsweredInOrder) {
+  ::Test::TRawConnection c(Port());
+  const std::string head = "Host: " + HostHeader() + "\r\nX-Zv-Token: " + Token() + "\r\n";
+  const std::string place = R"({"cmd":"place","class":"TZvTCPServer"})";
+  ASSERT_TRUE(c.Send("POST /api/command HTTP/1.1\r\n" + head + "Content-Type: application/json\r\nContent-Length: " +
+                     std::to_string(place.size()) + "\r\n\r\n" + place + "GET /api/state HTTP/1.1\r\n" + head +
+                     "\r\nGET /assets/app.js HTTP/1.1\r\n" + head + "Connection: close\r\n\r\n"));
+  const auto responses = ::Test::ParseResponses(c.Read(std::chrono::seconds(10)));
+  ASSERT_EQ(responses.size(), 3u);
+  for (const auto& r : responses) EXPECT_EQ(r.Status, 200) << r.Head;
+  EXPECT_EQ(TJson::parse(responses[0].Body)["name"], "ZvTCPServer1");
+  EXPECT_EQ(ComponentNames(TJson::parse(responses[1].Body)), std::vector<std::string>{"ZvTCPServer1"});
+  EXPECT_EQ(responses[2].Body, kAppJs);
+}
+
+TEST_F(WebHostTest, ResetStreamsFreeTheirSlotsAtOnce) {
+  const std::string request =
+      "GET /api/events HTTP/1.1\r\nHost: " + HostHeader() + "\r\nX-Zv-Token: " + Token() + "\r\n\r\n";
+  for (int round = 0; round < 2; ++round) {
+    std::vector<::Test::TRawConnection> streams;
+    for (int i = 0; i < Ide::Web::kMaxEventStreams; ++i) {
+      streams.emplace_back(Port());
+      streams.back().Send(request);
+      ASSERT_NE(streams.back().ReadUntil("event: state", std::chrono::seconds(5)).find("event: state"),
+                std::string::npos)
+          << round << " " << i;
+    }
+    for (auto& stream : streams) stream.Reset();
+    // Long before the next ping, a new stream has a slot.
+    ::Test::TRawConnection next(Port());
+    next.Send(request);
+    const std::string text = next.ReadUntil("event: state", std::chrono::seconds(1));
+    EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text.substr(0, 200);
+  }
+}
+
 // zarvo-ide itself: the address line, then a clean end on SIGTERM, also
 // with a dialog open.
 TEST(WebMainTest, EndsCleanlyOnSigterm) {
@@ -517,9 +616,10 @@ TEST(WebMainTest, EndsCleanlyOnSigterm) {
   close(out[0]);
   const std::string start = "http://127.0.0.1:";
   ASSERT_EQ(line.rfind(start, 0), 0u) << line;
-  const size_t slash = line.find("/?token=");
+  const size_t slash = line.find("/#token=");
   ASSERT_NE(slash, std::string::npos) << line;
-  httplib::Client client("127.0.0.1", std::stoi(line.substr(start.size(), slash - start.size())));
+  const int port = std::stoi(line.substr(start.size(), slash - start.size()));
+  httplib::Client client("127.0.0.1", port);
   client.set_default_headers({{"X-Zv-Token", line.substr(slash + 8)}});
   for (const char* body : {R"({"cmd":"install","package":"ZvTestDesign"})", R"({"cmd":"place","class":"TZvTestGadget"})",
                            R"({"cmd":"verb","component":"ZvTestGadget1","index":0})"}) {
@@ -527,9 +627,33 @@ TEST(WebMainTest, EndsCleanlyOnSigterm) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200) << body;
   }
+  // A sender that never finishes its head, and an open event stream.
+  ::Test::TRawConnection slow(port), stream(port);
+  slow.Send("GET / HTTP/1.1\r\n");
+  stream.Send("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Zv-Token: " +
+              line.substr(slash + 8) + "\r\n\r\n");
+  ASSERT_NE(stream.ReadUntil("event: state", std::chrono::seconds(5)).find("event: state"), std::string::npos);
+  std::atomic<bool> sending = true;
+  std::thread trickle([&] {
+    for (int i = 0; sending && i < 200; ++i) {
+      slow.Send("X-Line: " + std::to_string(i) + "\r\n");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
   kill(child, SIGTERM);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  sending = false;
+  trickle.join();
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "zarvo-ide did not end within 5 s of SIGTERM";
+  }
+  ASSERT_EQ(ended, child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -1,0 +1,267 @@
+// The designer's HTTP server on its own, with small limits, driven over
+// plain sockets: what slow, crowding, pipelining and vanishing peers get.
+#include "ide/web/HttpServer.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/RawHttp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Ide::Web::THttpRequest;
+using Ide::Web::THttpResponse;
+using Ide::Web::THttpServer;
+using Ide::Web::THttpServerOptions;
+using Ide::Web::THttpStream;
+using Test::ParseResponses;
+using Test::ReadResponses;
+using Test::TRawConnection;
+
+// Long enough for any loaded machine to send a short request at once.
+constexpr auto kAnswerWait = 5s;
+
+std::string Get(const std::string& path, const std::string& extra = "") {
+  return "GET " + path + " HTTP/1.1\r\nHost: h\r\n" + extra + "\r\n";
+}
+
+// A server whose handler answers with the method and path; a request with
+// the header "Trust: yes" is trusted, and /stream opens an event stream.
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void Start(THttpServerOptions options = {}) {
+    options.DefaultHeaders = {{"X-Test", "1"}};
+    FServer = std::make_unique<THttpServer>(std::move(options), [this](const THttpRequest& req) {
+      THttpResponse res;
+      res.Trusted = req.Header("trust") == "yes";
+      if (req.Path == "/stream") {
+        res.ContentType = "text/event-stream";
+        res.OnStream = [this](std::shared_ptr<THttpStream> stream) {
+          stream->Send(std::make_shared<const std::string>("first\n"));
+          std::lock_guard lock(FLock);
+          FStreams.push_back(std::move(stream));
+        };
+        return res;
+      }
+      res.Headers.emplace_back("X-Injected", "a\r\nSet-Cookie: x=1");
+      res.SetBody(req.Method + " " + req.Path + (req.Body.empty() ? "" : " " + req.Body), "text/plain");
+      return res;
+    });
+    FPort = FServer->Bind("127.0.0.1", 0);
+    ASSERT_GT(FPort, 0);
+    FServer->Start();
+  }
+  void TearDown() override {
+    if (FServer) FServer->Stop();
+  }
+
+  // Waits up to kAnswerWait for the count to reach `n`.
+  template <typename Count>
+  bool Becomes(Count count, std::size_t n) {
+    for (auto end = std::chrono::steady_clock::now() + kAnswerWait; std::chrono::steady_clock::now() < end;) {
+      if (count() == n) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return count() == n;
+  }
+
+  std::unique_ptr<THttpServer> FServer;
+  int FPort = 0;
+  std::mutex FLock;
+  std::vector<std::shared_ptr<THttpStream>> FStreams;
+};
+
+TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder) {
+  Start();
+  TRawConnection c(FPort);
+  ASSERT_TRUE(c.Send(Get("/a") + "POST /b HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\nbody" + Get("/c") +
+                     Get("/d", "Connection: close\r\n")));
+  const auto responses = ParseResponses(c.Read(kAnswerWait));
+  ASSERT_EQ(responses.size(), 4u);
+  EXPECT_EQ(responses[0].Body, "GET /a");
+  EXPECT_EQ(responses[1].Body, "POST /b body");
+  EXPECT_EQ(responses[2].Body, "GET /c");
+  EXPECT_EQ(responses[3].Body, "GET /d");
+  EXPECT_EQ(responses[3].Header("Connection"), "close");
+  for (const auto& r : responses) {
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Header("X-Test"), "1");
+    // A handler's header text cannot end its line.
+    EXPECT_EQ(r.Header("Set-Cookie"), "");
+  }
+}
+
+TEST_F(HttpServerTest, HeadAnnouncesTheLengthWithoutTheBody) {
+  Start();
+  TRawConnection c(FPort);
+  ASSERT_TRUE(c.Send("HEAD /d HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"));
+  const std::string text = c.Read(kAnswerWait);
+  EXPECT_NE(text.find("\r\nContent-Length: 7\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\r\n\r\n") + 4, text.size()) << text;
+}
+
+TEST_F(HttpServerTest, RangeIsNotHonoured) {
+  Start();
+  TRawConnection c(FPort);
+  std::string ranges = "Range: bytes=0-";
+  for (int i = 0; i < 200; ++i) ranges += ",0-";
+  ASSERT_TRUE(c.Send(Get("/whole", ranges + "\r\nConnection: close\r\n")));
+  const auto responses = ParseResponses(c.Read(kAnswerWait));
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].Status, 200);
+  EXPECT_EQ(responses[0].Body, "GET /whole");
+}
+
+// Requests the server refuses itself, each closing its connection.
+struct TRefused {
+  const char* Name;
+  std::string Request;
+  int Status;
+};
+
+class HttpServerRefusalTest : public HttpServerTest, public ::testing::WithParamInterface<TRefused> {};
+
+TEST_P(HttpServerRefusalTest, AnswersAndCloses) {
+  THttpServerOptions options;
+  options.MaxHead = 1024;
+  options.MaxBody = 1000;
+  Start(options);
+  TRawConnection c(FPort);
+  ASSERT_TRUE(c.Send(GetParam().Request));
+  const auto responses = ParseResponses(c.Read(kAnswerWait));
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].Status, GetParam().Status);
+  EXPECT_EQ(responses[0].Header("Connection"), "close");
+  EXPECT_TRUE(c.ClosedWithin(kAnswerWait));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, HttpServerRefusalTest,
+    ::testing::Values(
+        TRefused{"HeadTooLarge", Get("/", "X-Pad: " + std::string(2000, 'x') + "\r\n"), 431},
+        TRefused{"BodyTooLarge", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'x'),
+                 413},
+        TRefused{"BodyTooLargeAnnouncedOnly", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999\r\n\r\n", 413},
+        TRefused{"ChunkedBody", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+                 411},
+        TRefused{"PostWithoutLength", "POST / HTTP/1.1\r\nHost: h\r\n\r\n", 411},
+        TRefused{"NotHttp", "HELLO THERE\r\n\r\n", 400},
+        TRefused{"BadHeaderLine", "GET / HTTP/1.1\r\nno colon here\r\n\r\n", 400}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(HttpServerTest, AWholeRequestMustArriveWithinTheDeadline) {
+  THttpServerOptions options;
+  options.RequestDeadline = 300ms;
+  Start(options);
+  TRawConnection idle(FPort), slow(FPort);
+  ASSERT_TRUE(slow.Send("GET / HTTP/1.1\r\n"));
+  // One header line every 100 ms: each arrives well within any per-read
+  // timeout, the whole head never.
+  bool closed = false;
+  for (int i = 0; i < 50 && !closed; ++i) {
+    slow.Send("X-Line: " + std::to_string(i) + "\r\n");
+    closed = slow.ClosedWithin(100ms);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(idle.ClosedWithin(kAnswerWait));
+  EXPECT_TRUE(Becomes([&] { return FServer->Connections(); }, 0));
+}
+
+TEST_F(HttpServerTest, ACrowdOfSlowConnectionsGivesWayToANewOne) {
+  THttpServerOptions options;
+  options.MaxUntrusted = 8;
+  options.MaxUntrustedPerPeer = 6;
+  options.MaxConnections = 12;
+  Start(options);
+  // A trusted connection stays whatever comes.
+  TRawConnection page(FPort);
+  ASSERT_TRUE(page.Send(Get("/first", "Trust: yes\r\n")));
+  ASSERT_EQ(ReadResponses(page, 1, kAnswerWait).size(), 1u);
+  std::vector<TRawConnection> crowd;
+  crowd.reserve(12);
+  for (const auto& [from, count] : {std::pair{"127.0.0.2", 7}, std::pair{"127.0.0.3", 5}})
+    for (int i = 0; i < count; ++i) {
+      crowd.emplace_back(FPort, from);
+      ASSERT_TRUE(crowd.back().Connected());
+      crowd.back().Send("GET / HTTP/1.1\r\n");
+    }
+  // 127.0.0.2's seventh pushed out its own oldest; then 127.0.0.3's third to
+  // fifth each the oldest untrusted one.
+  // (Connections are admitted in the order they came.)
+  ASSERT_TRUE(Becomes([&] { return FServer->Connections(); }, 1 + 8));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(crowd[i].ClosedWithin(kAnswerWait)) << i;
+  for (int i = 4; i < 12; ++i) EXPECT_FALSE(crowd[i].ClosedWithin(10ms)) << i;
+
+  // Every new request is still answered, the page's too.
+  for (int i = 0; i < 20; ++i) {
+    TRawConnection fresh(FPort);
+    ASSERT_TRUE(fresh.Send(Get("/fresh", "Connection: close\r\n")));
+    const auto responses = ReadResponses(fresh, 1, kAnswerWait);
+    ASSERT_EQ(responses.size(), 1u) << i;
+    EXPECT_EQ(responses[0].Body, "GET /fresh");
+  }
+  ASSERT_TRUE(page.Send(Get("/again")));
+  const auto responses = ReadResponses(page, 1, kAnswerWait);
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].Body, "GET /again");
+}
+
+TEST_F(HttpServerTest, AStreamEndsAndFreesItsSlotWhenItsPeerGoes) {
+  THttpServerOptions options;
+  options.MaxStreams = 3;
+  Start(options);
+  std::vector<TRawConnection> streams;
+  for (int i = 0; i < 3; ++i) {
+    streams.emplace_back(FPort);
+    streams.back().Send(Get("/stream"));
+    const std::string text = streams.back().ReadUntil("first\n", kAnswerWait);
+    EXPECT_NE(text.find("first\n"), std::string::npos) << text;
+  }
+  ASSERT_TRUE(Becomes([&] { return FServer->Streams(); }, 3));
+  TRawConnection refused(FPort);
+  refused.Send(Get("/stream"));
+  const auto full = ReadResponses(refused, 1, kAnswerWait);
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(full[0].Status, 503);
+
+  // What is sent from another thread arrives.
+  {
+    std::lock_guard lock(FLock);
+    for (auto& stream : FStreams) stream->Send(std::make_shared<const std::string>("second\n"));
+  }
+  EXPECT_NE(streams[0].ReadUntil("second\n", kAnswerWait).find("second\n"), std::string::npos);
+
+  streams[0].Reset();
+  streams[1].Close();
+  ASSERT_TRUE(Becomes([&] { return FServer->Streams(); }, 1));
+  {
+    std::lock_guard lock(FLock);
+    EXPECT_FALSE(FStreams[0]->Open());
+    EXPECT_FALSE(FStreams[1]->Open());
+    EXPECT_TRUE(FStreams[2]->Open());
+  }
+  TRawConnection again(FPort);
+  again.Send(Get("/stream"));
+  const std::string text = again.ReadUntil("first\n", kAnswerWait);
+  EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text;
+}
+
+TEST_F(HttpServerTest, StopEndsEveryConnectionWhateverItDoes) {
+  Start();
+  TRawConnection slow(FPort), idle(FPort), stream(FPort), kept(FPort);
+  slow.Send("GET / HTTP/1.1\r\nX-Partial: ");
+  stream.Send(Get("/stream"));
+  kept.Send(Get("/kept"));
+  ASSERT_EQ(ReadResponses(kept, 1, kAnswerWait).size(), 1u);
+  ASSERT_TRUE(Becomes([&] { return FServer->Streams(); }, 1));
+  FServer->Stop();
+  EXPECT_EQ(FServer->Connections(), 0u);
+  for (TRawConnection* c : {&slow, &idle, &stream, &kept}) EXPECT_TRUE(c->ClosedWithin(kAnswerWait));
+  FServer.reset();
+}
+
+}  // namespace
