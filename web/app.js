@@ -7,7 +7,14 @@
 // Requests go out one at a time in the order the user made them, so typed
 // characters reach a dialog in order. After an answer the page shows at least
 // the state version the answer names. <body> carries data-version (the state
-// shown) and data-pending (requests not answered yet) for tests and tools.
+// shown) and data-pending (requests not answered yet, the pictures and sounds
+// being fetched among them) for tests and tools.
+//
+// Every request carries the run's token in the X-Zv-Token header, never in a
+// cookie: a host's cookies reach all of its ports, so a page served on any
+// other port of 127.0.0.1 could plant or receive one. The printed address
+// brings the token in its fragment, which no request carries; the page keeps
+// it for the tab and takes it out of the address bar.
 
 // ---------------------------------------------------------------------------
 // Small helpers
@@ -73,14 +80,89 @@ let S = null;                // the state shown
 let pending = 0;
 let queueTail = Promise.resolve();
 
-function enqueue(path, body) {
-  pending++;
-  setBodyData('pending', pending);
-  const run = queueTail.then(() => post(path, body));
-  queueTail = run.catch(() => {}).finally(() => {
-    pending--;
-    setBodyData('pending', pending);
+function beginRequest() { pending++; setBodyData('pending', pending); }
+function endRequest() { pending--; setBodyData('pending', pending); }
+
+// --- The token ---------------------------------------------------------------
+
+const TOKEN_KEY = 'zv-token';
+const TOKEN_HEADER = 'X-Zv-Token';
+const OPEN_THE_ADDRESS = 'Open the address that zarvo-ide printed';
+
+// The token of the address's fragment (#token=T): undefined when the
+// fragment names none, null when the one it names is not a token.
+function tokenOfAddress() {
+  const params = new URLSearchParams(location.hash.slice(1));
+  if (!params.has('token')) return undefined;
+  const value = params.get('token');
+  return /^[0-9a-f]+$/i.test(value) ? value : null;
+}
+
+function storedToken() {
+  try { return sessionStorage.getItem(TOKEN_KEY); } catch { return null; }
+}
+
+function storeToken(value) {
+  try { sessionStorage.setItem(TOKEN_KEY, value); } catch { /* kept for this load only */ }
+}
+
+// The fragment's token wins over the tab's (the designer may have been
+// started again); either way the fragment leaves the address bar.
+function takeToken() {
+  const given = tokenOfAddress();
+  if (given === undefined) return storedToken();
+  history.replaceState(history.state, '', `${location.pathname}${location.search}`);
+  if (given) storeToken(given);
+  return given || storedToken();
+}
+
+const token = takeToken();
+let refused = false;         // the host refused the token, or there is none
+
+// The printed address opened again in this tab changes only the fragment,
+// which loads nothing: a new token starts the page over with it.
+function onAddressChanged() {
+  const given = tokenOfAddress();
+  if (given === undefined) return;
+  history.replaceState(history.state, '', `${location.pathname}${location.search}`);
+  if (!given || (given === token && !refused)) return;
+  storeToken(given);
+  location.reload();
+}
+
+function refuse() {
+  if (refused) return;
+  refused = true;
+  eventsController?.abort();
+  byId('notice').hidden = false;
+  setStatus(OPEN_THE_ADDRESS);
+  updateLayers();
+}
+
+const refusal = () => new Response(JSON.stringify({ error: OPEN_THE_ADDRESS }), {
+  status: 401, headers: { 'Content-Type': 'application/json' },
+});
+
+// Every request to the host goes through here. Cookies stay out: the host
+// reads none, and one that another port's page planted must not travel.
+async function hostFetch(path, init = {}) {
+  if (!token) {
+    refuse();
+    return refusal();
+  }
+  const response = await fetch(path, {
+    ...init, credentials: 'omit', headers: { ...init.headers, [TOKEN_HEADER]: token },
   });
+  if (response.status === 401) refuse();
+  return response;
+}
+
+// --- Requests ------------------------------------------------------------------
+
+function enqueue(path, body) {
+  beginRequest();
+  const run = queueTail.then(() => post(path, body));
+  queueTail = run.catch(() => {}).finally(endRequest);
   return run;
 }
 
@@ -88,11 +170,10 @@ async function post(path, body) {
   let response;
   let answer;
   try {
-    response = await fetch(path, {
+    response = await hostFetch(path, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
-      credentials: 'same-origin',
     });
     answer = await response.json().catch(() => ({}));
   } catch (err) {
@@ -107,18 +188,19 @@ async function post(path, body) {
 
 async function refreshState() {
   try {
-    const response = await fetch('/api/state', { credentials: 'same-origin' });
+    const response = await hostFetch('/api/state');
     if (response.ok) applyState(await response.json());
   } catch {
     // The event stream reports a lost host.
   }
 }
 
-// A designer command. A refusal (4xx) is shown to the user in a message box.
+// A designer command. A refusal (4xx) is shown to the user in a message box;
+// a refused token has its own notice.
 async function command(cmd, args = {}) {
   const answer = await enqueue('/api/command', { cmd, ...args });
   if (answer.failed) {
-    showLocalMessage('Error', answer.error);
+    if (answer.status !== 401) showLocalMessage('Error', answer.error);
     return null;
   }
   return answer;
@@ -128,19 +210,190 @@ async function command(cmd, args = {}) {
 // (queued keys after Enter) refuses it; that is expected and dropped.
 function input(form, kind, fields = {}) {
   return enqueue('/api/input', { form: form.id, kind, ...fields }).then((answer) => {
-    if (answer.failed && answer.status !== 409 && answer.status !== 404) showLocalMessage('Error', answer.error);
+    if (answer.failed && ![401, 404, 409].includes(answer.status)) showLocalMessage('Error', answer.error);
     return answer;
   });
 }
 
-function connectEvents() {
-  const events = new EventSource('/api/events');
-  events.addEventListener('state', (e) => {
-    applyState(JSON.parse(e.data));
-    setStatus(lastStatus);
+// --- The event stream ------------------------------------------------------------
+
+// Server-sent events read as the HTML standard reads them: UTF-8 (a leading
+// byte order mark dropped), lines ended by CR LF, LF or a lone CR (a CR at
+// the end of a chunk may be the first half of a CR LF), "field: value" lines
+// with one space after the colon dropped, comments from a colon, an event
+// dispatched at an empty line when it has data. Fields other than event and
+// data are left out: every stream starts with the whole state, so the page
+// needs no last event ID, and it keeps its own retry delays.
+class EventStreamParser {
+  constructor(onEvent) {
+    this.onEvent = onEvent;
+    this.decoder = new TextDecoder();
+    this.line = '';
+    this.afterCR = false;
+    this.type = '';
+    this.data = [];
+  }
+
+  push(bytes) {
+    const text = this.decoder.decode(bytes, { stream: true });
+    if (!text) return;
+    let start = this.afterCR && text[0] === '\n' ? 1 : 0;
+    this.afterCR = false;
+    const ends = /\r\n|\r|\n/g;
+    ends.lastIndex = start;
+    for (let m = ends.exec(text); m; m = ends.exec(text)) {
+      const line = this.line + text.slice(start, m.index);
+      this.line = '';
+      start = ends.lastIndex;
+      if (m[0] === '\r' && start === text.length) this.afterCR = true;
+      this.takeLine(line);
+    }
+    this.line += text.slice(start);
+  }
+
+  takeLine(line) {
+    if (line === '') {
+      const { type, data } = this;
+      this.type = '';
+      this.data = [];
+      if (data.length) this.onEvent({ type: type || 'message', data: data.join('\n') });
+      return;
+    }
+    if (line[0] === ':') return;
+    const colon = line.indexOf(':');
+    const field = colon < 0 ? line : line.slice(0, colon);
+    let value = colon < 0 ? '' : line.slice(colon + 1);
+    if (value[0] === ' ') value = value.slice(1);
+    if (field === 'event') this.type = value;
+    else if (field === 'data') this.data.push(value);
+  }
+}
+
+const RETRY_FIRST_MS = 500;
+const RETRY_MOST_MS = 10_000;
+// The host pings every 15 s; a stream silent for much longer is dead.
+const SILENCE_MS = 45_000;
+const LOST = 'The connection to the designer host is lost; retrying...';
+
+let eventsController = null;
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The state stream, read with fetch (an EventSource cannot send the token),
+// opened again after a loss, waiting longer after each failed try.
+async function connectEvents() {
+  let delay = RETRY_FIRST_MS;
+  while (!refused) {
+    const controller = new AbortController();
+    eventsController = controller;
+    let watchdog = null;
+    const heard = () => {
+      clearTimeout(watchdog);
+      watchdog = setTimeout(() => controller.abort(), SILENCE_MS);
+    };
+    try {
+      const response = await hostFetch('/api/events', { headers: { Accept: 'text/event-stream' }, signal: controller.signal });
+      if (!response.ok || !response.body) throw new Error(`${response.status} ${response.statusText}`);
+      setStatus(lastStatus === 'Connecting...' ? 'Ready' : lastStatus);
+      delay = RETRY_FIRST_MS;
+      heard();
+      const parser = new EventStreamParser((event) => {
+        if (event.type !== 'state') return;
+        applyState(JSON.parse(event.data));
+        setStatus(lastStatus);
+      });
+      const reader = response.body.getReader();
+      try {
+        for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+          heard();
+          parser.push(chunk.value);
+        }
+      } finally {
+        reader.cancel().catch(() => {});
+      }
+    } catch {
+      // Lost, refused or unreadable: told below, tried again after a while.
+    } finally {
+      clearTimeout(watchdog);
+    }
+    if (refused) break;
+    setStatusRaw(LOST);
+    await sleep(delay);
+    delay = Math.min(delay * 2, RETRY_MOST_MS);
+  }
+}
+
+// --- Pictures and sounds -----------------------------------------------------------
+
+// An <img> or <audio> cannot send the token, so each picture is fetched and
+// shown from a blob URL. A picture's URL names it for good (palette bitmaps
+// by class, the others by an ID that changes with the picture), so each is
+// fetched once and kept while the state refers to it; the rest are revoked
+// after each drawing, and the memory held follows what the state shows.
+const pictures = new Map();  // host URL -> { blobUrl, ready, dropped }
+
+async function fetchBlobUrl(url) {
+  beginRequest();
+  try {
+    const response = await hostFetch(url);
+    if (!response.ok) return null;
+    return URL.createObjectURL(await response.blob());
+  } catch {
+    return null;
+  } finally {
+    endRequest();
+  }
+}
+
+function picture(url) {
+  let entry = pictures.get(url);
+  if (entry) return entry;
+  entry = { blobUrl: null, dropped: false };
+  entry.ready = fetchBlobUrl(url).then((blobUrl) => {
+    if (!blobUrl) {
+      if (pictures.get(url) === entry) pictures.delete(url);
+      return null;
+    }
+    if (entry.dropped) { URL.revokeObjectURL(blobUrl); return null; }
+    entry.blobUrl = blobUrl;
+    return blobUrl;
   });
-  events.addEventListener('open', () => setStatus(lastStatus === 'Connecting...' ? 'Ready' : lastStatus));
-  events.addEventListener('error', () => setStatusRaw('The connection to the designer host is lost; retrying...'));
+  pictures.set(url, entry);
+  return entry;
+}
+
+// Gives an <img> (or an Image) the host's picture: at once when it is here,
+// else when it arrives, unless the element has been given another meanwhile.
+function showPicture(img, url) {
+  img.dataset.url = url;
+  const entry = picture(url);
+  if (entry.blobUrl) { img.src = entry.blobUrl; return; }
+  entry.ready.then((blobUrl) => { if (blobUrl && img.dataset.url === url) img.src = blobUrl; });
+}
+
+function picturesInUse() {
+  const urls = new Set();
+  for (const p of S.palette) for (const c of p.classes) if (c.bitmap) urls.add(c.bitmap);
+  for (const c of S.components) if (c.bitmap) urls.add(c.bitmap);
+  const walk = (controls) => {
+    for (const c of controls || []) {
+      if (c.picture?.url) urls.add(c.picture.url);
+      if (c.glyph?.url) urls.add(c.glyph.url);
+      walk(c.controls);
+    }
+  };
+  for (const form of S.dialogs || []) walk(form.controls);
+  return urls;
+}
+
+function releasePictures() {
+  const used = picturesInUse();
+  for (const [url, entry] of pictures) {
+    if (used.has(url)) continue;
+    pictures.delete(url);
+    entry.dropped = true;
+    if (entry.blobUrl) URL.revokeObjectURL(entry.blobUrl);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -167,6 +420,7 @@ function render() {
   playSounds();
   updateLayers();
   placeFocus();
+  releasePictures();
 }
 
 let lastStatus = 'Connecting...';
@@ -189,7 +443,9 @@ let activePage = null;
 
 function bitmapNode(url) {
   if (!url) return h('span', { class: 'no-bitmap', 'aria-hidden': 'true' }, '?');
-  return h('img', { class: 'bitmap', src: url, alt: '', draggable: 'false' });
+  const img = h('img', { class: 'bitmap', alt: '', draggable: 'false' });
+  showPicture(img, url);
+  return img;
 }
 
 function renderPalette() {
@@ -1299,7 +1555,7 @@ function glyphCanvas(glyph) {
       g.putImageData(pixels, 0, 0);
     }
   });
-  image.src = glyph.url;
+  showPicture(image, glyph.url);
   return canvas;
 }
 
@@ -1331,7 +1587,8 @@ function buildImage(view, c) {
     onclick: () => { if (c.enabled) input(view.form, 'click', { control: c.name }); },
   });
   if (p?.url) {
-    const img = h('img', { src: p.url, alt: c.hint || '', draggable: 'false' });
+    const img = h('img', { alt: c.hint || '', draggable: 'false' });
+    showPicture(img, p.url);
     if (!p.stretch && p.width && p.height) { img.style.width = `${p.width}px`; img.style.height = `${p.height}px`; }
     el.append(img);
   }
@@ -1496,16 +1753,25 @@ function onFormKey(e, view) {
 // --- Sounds ------------------------------------------------------------------
 
 let lastSoundId = 0;
+let soundTail = Promise.resolve();
 
+// Each new sound is fetched at once and played from a blob URL, in the order
+// the host played them; the blob goes when its <audio> does.
 function playSounds() {
   for (const sound of S.sounds || []) {
     if (sound.id <= lastSoundId) continue;
     lastSoundId = sound.id;
-    const audio = h('audio', { src: sound.url, preload: 'auto', dataset: { sound: sound.name } });
-    audio.addEventListener('ended', () => audio.remove());
-    audio.addEventListener('error', () => audio.remove());
-    byId('sound-layer').append(audio);
-    audio.play().catch(() => {});
+    const fetched = fetchBlobUrl(sound.url);
+    soundTail = soundTail.then(async () => {
+      const blobUrl = await fetched;
+      if (!blobUrl) return;
+      const audio = h('audio', { src: blobUrl, preload: 'auto', dataset: { sound: sound.name, url: sound.url } });
+      const done = () => { audio.remove(); URL.revokeObjectURL(blobUrl); };
+      audio.addEventListener('ended', done);
+      audio.addEventListener('error', done);
+      byId('sound-layer').append(audio);
+      audio.play().catch(() => {});
+    });
   }
 }
 
@@ -1515,10 +1781,11 @@ function updateLayers() {
   const hasMessage = !!currentMessage();
   const hasPage = pageDialogs.length > 0;
   const hasForm = (S?.dialogs || []).length > 0;
-  byId('designer').inert = hasMessage || hasPage || hasForm;
+  byId('designer').inert = refused || hasMessage || hasPage || hasForm;
   byId('app-title-bar').classList.toggle('inactive', hasMessage || hasPage || hasForm);
-  byId('form-layer').inert = hasMessage || hasPage;
-  byId('page-layer').inert = hasMessage;
+  byId('form-layer').inert = refused || hasMessage || hasPage;
+  byId('page-layer').inert = refused || hasMessage;
+  byId('message-layer').inert = refused;
   pageDialogs.forEach((box, i) => { box.closest('.modal-layer').inert = i !== pageDialogs.length - 1; });
   if (contextMenu && (hasMessage || hasPage || hasForm)) closeContextMenu(false);
   if (packagesDialog) renderPackages();
@@ -1587,7 +1854,9 @@ function wire() {
     }
   });
   document.fonts.addEventListener('loadingdone', () => fitLabelCaptions(true));
+  window.addEventListener('hashchange', onAddressChanged);
   updateBitmapScale();
+  if (!token) refuse();
   connectEvents();
 }
 

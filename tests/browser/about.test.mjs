@@ -157,7 +157,8 @@ describe('the About box in the page', () => {
   }
 
   // The sounds the page has played since it was loaded: each <audio> element
-  // added to the sound layer, with how it ended (it removes itself then).
+  // added to the sound layer, with the host's URL it was fetched from, its
+  // own source, and how it ended (it removes itself then).
   async function watchSounds() {
     await page.evaluate(() => {
       window.zvPlayed = [];
@@ -165,7 +166,7 @@ describe('the About box in the page', () => {
         for (const change of changes) {
           for (const node of change.addedNodes) {
             if (node.tagName !== 'AUDIO') continue;
-            const played = { src: new URL(node.src).pathname, name: node.dataset.sound, events: [] };
+            const played = { url: node.dataset.url, src: node.src, name: node.dataset.sound, events: [] };
             for (const event of ['playing', 'ended', 'error']) node.addEventListener(event, () => played.events.push(event));
             window.zvPlayed.push(played);
           }
@@ -199,7 +200,7 @@ describe('the About box in the page', () => {
   afterEach(async () => {
     const s = await state(page);
     for (const form of [...s.dialogs].reverse()) {
-      await page.request.post(new URL('/api/input', page.url()).href, { data: { form: form.id, kind: 'close' } });
+      await harness.hostPost(page, '/api/input', { form: form.id, kind: 'close' });
     }
     assert.deepEqual(page.problems, []);
   });
@@ -286,10 +287,11 @@ describe('the About box in the page', () => {
     await page.waitForFunction((n) => window.zvPlayed.length > n && window.zvPlayed[n].events.length > 0, playedBefore);
     const audio = (await played()).slice(playedBefore);
     assert.equal(audio.length, 1, 'the page plays it once');
-    assert.equal(audio[0].src, sound.url);
+    assert.equal(audio[0].url, sound.url);
+    assert.match(audio[0].src, /^blob:/, 'played from the fetched blob (an <audio> cannot send the token)');
     assert.equal(audio[0].name, 'TZVDRAIN');
     assert.ok(!audio[0].events.includes('error'), `the browser plays it (${audio[0].events})`);
-    const wave = await page.request.get(new URL(sound.url, page.url()).href);
+    const wave = await harness.hostGet(page, sound.url);
     assert.equal(wave.status(), 200);
     assert.equal(wave.headers()['content-type'], 'audio/wav');
     assert.equal((await wave.body()).subarray(0, 4).toString('latin1'), 'RIFF');
@@ -321,6 +323,56 @@ describe('the About box in the page', () => {
     await press('Enter');
     await waitClosed();
     assert.equal(await modified(), false);
+  });
+
+  // Whether the page can still show a picture from `src` (a blob URL).
+  const showable = (src) => page.evaluate((url) => new Promise((done) => {
+    const img = new Image();
+    img.onload = () => done(true);
+    img.onerror = () => done(false);
+    img.src = url;
+  }), src);
+
+  it('fetches each picture once, draws it again from memory and lets go of it once it no longer shows', async () => {
+    const fetched = [];
+    const listen = (r) => {
+      const path = new URL(r.url()).pathname;
+      if (/^\/api\/(bitmap|image)\//.test(path)) fetched.push(path);
+    };
+    page.on('request', listen);
+    try {
+      const filter = page.getByRole('searchbox', { name: 'Find:' });
+      const button = () => page.locator(`#palette-panel [data-class="${COMPONENT}"] img`).getAttribute('src');
+      await filter.fill(COMPONENT);
+      const bitmap = await button();
+      assert.match(bitmap, /^blob:/);
+      await filter.fill('');
+      await filter.fill(COMPONENT);
+      assert.equal(await button(), bitmap, 'the palette drawn again from the same blob');
+      await filter.fill('');
+
+      await open();
+      const picture = () => control('imgLogo').locator('img').getAttribute('src');
+      const grey = await picture();
+      assert.match(grey, /^blob:/);
+      assert.equal(await showable(grey), true);
+      await click('imgLogo');
+      const sink = await picture();
+      assert.equal(await showable(sink), true);
+      assert.equal(await showable(grey), false, 'the picture that no longer shows is let go');
+      await press('Escape');
+      await waitClosed();
+      assert.equal(await showable(sink), false, 'the closed box\'s picture is let go');
+      assert.equal(await showable(bitmap), true, 'the palette\'s bitmap stays');
+      assert.deepEqual(fetched.filter((p) => p.startsWith('/api/bitmap/')), [], 'no bitmap fetched again');
+      assert.equal(new Set(fetched).size, fetched.length, `each picture fetched once: ${fetched}`);
+      // The two tries of a let-go blob above, as the browser reports them.
+      const missing = /Failed to load resource: net::ERR_FILE_NOT_FOUND/;
+      assert.equal(page.problems.filter((p) => missing.test(p)).length, 2);
+      page.problems = page.problems.filter((p) => !missing.test(p));
+    } finally {
+      page.off('request', listen);
+    }
   });
 
   // The address is drawn in the box's own colours, red on the grey form

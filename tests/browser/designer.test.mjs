@@ -61,6 +61,8 @@ describe('the designer page', () => {
     assert.deepEqual(tabs, palette.map((p) => p.page));
     for (const { page: name, classes } of palette) {
       await page.getByRole('tab', { name, exact: true }).click();
+      // The bitmaps not fetched yet are on their way.
+      await settle(page);
       const panel = page.getByRole('tabpanel', { name, exact: true });
       const shown = await panel.getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
       assert.deepEqual(shown, classes.map((c) => c.name), `the classes of ${name}`);

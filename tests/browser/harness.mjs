@@ -74,7 +74,7 @@ export function startHost(args = []) {
     let out = '';
     child.stdout.on('data', (d) => {
       out += d;
-      const m = /^(http:\/\/127\.0\.0\.1:(\d+))\/\?token=([0-9a-f]+)\s*$/m.exec(out);
+      const m = /^(http:\/\/127\.0\.0\.1:(\d+))\/#token=([0-9a-f]{64})\s*$/m.exec(out);
       if (m && !host.url) {
         Object.assign(host, { url: m[0].trim(), origin: m[1], port: Number(m[2]), token: m[3] });
         ready(host);
@@ -87,24 +87,41 @@ export function startHost(args = []) {
   });
 }
 
-// A browser page on the host's address, with the token's cookie set and
-// the first state drawn. Page errors and console errors (a refused script
-// or style among them) are collected in page.problems.
-export async function openDesigner(host, { width = 1100, height = 700, scale = 1 } = {}) {
-  const browser = await chromium.launch({
+export function launchBrowser() {
+  return chromium.launch({
     executablePath: findChromium(),
     headless: true,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
-  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
-  context.setDefaultTimeout(15_000);
-  const page = await context.newPage();
+}
+
+// Collects page errors and console errors (a refused script or style among
+// them) in page.problems.
+export function watchProblems(page) {
   page.problems = [];
   page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
+  return page;
+}
+
+// Resolves once the page has drawn a state of the host.
+export function waitDrawn(page) {
+  return page.waitForFunction(() => Number(document.body.dataset.version) > 0);
+}
+
+// A browser page on the host's printed address (its token after #), with
+// the first state drawn, in a browser of its own; page.problems as
+// watchProblems collects them. page.host is the host, whose token the
+// helpers below send.
+export async function openDesigner(host, { width = 1100, height = 700, scale = 1 } = {}) {
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
+  context.setDefaultTimeout(15_000);
+  const page = watchProblems(await context.newPage());
+  page.host = host;
   await page.goto(host.url);
-  await page.waitForFunction(() => Number(document.body.dataset.version) > 0);
+  await waitDrawn(page);
   return page;
 }
 
@@ -117,8 +134,18 @@ export function settle(page) {
   return page.waitForFunction(() => document.body.dataset.pending === '0');
 }
 
+// Requests straight to the host of a page that openDesigner opened, as
+// another client would, with the token's header.
+export function hostGet(page, path) {
+  return page.request.get(new URL(path, page.host.origin).href, { headers: { 'X-Zv-Token': page.host.token } });
+}
+
+export function hostPost(page, path, body) {
+  return page.request.post(new URL(path, page.host.origin).href, { data: body, headers: { 'X-Zv-Token': page.host.token } });
+}
+
 export async function state(page) {
-  const response = await page.request.get(new URL('/api/state', page.url()).href);
+  const response = await hostGet(page, '/api/state');
   if (!response.ok()) throw new Error(`GET /api/state: ${response.status()}`);
   return response.json();
 }
@@ -126,7 +153,7 @@ export async function state(page) {
 // Sends a designer command (POST /api/command) and waits for the page to
 // show the state that answered it.
 export async function hostCommand(page, body) {
-  const response = await page.request.post(new URL('/api/command', page.url()).href, { data: body });
+  const response = await hostPost(page, '/api/command', body);
   if (!response.ok()) throw new Error(`${JSON.stringify(body)}: ${response.status()} ${await response.text()}`);
   const answer = await response.json();
   await page.waitForFunction((v) => Number(document.body.dataset.version) >= v, answer.version);

@@ -141,7 +141,7 @@ describe('the SASL list editor in the page', () => {
   afterEach(async () => {
     const s = await state(page);
     for (const form of [...s.dialogs].reverse()) {
-      await page.request.post(new URL('/api/input', page.url()).href, { data: { form: form.id, kind: 'close' } });
+      await harness.hostPost(page, '/api/input', { form: form.id, kind: 'close' });
     }
     assert.deepEqual(page.problems, []);
   });
