@@ -1,13 +1,20 @@
 #include "ide/FileStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
+#include <string_view>
 
 namespace Ide {
 
@@ -15,10 +22,11 @@ using namespace SysUtils;
 
 namespace {
 
-// The name as an error message shows it: short, and without the control
-// bytes (a NUL among them) that would garble the line it is printed on.
+// The name as an error message shows it: an excerpt, as every message
+// quotes outside text, and without the control bytes (a NUL among them)
+// that would garble the line it is printed on.
 String ShownName(const String& file) {
-  String shown = Excerpt(file, 120);
+  String shown = Excerpt(file);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   return shown;
@@ -72,13 +80,97 @@ String FollowLinks(const String& path) {
   }
 }
 
-// Closes a descriptor and removes the file it was made for unless released.
+// ---- Temporary files (the rule is in FileStore.h) ---------------------------
+
+constexpr std::size_t kMaxStemBase = 200;
+constexpr std::size_t kHashedBasePrefix = 180;
+constexpr std::size_t kRandomLength = 8;
+constexpr std::string_view kRandomDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// FNV-1a, 64 bits: tells apart long names that share their first bytes.
+std::uint64_t NameHash(std::string_view s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// ".BASE." for the temporaries of the file named `base` in its folder.
+String TempStem(std::string_view base) {
+  if (base.size() <= kMaxStemBase) return "." + String(base) + ".";
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(base)));
+  return "." + String(base.substr(0, kHashedBasePrefix)) + "~" + hash + ".";
+}
+
+// A folder entry's name read as a temporary's: its stem (".BASE.") and the
+// process ID, or no stem when the name has another form. RANDOM holds no
+// dot and PID only digits, so a name splits one way only.
+struct TTempName {
+  std::string_view Stem;
+  pid_t Pid = 0;
+};
+
+TTempName ParseTempName(std::string_view name) {
+  if (!name.ends_with(kTempSuffix) || name.size() < kTempSuffix.size() + kRandomLength + 1) return {};
+  std::string_view head = name.substr(0, name.size() - kTempSuffix.size() - kRandomLength);
+  std::string_view random = name.substr(head.size(), kRandomLength);
+  if (random.find_first_not_of(kRandomDigits) != std::string_view::npos || !head.ends_with('.')) return {};
+  head.remove_suffix(1);
+  std::size_t dot = head.rfind('.');
+  if (dot == std::string_view::npos || dot < 2 || name.front() != '.') return {};
+  std::string_view digits = head.substr(dot + 1);
+  if (digits.empty() || digits.front() == '0') return {};
+  pid_t pid = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return {};
+  return {name.substr(0, dot + 1), pid};
+}
+
+bool IsTempName(std::string_view name) { return !ParseTempName(name).Stem.empty(); }
+
+bool ProcessIsGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the temporaries of `base` in `folder` that a save which did not
+// finish left: regular files whose process is gone and that nobody holds
+// locked. Whatever cannot be looked at stays; nothing here stops a save.
+void RemoveStaleTemps(const String& folder, const String& base) {
+  const String stem = TempStem(base);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = readdir(dir)) {
+    TTempName temp = ParseTempName(e->d_name);
+    if (temp.Stem != stem || !ProcessIsGone(temp.Pid)) continue;
+    // Looked at before it is opened: opening a device or a FIFO may do
+    // something.
+    const String path = folder + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Held locked, it is being written; a file system without locks leaves
+    // the PID to judge.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK))
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// A temporary file being written: closes its descriptor and removes it
+// unless released. It stays locked (flock, through a second descriptor of
+// the same open file, when there is one) from its creation until the object
+// goes, after the rename, so that no other save takes it for a stale one.
 class TTempFile {
  public:
-  TTempFile(int fd, String name) : FFd(fd), FName(std::move(name)) {}
+  TTempFile(int fd, int lockFd, String name) : FFd(fd), FLockFd(lockFd), FName(std::move(name)) {}
   ~TTempFile() {
     if (FFd >= 0) close(FFd);
     if (!FName.empty()) unlink(FName.c_str());
+    if (FLockFd >= 0) close(FLockFd);
   }
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
@@ -95,23 +187,33 @@ class TTempFile {
 
  private:
   int FFd;
+  int FLockFd;
   String FName;
 };
 
-// A new, empty file in `folder`, made exclusively under a name no other file
-// has, with the permissions a new file gets (0666 less the umask).
+// A new, empty temporary of the file `base` in `folder`, made exclusively
+// under a name no other file has, with the permissions a new file gets
+// (0666 less the umask), and locked where the file system has locks.
 TTempFile CreateTemp(const String& folder, const String& base, const String& file) {
   thread_local std::mt19937_64 random{std::random_device{}()};
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  // Stay within the longest name a folder entry may have.
-  String stem = "." + base.substr(0, 200) + ".";
+  const String stem = folder + "/" + TempStem(base) + IntToStr(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    String name = folder + "/" + stem;
-    for (int i = 0; i < 8; ++i) name += kDigits[random() % (sizeof kDigits - 1)];
-    name += ".tmp";
+    String name = stem;
+    for (std::size_t i = 0; i < kRandomLength; ++i) name += kRandomDigits[random() % kRandomDigits.size()];
+    name += kTempSuffix;
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) return TTempFile(fd, name);
-    if (errno != EEXIST) FailErrno(kCreate, file, errno);
+    if (fd < 0) {
+      if (errno != EEXIST) FailErrno(kCreate, file, errno);
+      continue;
+    }
+    // The lock guards beside the PID; where the file system has no locks,
+    // the PID guards alone.
+    int lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+      close(lockFd);
+      lockFd = -1;
+    }
+    return TTempFile(fd, lockFd, name);
   }
   FailErrno(kCreate, file, EEXIST);
 }
@@ -136,6 +238,7 @@ void WriteTextFile(const String& file, const String& text) {
   CheckName(kCreate, file);
   if (file.empty()) FailErrno(kCreate, file, ENOENT);
   String target = FollowLinks(file);
+  if (IsTempName(BaseOf(target))) Fail(kCreate, file, "The name is that of a save's temporary file");
   struct stat st;
   bool exists = stat(target.c_str(), &st) == 0;
   if (exists) {
@@ -148,7 +251,9 @@ void WriteTextFile(const String& file, const String& text) {
   }
 
   String folder = FolderOf(target);
-  TTempFile temp = CreateTemp(folder, BaseOf(target), file);
+  String base = BaseOf(target);
+  RemoveStaleTemps(folder, base);
+  TTempFile temp = CreateTemp(folder, base, file);
   if (exists) {
     if (fchmod(temp.Fd(), st.st_mode & 07777) != 0) FailErrno(kCreate, file, errno);
     // Only a privileged process may give a file away; others keep their own.
@@ -171,7 +276,7 @@ String ReadTextFile(const String& file, std::size_t limit) {
   CheckName(kOpen, file);
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) FailErrno(kOpen, file, errno);
-  TTempFile guard(fd, String());
+  TTempFile guard(fd, -1, String());
   struct stat st;
   if (fstat(fd, &st) != 0) FailErrno(kOpen, file, errno);
   if (S_ISDIR(st.st_mode)) FailErrno(kOpen, file, EISDIR);

@@ -3,14 +3,19 @@
 #include "ide/FileStore.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <utility>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -72,6 +77,49 @@ class FileStore : public ::testing::Test {
     return "";
   }
 
+  // The name of the temporary file that a save of `path`, killed part way,
+  // left in the folder ("" when it left none or more than one).
+  String KilledSave(const String& path) const {
+    const std::set<String> before = Entries();
+    pid_t pid = fork();
+    if (pid == 0) {
+      struct rlimit none {};
+      setrlimit(RLIMIT_CORE, &none);
+      struct rlimit small {4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &small);
+      signal(SIGXFSZ, SIG_DFL);
+      try {
+        WriteTextFile(path, String(100'000, 'x'));
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::set<String> left;
+    for (const String& name : Entries())
+      if (!before.count(name)) left.insert(name);
+    if (left.size() != 1) {
+      ADD_FAILURE() << left.size() << " files left";
+      return "";
+    }
+    const String name = *left.begin();
+    EXPECT_EQ(name.front(), '.') << name;
+    EXPECT_TRUE(name.ends_with(".tmp")) << name;
+    EXPECT_NE(name.find("." + std::to_string(pid) + "."), String::npos) << name;
+    EXPECT_LE(name.size(), 255u);
+    return name;
+  }
+
+  // The ID of a process that has ended.
+  static pid_t DeadPid() {
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+  }
+
   String FDir;
 };
 
@@ -128,6 +176,7 @@ TEST_F(FileStore, RefusesWhatItMustNotWrite) {
       {Path("loop1"), "Too many levels of symbolic links"},
       {Path("missing/a.form"), "No such file or directory"},
       {"", "No such file or directory"},
+      {Path(".a.form.123.abcdefgh.tmp"), "temporary file"},
   };
   std::set<String> before = Entries();
   for (const Case& c : cases) {
@@ -157,6 +206,61 @@ TEST_F(FileStore, AFailedWriteKeepsThePreviousFile) {
   EXPECT_NE(message.find("File too large"), String::npos) << message;
   EXPECT_EQ(Contents(Path("a.form")), "previous");
   EXPECT_EQ(Entries(), std::set<String>{"a.form"});
+}
+
+// A save killed part way (here by the signal of the file size limit) leaves
+// its temporary file, `.BASE.PID.RANDOM.tmp` with the PID of the process that
+// died; the next save of that file removes it, and no other file's. A long
+// name's temporaries stand for it by a hash; a sibling shares its first 239
+// bytes. "a.form.1" has temporaries that start as a.form's do.
+TEST_F(FileStore, TheNextSaveRemovesTheTemporaryThatAKilledSaveLeft) {
+  const std::pair<String, String> cases[] = {{"a.form", "a.form.1"}, {String(240, 'n'), String(239, 'n') + "m"}};
+  for (const auto& [base, sibling] : cases) {
+    Put(Path(base), "previous");
+    const String left = KilledSave(Path(base));
+    const String siblingLeft = KilledSave(Path(sibling));
+    EXPECT_EQ(Contents(Path(base)), "previous");
+    EXPECT_EQ(Entries(), (std::set<String>{base, left, siblingLeft}));
+    WriteTextFile(Path(base), "whole");
+    EXPECT_EQ(Contents(Path(base)), "whole");
+    EXPECT_EQ(Entries(), (std::set<String>{base, siblingLeft}));
+    std::filesystem::remove(Path(base));
+    std::filesystem::remove(Path(siblingLeft));
+  }
+}
+
+// Only a regular file of exactly the pattern, whose process is gone and that
+// nobody holds locked, is stale.
+TEST_F(FileStore, ASaveKeepsTheTemporariesOfLiveProcessesAndEveryOtherFile) {
+  const String dead = std::to_string(DeadPid());
+  const String self = std::to_string(getpid());
+  const std::set<String> stale = {".a.form." + dead + ".abcdefgh.tmp", ".a.form." + dead + ".0123zzzz.tmp"};
+  std::set<String> kept = {
+      ".a.form." + self + ".abcdefgh.tmp",   ".a.form.1.abcdefgh.tmp",          ".b.form." + dead + ".abcdefgh.tmp",
+      ".x.a.form." + dead + ".abcdefgh.tmp", ".a.form." + dead + ".abcdefg.tmp", ".a.form." + dead + ".abcdefghi.tmp",
+      ".a.form." + dead + ".ABCDEFGH.tmp",   ".a.form." + dead + ".abcdefgh.tmp~", "a.form." + dead + ".abcdefgh.tmp",
+      ".a.form.0" + dead + ".abcdefgh.tmp",  ".a.form." + dead + "x.abcdefgh.tmp", ".a.form." + dead + ".abcdefgh.TMP",
+      ".a.form." + dead + ".abcdefgh",       "a.form"};
+  for (const String& name : stale) Put(Path(name), "partial");
+  for (const String& name : kept) Put(Path(name), "keep");
+  const String directory = ".a.form." + dead + ".dirdirdi.tmp";
+  const String link = ".a.form." + dead + ".linklink.tmp";
+  const String locked = ".a.form." + dead + ".lockedaa.tmp";
+  mkdir(Path(directory).c_str(), 0700);
+  ASSERT_EQ(symlink(Path("a.form").c_str(), Path(link).c_str()), 0);
+  Put(Path(locked), "in use");
+  int lock = open(Path(locked).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+  WriteTextFile(Path("a.form"), "whole");
+  close(lock);
+  std::set<String> expected = kept;
+  expected.insert({directory, link, locked});
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(Contents(Path("a.form")), "whole");
+  kept.erase("a.form");
+  for (const String& name : kept) EXPECT_EQ(Contents(Path(name)), "keep") << name;
 }
 
 TEST_F(FileStore, RefusesWhatItMustNotRead) {
