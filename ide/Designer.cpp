@@ -30,6 +30,11 @@ bool IsFormFileKeyword(std::string_view name) {
   });
 }
 
+[[noreturn]] void NoProperty(const TComponent* component, const String& prop) {
+  throw DesignEditors::EPropertyError(
+      Format("%s has no property %s", {Excerpt(component->Name()), Excerpt(prop)}));
+}
+
 struct TTextLess {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
@@ -170,7 +175,7 @@ TComponent* TDesigner::Find(const String& name) const { return FForm->FindCompon
 TComponent* TDesigner::Place(const String& className, const String& name) {
   const TPaletteEntry* entry = FPalette.Find(className);
   if (!entry) throw EComponentError(Format("Class %s is not on the palette", {Excerpt(className)}));
-  if (!entry->Class->Create) throw EComponentError(Format("Class %s cannot be placed", {entry->Class->Name}));
+  if (!entry->Class->Create) throw EComponentError(Format("Class %s cannot be placed", {Excerpt(entry->Class->Name)}));
   // A refused name is refused before anything is made.
   std::optional<TForm::TOffer> offer;
   if (name.empty())
@@ -247,19 +252,19 @@ std::vector<TInspectorRow> TDesigner::Inspector() {
 
 String TDesigner::GetValue(TComponent* component, const String& prop) {
   const System::TPropInfo* info = PropOf(component, prop);
-  if (!info) throw DesignEditors::EPropertyError(Format("%s has no property %s", {component->Name(), prop}));
+  if (!info) NoProperty(component, prop);
   return EditorFor({component}, info)->GetValue();
 }
 
 void TDesigner::SetValue(TComponent* component, const String& prop, const String& text) {
   const System::TPropInfo* info = PropOf(component, prop);
-  if (!info) throw DesignEditors::EPropertyError(Format("%s has no property %s", {component->Name(), prop}));
+  if (!info) NoProperty(component, prop);
   EditorFor({component}, info)->SetValue(text);
 }
 
 void TDesigner::Edit(TComponent* component, const String& prop) {
   const System::TPropInfo* info = PropOf(component, prop);
-  if (!info) throw DesignEditors::EPropertyError(Format("%s has no property %s", {component->Name(), prop}));
+  if (!info) NoProperty(component, prop);
   EditorFor({component}, info)->Edit();
 }
 

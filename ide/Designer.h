@@ -17,6 +17,8 @@
 //   the empty name), raising EComponentError "'NAME' is not a valid
 //   component name" or "A component named NAME already exists" and changing
 //   nothing.
+// - Every error that names a class, a component or a property quotes it as
+//   SysUtils::Excerpt: a megabyte of name gives a message of a line.
 // - The inspector shows, for the selection, one row per published property
 //   that every selected component has, through that property's editor (the
 //   registered one, else the default of its kind); with more than one

@@ -21,6 +21,7 @@ using System::TObject;
 using System::TPropInfo;
 using System::TTypeInfo;
 using System::TTypeKind;
+using SysUtils::Excerpt;
 using SysUtils::Format;
 using SysUtils::IntToStr;
 using SysUtils::SameText;
@@ -459,6 +460,8 @@ class TReader {
   }
   bool AtSymbol(char symbol) const { return FTok.Kind == TTokenKind::Symbol && FTok.Text[0] == symbol; }
 
+  // The token as an error shows it: an identifier or an integer of the text
+  // as an excerpt, so that a text of one huge token gives a short message.
   String Found() const {
     switch (FTok.Kind) {
       case TTokenKind::Eof:
@@ -471,7 +474,7 @@ class TReader {
       case TTokenKind::Integer:
         break;
     }
-    return String(FTok.Text);
+    return Excerpt(FTok.Text);
   }
 
   [[noreturn]] void Unexpected(const String& expected) const {
@@ -507,7 +510,7 @@ class TReader {
   }
 
   [[noreturn]] void CannotCreate(int line) const {
-    Fail(line, Format("class %s cannot be created", {FClassName}));
+    Fail(line, Format("class %s cannot be created", {Excerpt(FClassName)}));
   }
 
   void Component() {
@@ -516,7 +519,7 @@ class TReader {
     THeader header = Header();
     FClassName.assign(header.ClassName);
     TClass cls = FResolve(FClassName);
-    if (!cls) Fail(line, Format("class %s is not installed", {FClassName}));
+    if (!cls) Fail(line, Format("class %s is not installed", {Excerpt(FClassName)}));
     if (!cls->Create) CannotCreate(line);
     TComponent* component = nullptr;
     Guard(line, [&] { component = cls->Create(&FRoot); });
@@ -548,7 +551,7 @@ class TReader {
         return plan[i];
       }
     if (IsComponentName(obj, name)) Fail(line, "a component's name belongs on its object line");
-    Fail(line, Format("%s has no property %s", {cls->Name, name}));
+    Fail(line, Format("%s has no property %s", {cls->Name, Excerpt(name)}));
   }
 
   void Property(TObject& obj, std::size_t& next, int depth) {
@@ -648,10 +651,10 @@ class TReader {
     TComponent* target = nullptr;
     if (!f.Name.empty()) {
       target = FRoot.FindComponent(f.Name);
-      if (!target) Fail(f.Line, Format("there is no component %s", {f.Name}));
+      if (!target) Fail(f.Line, Format("there is no component %s", {Excerpt(f.Name)}));
       TClass wanted = f.Prop->PropType()->ClassType;
       if (!target->InheritsFrom(wanted))
-        Fail(f.Line, Format("%s is a %s, not a %s", {target->Name(), target->ClassName(), wanted->Name}));
+        Fail(f.Line, Format("%s is a %s, not a %s", {Excerpt(target->Name()), target->ClassName(), wanted->Name}));
     }
     Guard(f.Line, [&] {
       if (TObject* holder = Holder(f)) f.Prop->SetObj(holder, target);

@@ -51,10 +51,12 @@
 // object), a value of the wrong kind, an integer beyond 32 bits, a duplicate
 // name, an object inside an object, a reference to an unknown component or
 // one of the wrong class, items nested too deep, bad characters or a text
-// that ends early. An error that a class's constructor or setter raises
-// (SysUtils::Exception) comes out as EFormFileError with the line too. The
-// reader never crashes on any input and never reads past its end; on an error
-// the components read so far stay with the root, which frees them.
+// that ends early; it quotes a name or token of the text as an excerpt
+// (SysUtils::Excerpt), however long it is. An error that a class's
+// constructor or setter raises (SysUtils::Exception) comes out as
+// EFormFileError with the line too. The reader never crashes on any input
+// and never reads past its end; on an error the components read so far stay
+// with the root, which frees them.
 #pragma once
 
 #include <functional>

@@ -140,7 +140,7 @@ std::pair<TComponent*, String> TScriptRunner::ComponentProperty(const String& te
   if (dot == String::npos || dot == 0 || dot + 1 == text.size()) throw TScriptError("'" + Excerpt(text) + "' is not NAME.PROP");
   TComponent* c = Component(text.substr(0, dot));
   String prop = text.substr(dot + 1);
-  if (!FDesigner.HasProperty(c, prop)) throw TScriptError(c->Name() + " has no property " + Excerpt(prop));
+  if (!FDesigner.HasProperty(c, prop)) throw TScriptError(Excerpt(c->Name()) + " has no property " + Excerpt(prop));
   return {c, prop};
 }
 
@@ -243,12 +243,12 @@ void TScriptRunner::AddDialogCommands() {
   auto control = [this](const String& name) -> TControl* {
     TControl* ctl = FindControl(*Dialog(), name);
     if (!ctl) throw TScriptError("no control " + Excerpt(name) + " in the dialog");
-    if (!ctl->IsShowing()) throw TScriptError(ctl->Name() + " is not showing");
+    if (!ctl->IsShowing()) throw TScriptError(Excerpt(ctl->Name()) + " is not showing");
     return ctl;
   };
   auto textControl = [control](const String& name) -> TControl* {
     TControl* c = control(name);
-    if (!TakesText(c)) throw TScriptError(c->Name() + " takes no text");
+    if (!TakesText(c)) throw TScriptError(Excerpt(c->Name()) + " takes no text");
     return c;
   };
   // A mouse click on a control moves the focus to it first (where it takes focus).
@@ -267,10 +267,10 @@ void TScriptRunner::AddDialogCommands() {
     ExpectWords(l, 3, 3);
     TControl* c = control(l.Word(1));
     const Classes::TStrings* rows = RowsOf(c);
-    if (!rows) throw TScriptError(c->Name() + " has no rows");
+    if (!rows) throw TScriptError(Excerpt(c->Name()) + " has no rows");
     int row = ParseRow(l.Word(2));
     if (row < 0 || row >= rows->Count())
-      throw TScriptError(c->Name() + " has no row " + IntToStr(row) + " (" + IntToStr(rows->Count()) + " rows)");
+      throw TScriptError(Excerpt(c->Name()) + " has no row " + IntToStr(row) + " (" + IntToStr(rows->Count()) + " rows)");
     focus(c);
     Controls::PostInput(c->Handle(), Controls::ZM_CHOOSE, row);
   };

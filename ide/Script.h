@@ -9,7 +9,8 @@
 // Exception with its class and message, std::bad_alloc as
 // "EOutOfMemory: Out of memory", another std::exception as
 // "Exception: WHAT", anything else as "Exception: Unknown exception".
-// Wherever a script error quotes the script, it quotes an Excerpt.
+// Wherever a script error quotes the script or a component's name, it
+// quotes an Excerpt.
 //
 // Lines: the script may start with a UTF-8 byte order mark, which is
 // skipped; a line ends at LF or CR LF, and a CR anywhere else is a character

@@ -127,6 +127,18 @@ void TWebSession::OpenAtStart(const String& file, std::ostream& log) {
 
 void TWebSession::ShowMessage(const String& className, const String& text) {
   FMessages.push_back({FNextMessage++, className, text});
+  const std::size_t first = FDropped > 0 ? 1 : 0;
+  if (FMessages.size() - first <= kMaxMessages) return;
+  FMessages.erase(FMessages.begin() + static_cast<std::ptrdiff_t>(first));
+  ++FDropped;
+  // A new ID, so that the page draws the new count.
+  TMessage notice{FNextMessage++, kDroppedClass,
+                  FDropped == 1 ? String("1 earlier message was dropped")
+                                : Format("%d earlier messages were dropped", {FDropped})};
+  if (first == 0)
+    FMessages.insert(FMessages.begin(), std::move(notice));
+  else
+    FMessages.front() = std::move(notice);
 }
 
 TJson TWebSession::ShowCurrentException() {
@@ -268,7 +280,7 @@ TJson TWebSession::Set(const TJson& r) {
   TComponent* c = Component(r, "component");
   const String& prop = StringField(r, "property");
   const String& value = StringField(r, "value");
-  if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, c->Name() + " has no property " + Excerpt(prop));
+  if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, Excerpt(c->Name()) + " has no property " + Excerpt(prop));
   FLastSet.reset();
   FDesigner->SetValue(c, prop, value);
   const String shown = FDesigner->GetValue(c, prop);
@@ -279,7 +291,7 @@ TJson TWebSession::Set(const TJson& r) {
 TJson TWebSession::Edit(const TJson& r) {
   TComponent* c = Component(r, "component");
   const String& prop = StringField(r, "property");
-  if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, c->Name() + " has no property " + Excerpt(prop));
+  if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, Excerpt(c->Name()) + " has no property " + Excerpt(prop));
   FDesigner->Edit(c, prop);
   return TJson::object();
 }
@@ -288,7 +300,7 @@ TJson TWebSession::Verb(const TJson& r) {
   TComponent* c = Component(r, "component");
   const std::int64_t index = IntField(r, "index");
   if (index < 0 || static_cast<std::uint64_t>(index) >= FDesigner->Verbs(c).size())
-    throw TRefused(404, c->Name() + " has no verb " + IntToStr(index));
+    throw TRefused(404, Excerpt(c->Name()) + " has no verb " + IntToStr(index));
   FDesigner->ExecuteVerb(c, static_cast<int>(index));
   return TJson::object();
 }
@@ -359,6 +371,7 @@ TJson TWebSession::Dismiss(const TJson& r) {
   const std::int64_t id = IntField(r, "id");
   auto it = std::find_if(FMessages.begin(), FMessages.end(), [&](const TMessage& m) { return m.Id == id; });
   if (it == FMessages.end()) throw TRefused(404, "no message " + IntToStr(id));
+  if (FDropped > 0 && it == FMessages.begin()) FDropped = 0;
   FMessages.erase(it);
   return TJson::object();
 }
@@ -389,7 +402,7 @@ TAnswer TWebSession::Input(const TJson& r) {
       const String& name = StringField(r, "control");
       control = FindControl(*dialog, name);
       if (!control) throw TRefused(404, "no control " + Excerpt(name) + " in the dialog");
-      if (!control->IsShowing()) throw TRefused(409, control->Name() + " is not showing");
+      if (!control->IsShowing()) throw TRefused(409, Excerpt(control->Name()) + " is not showing");
     }
     // A mouse click on a control moves the focus to it first (where it takes focus).
     auto focusByClick = [control] {
@@ -400,17 +413,17 @@ TAnswer TWebSession::Input(const TJson& r) {
       Controls::PostInput(control->Handle(), Controls::ZM_CLICK);
     } else if (kind == "choose") {
       const Classes::TStrings* rows = RowsOf(control);
-      if (!rows) throw TRefused(409, control->Name() + " has no rows");
+      if (!rows) throw TRefused(409, Excerpt(control->Name()) + " has no rows");
       const std::int64_t row = IntField(r, "row");
       if (row < 0 || row >= rows->Count())
-        throw TRefused(404,
-                       control->Name() + " has no row " + IntToStr(row) + " (" + IntToStr(rows->Count()) + " rows)");
+        throw TRefused(404, Excerpt(control->Name()) + " has no row " + IntToStr(row) + " (" + IntToStr(rows->Count()) +
+                                " rows)");
       focusByClick();
       Controls::PostInput(control->Handle(), Controls::ZM_CHOOSE, static_cast<std::intptr_t>(row));
     } else if (kind == "char" || kind == "paste") {
       const String& text = StringField(r, "text");
       if (kind == "char" && !IsOneCharacter(text)) throw TRefused(400, "\"text\" must be one character");
-      if (!TakesText(control)) throw TRefused(409, control->Name() + " takes no text");
+      if (!TakesText(control)) throw TRefused(409, Excerpt(control->Name()) + " takes no text");
       focusByClick();
       if (kind == "paste") {
         Controls::PostInputText(control->Handle(), text);

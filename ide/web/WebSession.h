@@ -8,7 +8,8 @@
 // the IDE's inspector refreshes; dialog input alone does not read them.
 //
 // A request that cannot be carried out as it stands is refused before
-// anything changes, with its status and a message (TAnswer). An exception
+// anything changes, with its status and a message (TAnswer); the message
+// quotes a name, the request's or a component's, as SysUtils::Excerpt. An exception
 // raised while a command is carried out (by the designer or an editor) is
 // not a refusal: it becomes a message box, and the answer says what it was.
 #pragma once
@@ -51,6 +52,14 @@ class TWebSession {
   // The state without its version, as JSON text, with the played sounds.
   std::string State(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
 
+  // Message boxes: the newest kMaxMessages messages are kept, oldest first.
+  // When a message comes with that many kept, the oldest kept one is
+  // dropped, and one box of class kDroppedClass before the rest says how
+  // many were ("N earlier messages were dropped"); it takes a new ID each
+  // time its count grows, and dismissing it starts the count again. A
+  // dropped box's ID is unknown from then on (dismiss answers 404).
+  static constexpr std::size_t kMaxMessages = 20;
+  static constexpr const char* kDroppedClass = "Information";
   void ShowMessage(const String& className, const String& text);
   // In a catch block: the exception being handled as a message box; its
   // class and message.
@@ -104,6 +113,8 @@ class TWebSession {
   std::optional<TLastSet> FLastSet;
   std::vector<TMessage> FMessages;
   int FNextMessage = 1;
+  // How many messages the first box stands for; 0 when it is a message.
+  int FDropped = 0;
   // Designer commands under way; another one must wait for them.
   int FBusy = 0;
   // The size of the last state, which the next one will be about.

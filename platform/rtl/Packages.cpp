@@ -66,7 +66,7 @@ class TManifestReader {
     String name(reinterpret_cast<const char*>(FBytes.data() + start), FPos - start);
     ++FPos;
     if (name.empty()) Fail(Format("empty name in %s", {what}));
-    if (PackageNameHash(name) != hash) Fail(Format("wrong name hash of '%s' in %s", {name, what}));
+    if (PackageNameHash(name) != hash) Fail(Format("wrong name hash of '%s' in %s", {Excerpt(name), what}));
     return name;
   }
 
@@ -232,7 +232,7 @@ void CheckDuplicateUnits(const String& file, const TPackageInfo& info, HMODULE s
       for (const TPackageUnit& otherUnit : otherInfo->Contains)
         if (SameText(unit.Name, otherUnit.Name))
           throw EPackageError(Format("Cannot load package '%s' (%s): it contains unit '%s', which is also contained in package '%s'",
-                                     {info.Name, file, unit.Name, otherInfo->Name}));
+                                     {Excerpt(info.Name), file, Excerpt(unit.Name), Excerpt(otherInfo->Name)}));
     }
   }
 }
@@ -364,10 +364,11 @@ class TRequiredPackages {
   // asked for.
   [[noreturn]] void Fail(int index, const String& required, const String& which) const {
     String message = Format("Cannot load package %s: it requires %s, which %s",
-                            {FEntries[index].Info->Name, PackageNameOf(required), which});
+                            {Excerpt(FEntries[index].Info->Name), Excerpt(PackageNameOf(required)), which});
     for (int i = index; FEntries[i].Parent >= 0; i = FEntries[i].Parent)
       message = Format("Cannot load package %s: it requires %s, which cannot be loaded: %s",
-                       {FEntries[FEntries[i].Parent].Info->Name, PackageNameOf(FEntries[i].AsRequired), message});
+                       {Excerpt(FEntries[FEntries[i].Parent].Info->Name), Excerpt(PackageNameOf(FEntries[i].AsRequired)),
+                        message});
     throw EPackageError(message);
   }
 
@@ -571,7 +572,7 @@ TPackageInfo ReadPackageInfoOfFile(const String& path) {
 HMODULE LoadPackage(const String& name) {
   std::lock_guard lock(LoaderLock());
   String path = FindPackageFile(name);
-  if (path.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {name}));
+  if (path.empty()) throw EPackageError(Format("Can't load package '%s': file not found", {Excerpt(name)}));
   String file = FileNameOf(path);
   HMODULE loaded = LoadedInstanceOf(path);
   if (auto it = Loaded().find(loaded); loaded && it != Loaded().end()) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <ostream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -188,6 +190,81 @@ TEST(DesignerErrors, AnErrorQuotesOnlyTheStartOfALongName) {
   String error = ComponentError([&] { designer.Place("TZvTCPClient", name); });
   EXPECT_EQ(error, "'" + SysUtils::Excerpt(name) + "' is not a valid component name");
 }
+
+// Whatever the designer is given a long name through (the palette, the form,
+// the inspector, a form file), its error quotes the name's excerpt, shown as
+// @ in the message.
+struct TLongNameCase {
+  const char* Name;
+  std::function<void(Ide::TDesigner&, const String& name, const TTempFile& file)> Action;
+  const char* Message;
+};
+
+void PrintTo(const TLongNameCase& c, std::ostream* os) { *os << c.Name; }
+
+class DesignerLongNames : public ::testing::TestWithParam<TLongNameCase> {};
+
+TEST_P(DesignerLongNames, TheErrorQuotesAnExcerpt) {
+  const TLongNameCase& c = GetParam();
+  const String name = "Long" + String(1 << 20, 'x');
+  Ide::TDesigner designer(CorePalette());
+  TTempFile file;
+  String message = "no error";
+  try {
+    c.Action(designer, name, file);
+  } catch (const SysUtils::Exception& e) {
+    message = e.Message();
+  }
+  String expected = c.Message;
+  expected.replace(expected.find('@'), 1, SysUtils::Excerpt(name));
+  EXPECT_EQ(message, expected) << message.substr(0, 200);
+  EXPECT_LT(message.size(), 150u);
+}
+
+const TLongNameCase kLongNameCases[] = {
+    {"PlaceOfAnUnknownClass", [](Ide::TDesigner& d, const String& name, const TTempFile&) { d.Place(name); },
+     "Class @ is not on the palette"},
+    {"PlaceUnderATakenName",
+     [](Ide::TDesigner& d, const String& name, const TTempFile&) {
+       d.Place("TZvTCPClient", name);
+       d.Place("TZvTCPClient", name);
+     },
+     "A component named @ already exists"},
+    {"RenameToAnInvalidName",
+     [](Ide::TDesigner& d, const String& name, const TTempFile&) {
+       d.SetValue(d.Place("TZvTCPClient"), "Name", name + "!");
+     },
+     "'@' is not a valid component name"},
+    {"GetOfAnUnknownProperty",
+     [](Ide::TDesigner& d, const String& name, const TTempFile&) { d.GetValue(d.Place("TZvTCPClient"), name); },
+     "ZvTCPClient1 has no property @"},
+    {"SetOfAnUnknownProperty",
+     [](Ide::TDesigner& d, const String& name, const TTempFile&) { d.SetValue(d.Place("TZvTCPClient"), name, "1"); },
+     "ZvTCPClient1 has no property @"},
+    {"EditOfAnUnknownProperty",
+     [](Ide::TDesigner& d, const String& name, const TTempFile&) { d.Edit(d.Place("TZvTCPClient"), name); },
+     "ZvTCPClient1 has no property @"},
+    {"UnknownPropertyOfALongNamedComponent",
+     [](Ide::TDesigner& d, const String& name, const TTempFile&) {
+       d.GetValue(d.Place("TZvTCPClient", name), "Nope");
+     },
+     "@ has no property Nope"},
+    {"LoadOfAHugeFileOfOneIdentifier",
+     [](Ide::TDesigner& d, const String& name, const TTempFile& file) {
+       file.Put(name + String(32 << 20, 'y'));
+       d.Load(file.Path());
+     },
+     "line 1: expected object, found @"},
+    {"LoadOfAnUnknownClass",
+     [](Ide::TDesigner& d, const String& name, const TTempFile& file) {
+       file.Put("object Form1: TForm\n  object A: " + name + "\n  end\nend\n");
+       d.Load(file.Path());
+     },
+     "line 2: class @ is not installed"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesignerLongNames, ::testing::ValuesIn(kLongNameCases),
+                         [](const auto& info) { return String(info.param.Name); });
 
 // Placing without a name after each change that frees or takes a number.
 TEST(DesignerNumbering, PlaceAlwaysGivesTheFirstFreeNumber) {

@@ -567,6 +567,60 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"Utf8Identifier", Form("    Pört = 1\n"), "line 3: unexpected character #195"}),
     [](const testing::TestParamInfo<TErrorCase>& info) { return String(info.param.Name); });
 
+// A name or token of a megabyte: the error quotes its excerpt. In the text
+// and the message, @ stands for the long piece (an identifier, or digits).
+struct TLongTokenCase {
+  const char* Name;
+  char Fill;
+  String Text;
+  String Message;
+};
+
+void PrintTo(const TLongTokenCase& c, std::ostream* os) { *os << c.Name; }
+
+String Substitute(const String& pattern, const String& piece) {
+  String out;
+  for (char c : pattern) out += c == '@' ? piece : String(1, c);
+  return out;
+}
+
+class FormFileLongTokenTest : public testing::TestWithParam<TLongTokenCase> {};
+
+TEST_P(FormFileLongTokenTest, TheErrorQuotesAnExcerpt) {
+  const TLongTokenCase& c = GetParam();
+  const String piece = (c.Fill == 'x' ? "L" : "") + String(1 << 20, c.Fill);
+  const String message = ReadError(Substitute(c.Text, piece));
+  EXPECT_EQ(message, Substitute(c.Message, SysUtils::Excerpt(piece))) << message.substr(0, 200);
+  EXPECT_LT(message.size(), 150u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormFileLongTokenTest,
+    testing::Values(
+        TLongTokenCase{"TheWholeText", 'x', "@", "line 1: expected object, found @"},
+        TLongTokenCase{"DigitsAsTheWholeText", '1', "@", "line 1: expected object, found @"},
+        TLongTokenCase{"RootProperty", 'x', "object F: TForm\n  @ = 1\nend\n", "line 2: expected object or end, found @"},
+        TLongTokenCase{"UnknownClass", 'x', "object F: TForm\n  object X: @\n  end\nend\n",
+                       "line 2: class @ is not installed"},
+        TLongTokenCase{"UnknownClassWithoutName", 'x', "object F: TForm\n  object @\n  end\nend\n",
+                       "line 2: class @ is not installed"},
+        TLongTokenCase{"UnknownProperty", 'x', Form("    @ = 1\n"), "line 3: TTestServer has no property @"},
+        TLongTokenCase{"NameForAnInteger", 'x', Form("    Port = @\n"),
+                       "line 3: TTestServer.Port needs an integer, not @"},
+        TLongTokenCase{"IntegerForAString", '1', Form("    Host = @\n"), "line 3: TTestServer.Host needs a string, not @"},
+        TLongTokenCase{"LongInteger", '1', Form("    Tag = @\n"), "line 3: '@' is not a valid integer value"},
+        TLongTokenCase{"UnknownEnumeration", 'x', Form("    Active = @\n"),
+                       "line 3: TTestServer.Active needs one of False, True, not @"},
+        TLongTokenCase{"MissingEquals", 'x', Form("    Port @\n"), "line 3: expected =, found @"},
+        TLongTokenCase{"UnknownReference", 'x', Form("    Buddy = @\n"), "line 3: there is no component @"},
+        TLongTokenCase{"ReferenceOfTheWrongClass", 'x',
+                       "object F: TForm\n  object S: TTestServer\n    Buddy = @\n  end\n  object @: TTestLabel\n  end\nend\n",
+                       "line 3: @ is a TTestLabel, not a TTestServer"},
+        TLongTokenCase{"DuplicateName", 'x',
+                       "object F: TForm\n  object @: TTestServer\n  end\n  object @: TTestLabel\n  end\nend\n",
+                       "line 4: A component named @ already exists"}),
+    [](const testing::TestParamInfo<TLongTokenCase>& info) { return String(info.param.Name); });
+
 TEST(FormFileReadTest, ErrorsAreEFormFileErrors) {
   TComponent root(nullptr);
   try {

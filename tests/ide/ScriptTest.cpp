@@ -185,6 +185,38 @@ INSTANTIATE_TEST_SUITE_P(
                       TLongInputCase{"Key", "key Alt+", "", true}),
     [](const auto& info) { return String(info.param.Name); });
 
+// A component with a long name of its own: an error line that names it
+// quotes its excerpt, shown as @ in the expected error.
+struct TLongNameCase {
+  const char* Name;
+  String Line;  // after the component is placed; @ stands for its name
+  String Err;
+};
+void PrintTo(const TLongNameCase& c, std::ostream* os) { *os << c.Name; }
+
+String WithName(const String& pattern, const String& name) {
+  String out = pattern;
+  for (size_t at = out.find('@'); at != String::npos; at = out.find('@', at + name.size())) out.replace(at, 1, name);
+  return out;
+}
+
+class ScriptLongNameTest : public ::testing::TestWithParam<TLongNameCase> {};
+
+TEST_P(ScriptLongNameTest, ErrorQuotesAnExcerptOfTheName) {
+  const TLongNameCase& c = GetParam();
+  const String name = "Long" + String(1024 * 1024, 'x');
+  TRun run = RunScript("install ZvTestDesign\nplace TZvTestGadget " + name + "\n" + WithName(c.Line, name) + "\n");
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, WithName(c.Err, SysUtils::Excerpt(name))) << run.Err.substr(0, 160);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptLongNameTest,
+    ::testing::Values(TLongNameCase{"Get", "get @.Colour", "error: line 3: @ has no property Colour\n"},
+                      TLongNameCase{"Set", "set @.Colour red", "error: line 3: @ has no property Colour\n"},
+                      TLongNameCase{"Edit", "edit @.Colour", "error: line 3: @ has no property Colour\n"}),
+    [](const auto& info) { return String(info.param.Name); });
+
 // An exception that quotes the input (the run goes on) quotes an excerpt too.
 TEST(ScriptTest, ExceptionsQuoteAnExcerptOfALongInput) {
   const String piece(10 * 1024 * 1024, 'x');
