@@ -22,11 +22,12 @@ using namespace SysUtils;
 
 namespace {
 
-// The name as an error message shows it: an excerpt, as every message
-// quotes outside text, and without the control bytes (a NUL among them)
-// that would garble the line it is printed on.
+// The name as an error message shows it: an excerpt long enough for the
+// user to tell which of their files it is (a path is bounded by the system
+// anyway), and without the control bytes (a NUL among them) that would
+// garble the line it is printed on.
 String ShownName(const String& file) {
-  String shown = Excerpt(file);
+  String shown = Excerpt(file, 120);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   return shown;
