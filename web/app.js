@@ -487,7 +487,8 @@ function renderPalette() {
   }
   panel.replaceChildren(...classes.map((c) => h('button', {
     type: 'button', class: 'palette-button', 'aria-label': c.name, title: `${c.name} (${c.page})`,
-    dataset: { class: c.name }, onclick: () => place(c.name),
+    // One placement per click: the second click of a double click is no new one.
+    dataset: { class: c.name }, onclick: (e) => { if (e.detail <= 1) place(c.name); },
   }, bitmapNode(c.bitmap))));
   if (!classes.length) panel.append(h('p', { class: 'note' }, filter ? 'No class matches.' : 'No package is installed.'));
   if (focusedClass) panel.querySelector(`[data-class="${CSS.escape(focusedClass)}"]`)?.focus();
@@ -545,7 +546,9 @@ function renderSurface() {
   const names = S.components.map((c) => c.name);
   const selectionChanged = !same(S.selection, drawn.surface?.selection);
   const firstSelected = names.find((n) => isSelected(n));
-  if (selectionChanged && firstSelected && !isSelected(surfaceCursor ?? '')) surfaceCursor = firstSelected;
+  // While selections that the page sent are under way, a state shows one
+  // the keyboard has already left: the cursor stays where the keys put it.
+  if (selectionChanged && firstSelected && !selecting && !isSelected(surfaceCursor ?? '')) surfaceCursor = firstSelected;
   if (!names.includes(surfaceCursor)) surfaceCursor = firstSelected ?? names[0] ?? null;
   const key = { components: S.components, selection: S.selection };
   if (same(key, drawn.surface)) { updateSurfaceCursor(); return; }
@@ -591,21 +594,39 @@ function componentAt(target) {
   return target.closest?.('[data-component]')?.dataset.component ?? null;
 }
 
-function selectNames(names) {
-  return command('select', { names });
+let selecting = 0;            // select commands sent and not answered yet
+let sentSelection = [];      // the selection the last of them asks for
+
+// The selection that the next input works on: the one last sent while it is
+// under way, else the host's. Keys and clicks faster than the host's answers
+// build on each other this way, and none is lost.
+function currentSelection() {
+  return selecting ? sentSelection : S.selection;
+}
+
+async function selectNames(names) {
+  selecting++;
+  sentSelection = names;
+  try {
+    return await command('select', { names });
+  } finally {
+    selecting--;
+  }
 }
 
 function onSurfaceClick(e) {
   const name = componentAt(e.target);
   if (!name) {
-    if (!e.ctrlKey && !e.shiftKey && S.selection.length) selectNames([]);
+    if (!e.ctrlKey && !e.shiftKey && currentSelection().length) selectNames([]);
     return;
   }
   surfaceCursor = name;
+  const selection = currentSelection();
+  const selected = selection.some((n) => n.toLowerCase() === name.toLowerCase());
   if (e.ctrlKey || e.shiftKey || e.metaKey) {
-    const rest = S.selection.filter((n) => n.toLowerCase() !== name.toLowerCase());
-    selectNames(rest.length === S.selection.length ? [...S.selection, name] : rest);
-  } else if (S.selection.length !== 1 || !isSelected(name)) {
+    const rest = selection.filter((n) => n.toLowerCase() !== name.toLowerCase());
+    selectNames(rest.length === selection.length ? [...selection, name] : rest);
+  } else if (selection.length !== 1 || !selected) {
     selectNames([name]);
   } else {
     updateSurfaceCursor();
@@ -633,7 +654,7 @@ async function onSurfaceContextMenu(e) {
 }
 
 function deleteSelection() {
-  const names = [...S.selection];
+  const names = [...currentSelection()];
   for (const name of names) command('delete', { component: name });
 }
 
@@ -649,7 +670,7 @@ function onSurfaceKey(e) {
     else selectNames([surfaceCursor]);
     return;
   }
-  if (e.key === 'Escape' && S.selection.length) { e.preventDefault(); selectNames([]); return; }
+  if (e.key === 'Escape' && currentSelection().length) { e.preventDefault(); selectNames([]); return; }
   const moves = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1, Home: -Infinity, End: Infinity };
   if (!(e.key in moves) || !names.length) return;
   e.preventDefault();
@@ -764,19 +785,27 @@ function updateRow(tr, row, warning, key, selectionKey) {
   if (!tr) {
     const input = h('input', {
       type: 'text', id, spellcheck: 'false', autocomplete: 'off',
-      onkeydown: (e) => onValueKey(e, tr), onblur: () => { if (!tr.isConnected) return; input.value = tr.baseValue; },
+      onkeydown: (e) => onValueKey(e, tr),
+      oninput: () => { tr.draft = input.value === tr.baseValue ? null : input.value; },
+      onblur: () => { tr.classList.remove('selected-row'); if (tr.isConnected) commitValue(tr, { leaving: true }); },
       onfocus: () => tr.classList.add('selected-row'),
     });
-    input.addEventListener('blur', () => tr.classList.remove('selected-row'));
     tr = h('tr', { dataset: { prop: row.name } },
-      h('th', { scope: 'row' }, h('label', { for: id }, row.name)),
+      h('th', { scope: 'row', title: row.name }, h('label', { for: id }, row.name)),
       h('td', {}, h('div', { class: 'value-cell' }, input)));
     tr.input = input;
+    tr.draft = null;
   }
   const { input } = tr;
   const sameSelection = tr.dataset.selection === selectionKey;
-  const dirty = document.activeElement === input && input.value !== tr.baseValue;
-  if (!(dirty && sameSelection && tr.baseValue === row.value)) input.value = row.value;
+  // What the user typed and has not set (or the editor refused) stays in the
+  // row while it shows the same property of the same components.
+  if (!sameSelection || tr.baseValue !== row.value) tr.draft = null;
+  if (tr.draft === null || tr.committing) {
+    if (!tr.committing) input.value = row.value;
+  } else {
+    input.value = tr.draft;
+  }
   tr.baseValue = row.value;
   tr.row = row;
   tr.dataset.selection = selectionKey;
@@ -809,29 +838,55 @@ function updateRow(tr, row, warning, key, selectionKey) {
   return tr;
 }
 
-async function onValueKey(e, tr) {
+function onValueKey(e, tr) {
   const { input } = tr;
   if (e.key === 'Escape') {
     e.preventDefault();
+    tr.draft = null;
+    tr.refused = null;
     input.value = tr.baseValue;
     input.select();
     return;
   }
   if (e.key !== 'Enter' || input.readOnly) return;
   e.preventDefault();
-  const component = S.selection.length === 1 ? S.selection[0] : null;
-  const names = component ? [component] : [...S.selection];
-  for (const name of names) {
-    const answer = await command('set', { component: name, property: tr.row.name, value: input.value });
-    if (!answer || answer.exception) {
-      input.value = tr.baseValue;
-      break;
+  commitValue(tr, { leaving: false });
+}
+
+// Sets the row's typed value, on Enter and when the row loses the focus, as
+// the platform's object inspector does. A value the editor refuses stays in
+// the row for correction, and leaving the row again does not offer it twice.
+async function commitValue(tr, { leaving }) {
+  const { input } = tr;
+  if (input.readOnly || tr.committing) return;
+  const value = input.value;
+  if (value === tr.baseValue && tr.draft === null) return;
+  if (leaving && (tr.draft === null || value === tr.refused)) return;
+  const selection = tr.dataset.selection ? tr.dataset.selection.split('\n') : [];
+  if (!selection.length) return;
+  tr.committing = true;
+  let refused = false;
+  try {
+    for (const name of selection) {
+      const answer = await command('set', { component: name, property: tr.row.name, value });
+      if (!answer || answer.exception) { refused = true; break; }
     }
+  } finally {
+    tr.committing = false;
   }
-  if (tr.isConnected && document.activeElement === input) {
-    input.value = tr.baseValue;
-    input.select();
+  if (!tr.isConnected) return;
+  if (refused) {
+    tr.draft = value;
+    tr.refused = value;
+    input.value = value;
+    // Back to the row once the message box is closed, to correct the value.
+    designerFocus = input;
+    return;
   }
+  tr.draft = null;
+  tr.refused = null;
+  input.value = tr.baseValue;
+  if (!leaving && document.activeElement === input) input.select();
 }
 
 // --- Message boxes -----------------------------------------------------------
@@ -1147,7 +1202,7 @@ function topForm() {
 
 function createFormView(form) {
   const titleId = `form-${form.id}-title`;
-  const view = { id: form.id, form, controls: new Map(), popup: null };
+  const view = { id: form.id, form, controls: new Map(), popup: null, rows: new Map() };
   view.titleText = h('h2', { class: 'title-bar-text', id: titleId });
   view.titleControls = h('div', { class: 'title-bar-controls' });
   view.titleBar = h('div', { class: 'title-bar' }, view.titleText, view.titleControls);
@@ -1365,7 +1420,7 @@ function buildListBox(view, c) {
       e.preventDefault();
       if (!c.enabled) return;
       const row = e.target.closest('[role=option]');
-      if (row) input(view.form, 'choose', { control: c.name, row: Number(row.dataset.row) });
+      if (row) chooseRow(view, c.name, Number(row.dataset.row));
       else input(view.form, 'focus', { control: c.name });
     },
   }, items.map((item, i) => h('div', {
@@ -1501,7 +1556,7 @@ function buildRadioGroup(view, c) {
     });
     const chooseItem = (e) => {
       e.preventDefault();
-      if (c.enabled) input(view.form, 'choose', { control: c.name, row: i });
+      if (c.enabled) chooseRow(view, c.name, i);
     };
     const labelEl = h('label', { for: inputId, onmousedown: noFocusOnPress, onclick: chooseItem }, captionNodes(item));
     radio.addEventListener('click', chooseItem);
@@ -1692,6 +1747,20 @@ function onFormFocusIn(e, view) {
   input(view.form, 'focus', { control: name });
 }
 
+// The row of a list box or radio group that the next key moves from: the
+// one last chosen while that choice is under way, else the model's.
+function shownRow(view, c) {
+  return view.rows.get(c.name)?.row ?? c.index;
+}
+
+function chooseRow(view, name, row) {
+  const mark = { row };
+  view.rows.set(name, mark);
+  input(view.form, 'choose', { control: name, row }).finally(() => {
+    if (view.rows.get(name) === mark) view.rows.delete(name);
+  });
+}
+
 function isTextControl(c) {
   return (c.kind === 'combobox' && c.style !== 'csDropDownList') || (c.kind === 'richedit' && !c.readOnly);
 }
@@ -1744,9 +1813,10 @@ function onFormKey(e, view) {
     e.preventDefault();
     const count = (c.items || []).length;
     if (!count) return;
-    let row = e.key === 'Home' ? 0 : e.key === 'End' ? count - 1 : (c.index < 0 ? 0 : c.index + step);
+    const index = shownRow(view, c);
+    let row = e.key === 'Home' ? 0 : e.key === 'End' ? count - 1 : (index < 0 ? 0 : index + step);
     row = Math.max(0, Math.min(count - 1, row));
-    if (row !== c.index) input(form, 'choose', { control: c.name, row });
+    if (row !== index) chooseRow(view, c.name, row);
   }
 }
 

@@ -203,8 +203,10 @@ describe('the designer page', () => {
     await box.waitFor({ state: 'detached' });
     await settle(page);
     assert.deepEqual((await state(page)).messages, []);
-    assert.equal(await field.inputValue(), before);
+    assert.equal(await field.inputValue(), 'abc', 'the refused text stays for correction');
     assert.ok(await field.evaluate((el) => el === document.activeElement), 'the focus is back in the row');
+    await field.press('Escape');
+    assert.equal(await field.inputValue(), before);
   });
 
   it('deletes with the Delete key and from the context menu', async () => {

@@ -244,6 +244,35 @@ describe('a package dialog in the page', () => {
     assert.equal(await title(), before);
   });
 
+  it('applies every key in order, however fast they come', async () => {
+    await openByVerb();
+    const form = await topForm();
+    const label = form.controls.find((c) => c.kind === 'label' && /&[^&]/.test(c.caption));
+    await page.keyboard.press(`Alt+${/&([^&])/.exec(label.caption)[1].toUpperCase()}`);
+    const rows = modelControl(form, 'lbTitles').items.length;
+    assert.ok(rows >= 3);
+    // Each arrow moves on from where the one before it went, not from the
+    // row that the host's last answer showed.
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await settle(page);
+    assert.equal(modelControl(await topForm(), 'lbTitles').index, 2);
+    for (let i = 0; i < 100; i++) await page.keyboard.press(i % 2 ? 'ArrowDown' : 'ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await settle(page);
+    assert.equal(modelControl(await topForm(), 'lbTitles').index, 1);
+
+    const digits = Array.from({ length: 200 }, (_, i) => String((i * 7) % 10)).join('');
+    await control('edtNumber').locator('input').click();
+    await page.keyboard.type(digits);
+    await settle(page);
+    assert.equal(modelControl(await topForm(), 'edtNumber').text, digits);
+    assert.equal(await control('edtNumber').locator('input').inputValue(), digits);
+    await page.keyboard.press('Escape');
+    await waitClosed();
+  });
+
   it('runs the component editor on a double click and a verb that changes the title', async () => {
     await page.locator(`#surface [data-component="${gadget}"]`).dblclick();
     await dialog().waitFor();

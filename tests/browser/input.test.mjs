@@ -1,0 +1,144 @@
+// Nothing the user does in the designer is lost: a value typed into the
+// object inspector is set when the row is left, keys faster than the host's
+// answers all land in order, a double click on the palette places one
+// component, and the form scrolls to the component that is selected.
+
+import assert from 'node:assert/strict';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+
+import { closeDesigner, openDesigner, settle, startHost, state } from './harness.mjs';
+import * as harness from './harness.mjs';
+
+const ECHO = 'TZvEchoServer';
+const SERVER = 'TZvTCPServer';
+
+describe('the designer keeps what the user does', () => {
+  let host;
+  let page;
+
+  const hostCommand = (body) => harness.hostCommand(page, body);
+  const valueInput = (property) => page.getByRole('textbox', { name: property, exact: true });
+  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
+  const propertyValue = async (property) => (await state(page)).inspector.find((r) => r.name === property).value;
+
+  before(async () => {
+    host = await startHost();
+    page = await openDesigner(host);
+  });
+
+  after(async () => {
+    if (page) await closeDesigner(page);
+    if (host) await host.stop();
+  });
+
+  beforeEach(async () => {
+    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
+    await hostCommand({ cmd: 'new' });
+    await settle(page);
+  });
+
+  afterEach(() => {
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('sets a typed value when the row is left with Tab', async () => {
+    await hostCommand({ cmd: 'place', class: ECHO });
+    const field = valueInput('MaxConnections');
+    await field.click();
+    await field.fill('50');
+    await page.keyboard.press('Tab');
+    await settle(page);
+    assert.equal(await propertyValue('MaxConnections'), '50');
+    assert.equal(await field.inputValue(), '50');
+    assert.equal(await field.evaluate((el) => el === document.activeElement), false, 'Tab moved on');
+  });
+
+  it('sets a typed value when the user clicks elsewhere, before the click selects another component', async () => {
+    const a = (await hostCommand({ cmd: 'place', class: ECHO })).name;
+    const b = (await hostCommand({ cmd: 'place', class: ECHO })).name;
+    await component(a).click();
+    await settle(page);
+    const field = valueInput('MaxConnections');
+    await field.fill('17');
+    await component(b).click();
+    await settle(page);
+    const s = await state(page);
+    assert.deepEqual(s.selection, [b]);
+    assert.equal(await propertyValue('MaxConnections'), '0', 'the other one is untouched');
+    await component(a).click();
+    await settle(page);
+    assert.equal(await propertyValue('MaxConnections'), '17');
+
+    await field.fill('23');
+    await page.locator('#status-text').click();
+    await settle(page);
+    assert.equal(await propertyValue('MaxConnections'), '23');
+    assert.equal(await field.inputValue(), '23');
+  });
+
+  it('keeps a refused value in the row for correction, and Escape still restores', async () => {
+    await hostCommand({ cmd: 'place', class: ECHO });
+    const field = valueInput('MaxConnections');
+    await field.fill('fifty');
+    await page.keyboard.press('Tab');
+    const box = page.getByRole('alertdialog');
+    await box.waitFor();
+    await page.keyboard.press('Enter');
+    await box.waitFor({ state: 'detached' });
+    await settle(page);
+    assert.equal(await field.inputValue(), 'fifty', 'the typed text is still there');
+    assert.ok(await field.evaluate((el) => el === document.activeElement), 'the focus is back in the row');
+    assert.equal((await state(page)).messages.length, 0, 'closing the box does not offer the value again');
+    await page.keyboard.press('End');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('50');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.equal(await propertyValue('MaxConnections'), '50');
+
+    await field.fill('7');
+    await field.press('Escape');
+    assert.equal(await field.inputValue(), '50');
+    await page.keyboard.press('Tab');
+    await settle(page);
+    assert.equal(await propertyValue('MaxConnections'), '50', 'a restored value is not set on leaving');
+    assert.deepEqual((await state(page)).messages, []);
+  });
+
+  it('moves the selection once per arrow key, however fast the keys come', async () => {
+    for (let i = 0; i < 12; i++) await hostCommand({ cmd: 'place', class: SERVER });
+    const names = (await state(page)).components.map((c) => c.name);
+    await component(names[0]).click();
+    await settle(page);
+    for (let i = 0; i < 10; i++) await page.keyboard.press('ArrowRight');
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [names[10]]);
+    for (let i = 0; i < 200; i++) await page.keyboard.press(i % 2 ? 'ArrowRight' : 'ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [names[8]]);
+    // Ctrl+click on the heels of a click adds to the selection the click made.
+    await component(names[1]).click();
+    await component(names[2]).click({ modifiers: ['Control'] });
+    await component(names[3]).click({ modifiers: ['Control'] });
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [names[1], names[2], names[3]]);
+  });
+
+  it('places one component for a double click on a palette button', async () => {
+    const s = await state(page);
+    const tab = s.palette.find((p) => p.classes.some((c) => c.name === SERVER)).page;
+    await page.getByRole('tab', { name: tab, exact: true }).click();
+    await page.getByRole('button', { name: SERVER, exact: true }).dblclick();
+    await settle(page);
+    assert.equal((await state(page)).components.length, 1);
+    await page.getByRole('button', { name: SERVER, exact: true }).click();
+    await settle(page);
+    assert.equal((await state(page)).components.length, 2, 'a single click still places');
+  });
+});
