@@ -117,7 +117,7 @@ function takeToken() {
 }
 
 const token = takeToken();
-let refused = false;         // the host refused the token, or there is none
+let refused = false;         // the host refused the token, or there is none, or it has ended
 
 // The printed address opened again in this tab changes only the fragment,
 // which loads nothing: a new token starts the page over with it.
@@ -130,12 +130,24 @@ function onAddressChanged() {
   location.reload();
 }
 
-function refuse() {
+const ENDED = 'The designer has ended';
+const ENDED_HELP = 'The designer that this page came from is no longer running, or another one has started in '
+  + 'its place. Start it again with ./run-designer and open the address it prints.';
+
+// From here on the page sends nothing: without a token the host takes, or
+// once the designer it came from has ended (nothing answers any more, or a
+// page that has drawn a state meets a 401: a designer started again has a
+// new token). What the page shows says what to do.
+function refuse(ended = !!S) {
   if (refused) return;
   refused = true;
   eventsController?.abort();
+  if (ended) {
+    byId('notice-text').textContent = ENDED;
+    byId('notice-help').textContent = ENDED_HELP;
+  }
   byId('notice').hidden = false;
-  setStatus(OPEN_THE_ADDRESS);
+  setStatus(ended ? ENDED : OPEN_THE_ADDRESS);
   updateLayers();
 }
 
@@ -146,7 +158,7 @@ const refusal = () => new Response(JSON.stringify({ error: OPEN_THE_ADDRESS }), 
 // Every request to the host goes through here. Cookies stay out: the host
 // reads none, and one that another port's page planted must not travel.
 async function hostFetch(path, init = {}) {
-  if (!token) {
+  if (!token || refused) {
     refuse();
     return refusal();
   }
@@ -176,8 +188,11 @@ async function post(path, body) {
       body: JSON.stringify(body),
     });
     answer = await response.json().catch(() => ({}));
-  } catch (err) {
-    return { failed: true, status: 0, error: `The designer host cannot be reached (${err.message}).` };
+  } catch {
+    // The host is on this machine: a request that reaches nothing means
+    // that it has ended.
+    refuse(true);
+    return { failed: true, status: 401, error: ENDED };
   }
   if (!response.ok) {
     return { failed: true, status: response.status, error: answer.error || `${response.status} ${response.statusText}` };
@@ -200,7 +215,7 @@ async function refreshState() {
 async function command(cmd, args = {}) {
   const answer = await enqueue('/api/command', { cmd, ...args });
   if (answer.failed) {
-    if (answer.status !== 401) showLocalMessage('Error', answer.error);
+    if (answer.status !== 401 && !refused) showLocalMessage('Error', answer.error);
     return null;
   }
   return answer;
@@ -210,7 +225,7 @@ async function command(cmd, args = {}) {
 // (queued keys after Enter) refuses it; that is expected and dropped.
 function input(form, kind, fields = {}) {
   return enqueue('/api/input', { form: form.id, kind, ...fields }).then((answer) => {
-    if (answer.failed && ![401, 404, 409].includes(answer.status)) showLocalMessage('Error', answer.error);
+    if (answer.failed && !refused && ![401, 404, 409].includes(answer.status)) showLocalMessage('Error', answer.error);
     return answer;
   });
 }
@@ -273,6 +288,8 @@ const RETRY_FIRST_MS = 500;
 const RETRY_MOST_MS = 10_000;
 // The host pings every 15 s; a stream silent for much longer is dead.
 const SILENCE_MS = 45_000;
+// Connections refused in a row after which the designer counts as ended.
+const REFUSED_TRIES = 3;
 const LOST = 'The connection to the designer host is lost; retrying...';
 
 let eventsController = null;
@@ -283,6 +300,7 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 // opened again after a loss, waiting longer after each failed try.
 async function connectEvents() {
   let delay = RETRY_FIRST_MS;
+  let unreachable = 0;
   while (!refused) {
     const controller = new AbortController();
     eventsController = controller;
@@ -292,7 +310,14 @@ async function connectEvents() {
       watchdog = setTimeout(() => controller.abort(), SILENCE_MS);
     };
     try {
-      const response = await hostFetch('/api/events', { headers: { Accept: 'text/event-stream' }, signal: controller.signal });
+      let response;
+      try {
+        response = await hostFetch('/api/events', { headers: { Accept: 'text/event-stream' }, signal: controller.signal });
+      } catch (err) {
+        if (!controller.signal.aborted && ++unreachable >= REFUSED_TRIES) refuse(true);
+        throw err;
+      }
+      unreachable = 0;
       if (!response.ok || !response.body) throw new Error(`${response.status} ${response.statusText}`);
       setStatus(lastStatus === 'Connecting...' ? 'Ready' : lastStatus);
       delay = RETRY_FIRST_MS;
