@@ -132,6 +132,17 @@ bool ReadFile(const fs::path& file, std::string& content) {
 
 }  // namespace
 
+std::vector<std::string> DesignerPageFiles() {
+  std::vector<std::string> files = {"index.html",         "app.js",
+                                    "app.css",            "98.css",
+                                    "ms_sans_serif.woff", "ms_sans_serif.woff2",
+                                    "ms_sans_serif_bold.woff", "ms_sans_serif_bold.woff2"};
+  for (const char* family : {"LiberationSans", "LiberationSerif"})
+    for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
+      files.push_back(std::string(family) + "-" + style + ".ttf");
+  return files;
+}
+
 std::string DefaultWebDir() {
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
@@ -155,6 +166,7 @@ class TWebHost::TImpl {
  private:
   void Bind(const TWebHostOptions& options);
   void BuildAssets();
+  void CheckPageFiles(const std::vector<std::string>& required) const;
   THttpResponse Handle(const THttpRequest& req);
   std::optional<THttpResponse> Screen(const THttpRequest& req) const;
   THttpResponse Route(const THttpRequest& req);
@@ -178,6 +190,16 @@ class TWebHost::TImpl {
   std::atomic<bool> FQuit = false;
   const std::string FToken;
   fs::path FWebDir;
+  fs::path FFontDir;
+  // Where a file of the page comes from, and so what puts a missing one back.
+  enum class TOrigin { Project, Npm, Debian };
+  struct TPageFile {
+    fs::path Path;
+    TOrigin Origin;
+  };
+  // Every file the page may load, by its name under /assets/ (index.html:
+  // the page), whether it is there or not.
+  std::map<std::string, TPageFile> FPageFiles;
   std::map<std::string, fs::path> FAssets;
   // The Host headers that name this server.
   std::vector<std::string> FHosts;
@@ -212,12 +234,15 @@ TWebHost::TImpl::TImpl(const TWebHostOptions& options, std::ostream& log)
       FGuiThread(Windows::GetCurrentThreadId()),
       FToken(NewToken()),
       FWebDir(options.WebDir.empty() ? DefaultWebDir() : options.WebDir),
+      FFontDir(options.FontDir.empty() ? kFontFolder : options.FontDir),
       FCallTimeout(options.CallTimeout),
       FServer(ServerOptions(), [this](const THttpRequest& req) { return Handle(req); }) {
   Controls::SetWidgetset(&FWidgetset);
   try {
-    Bind(options);
+    // A page that cannot work stops the host before it takes a port.
     BuildAssets();
+    CheckPageFiles(options.RequiredFiles);
+    Bind(options);
     FSession = std::make_unique<TWebSession>(FPaletteBitmaps);
     FSession->InstallAtStart(options.Packages, FLog);
     if (!options.File.empty()) FSession->OpenAtStart(options.File, FLog);
@@ -256,26 +281,53 @@ void TWebHost::TImpl::Bind(const TWebHostOptions& options) {
 
 void TWebHost::TImpl::BuildAssets() {
   std::error_code error;
-  auto add = [&](const std::string& name, const fs::path& file) {
-    if (fs::is_regular_file(file, error)) FAssets[name] = file;
-  };
+  FPageFiles["index.html"] = {FWebDir / "index.html", TOrigin::Project};
   for (const auto& entry : fs::directory_iterator(FWebDir, error)) {
     const std::string ext = entry.path().extension().string();
     if (ext == ".js" || ext == ".css" || ext == ".png" || ext == ".svg")
-      add(entry.path().filename().string(), entry.path());
+      FPageFiles[entry.path().filename().string()] = {entry.path(), TOrigin::Project};
   }
   const fs::path css98 = FWebDir / "node_modules" / "98.css";
   for (const char* name :
        {"98.css", "ms_sans_serif.woff", "ms_sans_serif.woff2", "ms_sans_serif_bold.woff", "ms_sans_serif_bold.woff2"})
-    add(name, css98 / "dist" / name);
-  add("98.css-LICENSE", css98 / "LICENSE");
-  add("98.css-README.md", css98 / "README.md");
+    FPageFiles[name] = {css98 / "dist" / name, TOrigin::Npm};
+  FPageFiles["98.css-LICENSE"] = {css98 / "LICENSE", TOrigin::Npm};
+  FPageFiles["98.css-README.md"] = {css98 / "README.md", TOrigin::Npm};
   for (const char* family : {"LiberationSans", "LiberationSerif"})
     for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
       const std::string name = std::string(family) + "-" + style + ".ttf";
-      add(name, fs::path(kFontFolder) / name);
+      FPageFiles[name] = {FFontDir / name, TOrigin::Debian};
     }
-  add("Liberation-LICENSE", kFontLicence);
+  FPageFiles["Liberation-LICENSE"] = {kFontLicence, TOrigin::Debian};
+  // The page itself is served at / only.
+  for (const auto& [name, file] : FPageFiles)
+    if (name != "index.html" && fs::is_regular_file(file.Path, error)) FAssets[name] = file.Path;
+}
+
+// Each missing file on a line of its own with what puts it back: a page
+// without its stylesheet or fonts would load, unstyled, with no word why.
+void TWebHost::TImpl::CheckPageFiles(const std::vector<std::string>& required) const {
+  std::string missing;
+  for (const std::string& name : required) {
+    auto it = FPageFiles.find(name);
+    const TPageFile file = it != FPageFiles.end() ? it->second : TPageFile{FWebDir / name, TOrigin::Project};
+    std::error_code error;
+    if (fs::is_regular_file(file.Path, error)) continue;
+    missing += "\n  " + file.Path.string() + " is missing: ";
+    switch (file.Origin) {
+      case TOrigin::Project:
+        missing += "it is one of the project's own files; restore it with git checkout -- web/" + name;
+        break;
+      case TOrigin::Npm:
+        missing += "install the page's npm packages with scripts/setup.sh (or npm ci in " + FWebDir.string() + ")";
+        break;
+      case TOrigin::Debian:
+        missing += "install the Debian package fonts-liberation2 with scripts/setup.sh (or sudo apt-get install "
+                   "fonts-liberation2)";
+        break;
+    }
+  }
+  if (!missing.empty()) throw std::runtime_error("the designer's page is incomplete, so the designer does not start:" + missing);
 }
 
 THttpResponse TWebHost::TImpl::Handle(const THttpRequest& req) {

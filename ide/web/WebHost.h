@@ -185,8 +185,18 @@ struct TWebHostOptions {
   std::vector<std::string> Packages = {"ZarvoCoreDesign", "ZarvoProtocolsDesign"};
   std::string File;    // opened at start when not empty
   std::string WebDir;  // the page's folder; empty: DefaultWebDir()
+  // The Liberation fonts' folder; empty: Debian's, from fonts-liberation2
+  // (/usr/share/fonts/truetype/liberation2).
+  std::string FontDir;
+  // The files of the page (index.html, or a name under /assets/) without
+  // which the host does not start; zarvo-ide asks for DesignerPageFiles().
+  std::vector<std::string> RequiredFiles;
   std::chrono::milliseconds CallTimeout{10000};
 };
+
+// What the designer's page loads: index.html, its script and stylesheet,
+// 98.css with its four fonts, and the eight Liberation fonts.
+std::vector<std::string> DesignerPageFiles();
 
 // The page's folder: ../../web from the executable's folder when it holds
 // index.html there, else the project's web folder.
@@ -194,8 +204,10 @@ std::string DefaultWebDir();
 
 class TWebHost {
  public:
-  // On the GUI thread: binds the port (std::runtime_error when it cannot),
-  // installs the packages, opens the file, publishes the first state.
+  // On the GUI thread: checks that every one of RequiredFiles is there
+  // (std::runtime_error naming each missing file and what installs it,
+  // before any port is taken), binds the port (std::runtime_error when it
+  // cannot), installs the packages, opens the file, publishes the first state.
   // Errors of the packages and the file go to `log` and the message boxes.
   TWebHost(const TWebHostOptions& options, std::ostream& log);
   // Uninstalls the packages.

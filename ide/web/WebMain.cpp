@@ -24,10 +24,15 @@ struct TUsageError {
 
 TWebHostOptions ParseArguments(int argc, char** argv) {
   TWebHostOptions options;
+  // The designer does not start without every file its page loads.
+  options.RequiredFiles = DesignerPageFiles();
   bool haveFile = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--port") {
+    if (arg == "--web-dir" || arg == "--font-dir") {
+      if (++i == argc || !*argv[i]) throw TUsageError{arg + " needs a folder"};
+      (arg == "--web-dir" ? options.WebDir : options.FontDir) = argv[i];
+    } else if (arg == "--port") {
       if (++i == argc) throw TUsageError{"--port needs a number"};
       std::int32_t port = -1;
       if (!SysUtils::TryStrToInt(argv[i], port) || port < 0 || port > 65535)
@@ -108,11 +113,13 @@ struct TReleaseSignals {
 
 void PrintUsage(std::ostream& out, const char* program) {
   out << "usage:\n"
-      << "  " << program << " [--port N] [FILE]\n"
+      << "  " << program << " [--port N] [--web-dir DIR] [--font-dir DIR] [FILE]\n"
       << "      the browser designer: serves the designer on 127.0.0.1, at port " << kDefaultPort
       << " or the next free one\n"
       << "      (--port N: that port, 0 for any free one), prints the address to open, opens FILE as\n"
-      << "      the form when given, and runs until Ctrl+C\n"
+      << "      the form when given, and runs until Ctrl+C; --web-dir DIR serves the page from DIR\n"
+      << "      (default: the project's web folder), --font-dir DIR the Liberation fonts (default:\n"
+      << "      Debian's fonts-liberation2); it does not start when a file of the page is missing\n"
       << "  " << program << " script FILE\n"
       << "      runs a designer script (FILE \"-\" reads standard input)\n"
       << "  " << program << " --help\n"

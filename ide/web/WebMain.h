@@ -1,5 +1,8 @@
 // The browser designer as zarvo-ide runs it.
-//   zarvo-ide [--port N] [FILE]
+//   zarvo-ide [--port N] [--web-dir DIR] [--font-dir DIR] [FILE]
+// Checks first that every file of the page is there (DesignerPageFiles(),
+// from DIR and the font folder when given): a missing one stops it before
+// it takes a port, naming the file and the command that installs it.
 // Serves the designer on 127.0.0.1 (WebHost.h), prints its address on
 // standard output and serves until SIGINT or SIGTERM; then it closes any
 // open dialog, stops the server, joins its threads, uninstalls the packages
