@@ -263,6 +263,7 @@ Windows::LRESULT TControl::WindowProc(Windows::HWND, Windows::UINT message, Wind
     case ZM_PASTE:
       // Taken whether or not the control handles it, so no text stays behind.
       msg.Text = TakeInputText(wParam);
+      msg.Value = static_cast<std::intptr_t>(lParam);
       break;
     case ZM_CLICK:
     case ZM_CHOOSE:

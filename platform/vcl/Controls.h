@@ -220,6 +220,10 @@ class ZV_EXPORT TWinControl : public TControl {
   // when the control used the key, so the form does not.
   virtual bool HandleKey(int key, unsigned shift);
 
+  // Its form calls it when the control has become the form's focused
+  // control, whatever moved the focus there.
+  virtual void FocusEntered() {}
+
  protected:
   // Lays out the aligned children: alTop, alBottom, alLeft, alRight, then
   // alClient, each taking its side of what the earlier ones left (visible

@@ -240,7 +240,10 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
   TWinControl* previous = FActiveControl;
   FActiveControl = control;
   if (previous) previous->Changed();
-  if (control) control->Changed();
+  if (control) {
+    control->Changed();
+    control->FocusEntered();
+  }
 }
 
 Controls::TModalResult TCustomForm::ShowModal() {

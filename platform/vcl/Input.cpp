@@ -35,7 +35,7 @@ bool PostInput(Windows::HWND control, Windows::UINT message, std::intptr_t value
                               static_cast<Windows::LPARAM>(shift));
 }
 
-bool PostInputText(Windows::HWND control, const System::String& text) {
+bool PostInputText(Windows::HWND control, const System::String& text, TPastePart part) {
   TTextStore& store = Store();
   Windows::WPARAM id;
   {
@@ -44,7 +44,7 @@ bool PostInputText(Windows::HWND control, const System::String& text) {
     store.Texts.emplace(id, TKeptText{control, text});
   }
   // Kept before posting: the GUI thread may take it as soon as it is posted.
-  if (Windows::PostMessage(control, ZM_PASTE, id, 0)) return true;
+  if (Windows::PostMessage(control, ZM_PASTE, id, static_cast<Windows::LPARAM>(part))) return true;
   std::lock_guard lock(store.Lock);
   store.Texts.erase(id);
   return false;

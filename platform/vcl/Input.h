@@ -7,14 +7,19 @@
 //                     when the control takes focus on a click)
 //   ZM_CHOOSE   row   the user picks row `row` of a list box or combo box,
 //                     or item `row` of a radio group
-//   ZM_CHAR     code  one typed character at the end of the text, through
-//                     the key press handling: its Unicode code point, one
-//                     message a character however many bytes its UTF-8
-//                     form takes (PostTyped posts a text this way)
-//   ZM_PASTE    text  the whole text replaced as a paste (no key presses)
+//   ZM_CHAR     code  one typed character at the caret of a text box,
+//                     through the key press handling: its Unicode code
+//                     point, one message a character however many bytes its
+//                     UTF-8 form takes (PostTyped posts a text this way)
+//   ZM_PASTE    text  a paste, no key presses: the whole text replaced
+//               part  (pasteWhole), or the selection at the caret
+//                     (pasteSelection)
 //   ZM_KEY      key   a key on a form: VK_RETURN, VK_ESCAPE, VK_TAB (with
 //                     ssShift), or a letter with ssAlt for an accelerator;
-//                     the focused control sees it first, then the form
+//                     in a text box also VK_LEFT, VK_RIGHT, VK_HOME, VK_END
+//                     (with or without ssShift), VK_BACK, VK_DELETE, and
+//                     'A', 'C', 'X', 'V' with ssCtrl; the focused control
+//                     sees it first, then the form
 //   ZM_FOCUS          the focus moves to the control
 //   WM_CLOSE          the form's close box
 // Texts travel beside the message: PostInputText keeps the text until the
@@ -39,18 +44,32 @@ enum : Windows::UINT {
   ZM_FOCUS,
 };
 
-enum : int { VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32 };
+enum : int {
+  VK_BACK = 8,
+  VK_TAB = 9,
+  VK_RETURN = 13,
+  VK_ESCAPE = 27,
+  VK_SPACE = 32,
+  VK_END = 35,
+  VK_HOME = 36,
+  VK_LEFT = 37,
+  VK_RIGHT = 39,
+  VK_DELETE = 46,
+};
 enum : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 
 struct TInputMessage {
   Windows::UINT Message = 0;
-  std::intptr_t Value = 0;  // the row, the character code, the key
+  std::intptr_t Value = 0;  // the row, the character code, the key, the pasted part
   unsigned Shift = 0;       // ZM_KEY: the shift state
   System::String Text;      // ZM_PASTE
 };
 
 ZV_EXPORT bool PostInput(Windows::HWND control, Windows::UINT message, std::intptr_t value = 0, unsigned shift = 0);
-ZV_EXPORT bool PostInputText(Windows::HWND control, const System::String& text);
+// What a ZM_PASTE replaces.
+enum TPastePart : unsigned { pasteWhole = 0, pasteSelection = 1 };
+
+ZV_EXPORT bool PostInputText(Windows::HWND control, const System::String& text, TPastePart part = pasteWhole);
 // Types a UTF-8 text: one ZM_CHAR a character, carrying its code point; each
 // invalid byte sequence is typed as U+FFFD. False when a message could not
 // be posted (the rest is not posted).

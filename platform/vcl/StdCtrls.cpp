@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "rtl/SysUtils.h"
+#include "vcl/Clipbrd.h"
 #include "vcl/Forms.h"
 
 namespace StdCtrls {
@@ -40,10 +42,32 @@ bool AppendUtf8(String& text, char32_t code) {
   return true;
 }
 
-void EraseLastChar(String& text) {
-  while (!text.empty() && IsContinuationByte(text.back())) text.pop_back();
-  if (!text.empty()) text.pop_back();
+// Character boundaries in a UTF-8 text whatever its bytes: a character
+// starts at each byte that is no continuation byte, and at the text's start.
+std::size_t NextBoundary(std::string_view text, std::size_t byte) {
+  ++byte;
+  while (byte < text.size() && IsContinuationByte(text[byte])) ++byte;
+  return byte;
 }
+
+std::size_t PreviousBoundary(std::string_view text, std::size_t byte) {
+  --byte;
+  while (byte > 0 && IsContinuationByte(text[byte])) --byte;
+  return byte;
+}
+
+int LeadCount(std::string_view text) {
+  int n = 0;
+  for (char c : text) n += IsContinuationByte(c) ? 0 : 1;
+  return n;
+}
+
+int OpensWithContinuation(std::string_view text) { return !text.empty() && IsContinuationByte(text[0]) ? 1 : 0; }
+
+int CharCount(std::string_view text) { return LeadCount(text) + OpensWithContinuation(text); }
+
+// The text with each invalid UTF-8 sequence replaced by U+FFFD.
+String ValidUtf8(const String& text) { return SysUtils::Utf16ToUtf8(SysUtils::Utf8ToUtf16(text)); }
 
 // The caption as drawn: "&x" shows as "x", "&&" as "&".
 String WithoutAccelerators(const String& caption) {
@@ -332,31 +356,31 @@ TComboBox::~TComboBox() = default;
 void TComboBox::SetStyle(TComboBoxStyle style) {
   if (style == FStyle) return;
   FStyle = style;
-  if (FStyle == TComboBoxStyle::csDropDownList) FText = FItemIndex >= 0 ? FItems->Get(FItemIndex) : String();
+  if (FStyle == TComboBoxStyle::csDropDownList) ReplaceText(FItemIndex >= 0 ? FItems->Get(FItemIndex) : String());
   Changed();
 }
 
 void TComboBox::SetItemIndex(int index) {
   if (index < -1 || index >= FItems->Count()) index = -1;
   FItemIndex = index;
-  FText = index >= 0 ? FItems->Get(index) : String();
+  ReplaceText(index >= 0 ? FItems->Get(index) : String());
   Changed();
 }
 
 void TComboBox::SetText(const String& text) {
   if (FStyle == TComboBoxStyle::csDropDownList) {
     FItemIndex = RowOf(text);
-    FText = FItemIndex >= 0 ? text : String();
+    ReplaceText(FItemIndex >= 0 ? text : String());
   } else {
     // The edit field changes; the list keeps its selected row.
-    FText = text;
+    ReplaceText(text);
   }
   Changed();
 }
 
 void TComboBox::RowsChanged() {
   if (FItemIndex >= FItems->Count()) FItemIndex = -1;
-  if (FStyle == TComboBoxStyle::csDropDownList) FText = FItemIndex >= 0 ? FItems->Get(FItemIndex) : String();
+  if (FStyle == TComboBoxStyle::csDropDownList) ReplaceText(FItemIndex >= 0 ? FItems->Get(FItemIndex) : String());
 }
 
 int TComboBox::RowOf(const String& text) const {
@@ -365,10 +389,73 @@ int TComboBox::RowOf(const String& text) const {
   return -1;
 }
 
-void TComboBox::UserText(const String& text) {
-  if (text == FText) return;
+void TComboBox::ReplaceText(const String& text) {
   FText = text;
-  UserTextChanged();
+  FLength = CharCount(FText);
+  FAnchor = FCaret = TTextPos{};
+}
+
+TComboBox::TTextPos TComboBox::Next(TTextPos pos) const {
+  if (pos.Byte >= FText.size()) return pos;
+  return {pos.Char + 1, NextBoundary(FText, pos.Byte)};
+}
+
+TComboBox::TTextPos TComboBox::Previous(TTextPos pos) const {
+  if (pos.Byte == 0) return pos;
+  return {pos.Char - 1, PreviousBoundary(FText, pos.Byte)};
+}
+
+TComboBox::TTextPos TComboBox::PosOfChar(int index) const {
+  if (index <= 0 || !HasEdit()) return {};
+  if (index >= FLength) return EndPos();
+  TTextPos pos;
+  while (pos.Char < index) pos = Next(pos);
+  return pos;
+}
+
+void TComboBox::SetSelection(TTextPos anchor, TTextPos caret) {
+  if (anchor == FAnchor && caret == FCaret) return;
+  FAnchor = anchor;
+  FCaret = caret;
+  Changed();
+}
+
+void TComboBox::SetSelStart(int start) {
+  const TTextPos pos = PosOfChar(start);
+  SetSelection(pos, pos);
+}
+
+void TComboBox::SetSelLength(int length) {
+  const TTextPos begin = SelBegin();
+  SetSelection(begin, length <= 0 ? begin : PosOfChar(begin.Char + length));
+}
+
+String TComboBox::SelText() const { return FText.substr(SelBegin().Byte, SelEnd().Byte - SelBegin().Byte); }
+
+void TComboBox::SetSelText(const String& text) {
+  if (!HasEdit()) return;
+  ReplaceRange(SelBegin(), SelEnd(), ValidUtf8(text));
+  Changed();
+}
+
+void TComboBox::SelectAll() {
+  if (HasEdit()) SetSelection({}, EndPos());
+}
+
+// The bytes from `begin` to `end` make whole characters, and so does `with`
+// (valid UTF-8), so only the characters replaced and inserted count, and
+// the one place where a byte is a character by its place alone: a
+// continuation byte that opens the text.
+void TComboBox::ReplaceRange(TTextPos begin, TTextPos end, std::string_view with) {
+  const int strayBefore = OpensWithContinuation(FText);
+  const int removed = LeadCount(std::string_view(FText).substr(begin.Byte, end.Byte - begin.Byte));
+  const int inserted = LeadCount(with);
+  FText.replace(begin.Byte, end.Byte - begin.Byte, with);
+  FLength += inserted - removed + OpensWithContinuation(FText) - strayBefore;
+  TTextPos caret{begin.Char + inserted, begin.Byte + with.size()};
+  // Continuation bytes that followed the place join the inserted character.
+  while (caret.Byte < FText.size() && caret.Byte > 0 && IsContinuationByte(FText[caret.Byte])) ++caret.Byte;
+  FAnchor = FCaret = caret;
 }
 
 void TComboBox::UserTextChanged() {
@@ -377,31 +464,129 @@ void TComboBox::UserTextChanged() {
   if (OnChange) OnChange(this);
 }
 
+void TComboBox::TypeChar(char32_t key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+  if (key == '\b') {
+    TTextPos begin = SelBegin();
+    const TTextPos end = SelEnd();
+    if (begin == end) begin = Previous(begin);
+    if (begin == end) return;
+    ReplaceRange(begin, end, {});
+  } else {
+    String typed;
+    if (key < 32 || !AppendUtf8(typed, key)) return;
+    ReplaceRange(SelBegin(), SelEnd(), typed);
+  }
+  UserTextChanged();
+}
+
+void TComboBox::FocusEntered() { SelectAll(); }
+
+bool TComboBox::HandleKey(int key, unsigned shift) {
+  using namespace Controls;
+  if (!HasEdit() || (shift & ssAlt)) return TWinControl::HandleKey(key, shift);
+  const bool extend = shift & ssShift;
+  const bool ctrl = shift & ssCtrl;
+  auto move = [&](TTextPos to) { SetSelection(extend ? FAnchor : to, to); };
+  if (!ctrl) {
+    switch (key) {
+      case VK_LEFT:
+        move(extend || FAnchor == FCaret ? Previous(FCaret) : SelBegin());
+        return true;
+      case VK_RIGHT:
+        move(extend || FAnchor == FCaret ? Next(FCaret) : SelEnd());
+        return true;
+      case VK_HOME:
+        move({});
+        return true;
+      case VK_END:
+        move(EndPos());
+        return true;
+      case VK_BACK:
+        if (extend) break;
+        TypeChar('\b');
+        return true;
+      case VK_DELETE: {
+        if (extend) break;
+        const TTextPos begin = SelBegin();
+        TTextPos end = SelEnd();
+        if (begin == end) end = Next(end);
+        if (begin == end) return true;
+        ReplaceRange(begin, end, {});
+        UserTextChanged();
+        return true;
+      }
+      default:
+        break;
+    }
+    return TWinControl::HandleKey(key, shift);
+  }
+  if (extend) return TWinControl::HandleKey(key, shift);
+  switch (key) {
+    case 'A':
+      SelectAll();
+      return true;
+    case 'C':
+      if (FAnchor != FCaret) Clipbrd::Clipboard()->SetAsText(SelText());
+      return true;
+    case 'X':
+      if (FAnchor == FCaret) return true;
+      Clipbrd::Clipboard()->SetAsText(SelText());
+      ReplaceRange(SelBegin(), SelEnd(), {});
+      UserTextChanged();
+      return true;
+    case 'V': {
+      const String pasted = ValidUtf8(Clipbrd::Clipboard()->AsText());
+      if (pasted.empty() && FAnchor == FCaret) return true;
+      ReplaceRange(SelBegin(), SelEnd(), pasted);
+      UserTextChanged();
+      return true;
+    }
+    default:
+      return TWinControl::HandleKey(key, shift);
+  }
+}
+
 void TComboBox::HandleInput(const Controls::TInputMessage& msg) {
-  const bool editable = FStyle != TComboBoxStyle::csDropDownList;
+  const bool editable = HasEdit();
   switch (msg.Message) {
     case Controls::ZM_CHOOSE:
       if (msg.Value < 0 || msg.Value >= FItems->Count()) return;
       FItemIndex = static_cast<int>(msg.Value);
-      FText = FItems->Get(FItemIndex);
+      ReplaceText(FItems->Get(FItemIndex));
+      if (editable) FCaret = EndPos();
       Changed();
       if (OnChange) OnChange(this);
       return;
-    case Controls::ZM_CHAR: {
+    case Controls::ZM_CHAR:
       if (!editable) return;
-      char32_t key = static_cast<char32_t>(msg.Value);
-      if (OnKeyPress) OnKeyPress(this, key);
-      // In place: typing a text costs its length, not its length squared.
-      if (key == '\b') {
-        if (FText.empty()) return;
-        EraseLastChar(FText);
-      } else if (key < 32 || !AppendUtf8(FText, key)) {
-        return;
+      if (!Focused()) {
+        SetFocus();
+        SetSelection(EndPos(), EndPos());
+      }
+      return TypeChar(static_cast<char32_t>(msg.Value));
+    case Controls::ZM_PASTE: {
+      if (!editable) return;
+      if (msg.Value == Controls::pasteSelection) {
+        const String pasted = ValidUtf8(msg.Text);
+        if (pasted.empty() && FAnchor == FCaret) return;
+        ReplaceRange(SelBegin(), SelEnd(), pasted);
+      } else {
+        if (msg.Text == FText) return;
+        ReplaceText(msg.Text);
+        FAnchor = FCaret = EndPos();
       }
       return UserTextChanged();
     }
-    case Controls::ZM_PASTE:
-      if (editable) UserText(msg.Text);
+    case Controls::ZM_FOCUS: {
+      const bool had = Focused();
+      Controls::TWinControl::HandleInput(msg);
+      if (editable && !had) SetSelection(EndPos(), EndPos());
+      return;
+    }
+    case Controls::ZM_CLICK:
+      Controls::TWinControl::HandleInput(msg);
+      if (editable) SetSelection(EndPos(), EndPos());
       return;
     default:
       return Controls::TWinControl::HandleInput(msg);

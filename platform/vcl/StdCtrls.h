@@ -1,8 +1,11 @@
 // Standard controls: labels, list boxes, combo boxes, buttons.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "rtl/StringList.h"
 #include "vcl/Controls.h"
@@ -123,26 +126,73 @@ using TKeyPressEvent = std::function<void(System::TObject* sender, char32_t& key
 
 // A text with a drop-down list of rows.
 // csDropDownList: the user picks a row (ZM_CHOOSE): ItemIndex and Text
-// change, then OnChange. No typing.
-// csDropDown: the user types (ZM_CHAR, one message a character): one
-// OnKeyPress(key) first; unless it set the key to 0 the character is
-// applied at the end of the text in its UTF-8 form (a backspace, code 8,
-// deletes the last character; a key that is no Unicode scalar value is
-// dropped), then OnChange. A paste
-// (ZM_PASTE) or a picked row replaces the text, then OnChange (no key
-// press). Text equal to a row's text (letter case counts) selects that
-// row, else ItemIndex -1. Typed control characters other than backspace go
-// through OnKeyPress but change nothing; an edit that leaves the text as it
-// was (a backspace on an empty text, a paste of the same text) raises
-// nothing.
-// A picked row out of range is ignored.
+// change, then OnChange. No typing, no caret.
+//
+// csDropDown and csSimple have an edit part, a text box with a caret and a
+// selection, as the platform's edit has them: SelStart is the caret's
+// place, or the selection's start, SelLength the selection's length, both
+// in characters (a character is a UTF-8 lead byte with the continuation
+// bytes after it; any other byte is one character of its own), SelText the
+// selected text. The selection has an anchor, where it started, and the
+// caret at its other end.
+// The user, in the edit part, each raising exactly what is listed:
+// - Types (ZM_CHAR, one message a character): one OnKeyPress(key) first,
+//   which may replace the key or set it to 0 to discard it (text, caret and
+//   selection stay as they were); then the character, in its UTF-8 form,
+//   replaces the selection at the caret (with none, it is inserted there),
+//   the caret after it; then OnChange. A backspace (code 8) deletes the
+//   selection, else the character before the caret. Other control
+//   characters, and a key that is no Unicode scalar value, go through
+//   OnKeyPress but change nothing. A character typed while the control does
+//   not have the focus first focuses it with the caret at the end of its
+//   text and nothing selected, as the click that comes before typing would.
+// - Keys (ZM_KEY, while it has the focus; none raises OnKeyPress but
+//   Backspace): Left and Right move the caret one character; with a
+//   selection they drop it and put the caret at its start (Left) or end
+//   (Right). Home and End move it to the start and the end of the text.
+//   With Shift these four move the caret and keep the anchor, extending or
+//   shrinking the selection. Backspace is the typed backspace above; Delete
+//   deletes the selection, else the character after the caret; Ctrl+A
+//   selects the whole text, the caret at its end. Ctrl+C puts the selected
+//   text on the clipboard (Clipbrd.h), Ctrl+X does so and deletes it, Ctrl+V
+//   replaces the selection with the clipboard's text, the caret after it;
+//   with nothing selected Ctrl+C and Ctrl+X do nothing. Other keys go to
+//   the form.
+// - Pastes (ZM_PASTE, no key press): pasteWhole replaces the whole text,
+//   the caret at its end; pasteSelection replaces the selection at the
+//   caret, the caret after the pasted text.
+// - Picks a row (ZM_CHOOSE): the row's text replaces the text and is
+//   selected as a whole; a row out of range is ignored.
+// - Clicks it (ZM_CLICK): the caret goes to the end of the text, nothing
+//   selected (a click to the right of the text); focused by the mouse
+//   (ZM_FOCUS) while it had not the focus, likewise.
+// - Gets the focus otherwise (Tab, Shift+Tab, an accelerator, SetFocus or
+//   ShowModal in code): the whole text is selected, as the platform's combo
+//   box does when it takes the focus.
+// Every change of the text by the user is followed by OnChange; an edit
+// that leaves the text as it was (a backspace at the start, a Delete at
+// the end, a paste of the same text) raises nothing. Caret moves and
+// selection changes never raise OnChange. Text equal to a row's text
+// (letter case counts) selects that row after each change, else ItemIndex
+// -1. Pasted text, the clipboard's and SelText go in in their valid UTF-8
+// form (each invalid sequence one U+FFFD); typed characters always are.
+// A key costs the same whatever the length of the text (besides moving the
+// bytes after the caret): the caret keeps its byte offset beside its
+// character offset, and the length in characters is kept up to date.
 //
 // In code, raising nothing: SetItemIndex sets Text to the row's text ("" for
 // -1; out of range is -1); SetText changes only the text and leaves
-// ItemIndex as it is, whether or not the text is a row's.
+// ItemIndex as it is, whether or not the text is a row's. Either puts the
+// caret at the start of the text with nothing selected, as setting an
+// edit's text does on the platform. SetSelStart puts the caret there
+// (within the text), nothing selected; SetSelLength selects that many
+// characters from SelStart (within the text), the caret at the
+// selection's end; SetSelText replaces the selection, the caret after the
+// new text, and, like the other changes in code, raises no OnChange.
 // csDropDownList shows only rows: its Text is the selected row's, or "";
 // there SetText selects the row it equals, a text that is no row's selects
-// nothing, and the rows changing keep it so.
+// nothing, and the rows changing keep it so; its SelStart and SelLength
+// stay 0.
 class ZV_EXPORT TComboBox : public Controls::TWinControl {
   ZV_CLASS(TComboBox)
   explicit TComboBox(Classes::TComponent* owner);
@@ -151,6 +201,8 @@ class ZV_EXPORT TComboBox : public Controls::TWinControl {
 
   TComboBoxStyle Style() const { return FStyle; }
   void SetStyle(TComboBoxStyle style);
+  // Whether the style has an edit part (csDropDown, csSimple).
+  bool HasEdit() const { return FStyle != TComboBoxStyle::csDropDownList; }
   Classes::TStrings* Items() const { return FItems.get(); }
   int ItemIndex() const { return FItemIndex; }
   void SetItemIndex(int index);
@@ -161,6 +213,19 @@ class ZV_EXPORT TComboBox : public Controls::TWinControl {
   // Keeps ItemIndex within the rows (the rows call it when they change).
   void RowsChanged();
 
+  int SelStart() const { return std::min(FAnchor.Char, FCaret.Char); }
+  void SetSelStart(int start);
+  int SelLength() const { return FAnchor.Char < FCaret.Char ? FCaret.Char - FAnchor.Char : FAnchor.Char - FCaret.Char; }
+  void SetSelLength(int length);
+  String SelText() const;
+  void SetSelText(const String& text);
+  // The text's length in characters.
+  int TextLength() const { return FLength; }
+  void SelectAll();
+
+  bool HandleKey(int key, unsigned shift) override;
+  void FocusEntered() override;
+
   Classes::TNotifyEvent OnChange;
   TKeyPressEvent OnKeyPress;
 
@@ -168,15 +233,36 @@ class ZV_EXPORT TComboBox : public Controls::TWinControl {
   void HandleInput(const Controls::TInputMessage& msg) override;
 
  private:
-  // Text the user gave (typed or pasted): the row it equals, then OnChange.
-  void UserText(const String& text);
-  // After the user changed FText in place.
+  // A place between two characters of the text.
+  struct TTextPos {
+    int Char = 0;
+    std::size_t Byte = 0;
+    bool operator==(const TTextPos&) const = default;
+  };
+  const TTextPos& SelBegin() const { return FAnchor.Char <= FCaret.Char ? FAnchor : FCaret; }
+  const TTextPos& SelEnd() const { return FAnchor.Char <= FCaret.Char ? FCaret : FAnchor; }
+  TTextPos EndPos() const { return {FLength, FText.size()}; }
+  TTextPos PosOfChar(int index) const;
+  TTextPos Next(TTextPos pos) const;
+  TTextPos Previous(TTextPos pos) const;
+  void SetSelection(TTextPos anchor, TTextPos caret);
+  // A whole new text in code or by the user; the caret to the start.
+  void ReplaceText(const String& text);
+  // Replaces the text from `begin` to `end` with valid UTF-8 `with`; the
+  // caret after it, nothing selected.
+  void ReplaceRange(TTextPos begin, TTextPos end, std::string_view with);
+  // A typed character, through OnKeyPress.
+  void TypeChar(char32_t key);
+  // The user's edit is made: the row it equals, then OnChange.
   void UserTextChanged();
   int RowOf(const String& text) const;
   std::unique_ptr<TControlRows> FItems;
   TComboBoxStyle FStyle = TComboBoxStyle::csDropDown;
   int FItemIndex = -1;
   String FText;
+  int FLength = 0;
+  TTextPos FAnchor;
+  TTextPos FCaret;
   int FItemHeight = 13;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "vcl/Clipbrd.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Input.h"
@@ -404,14 +406,16 @@ TEST_F(StdCtrlsTest, ComboBoxAppliesAReplacedKeyInItsUtf8Form) {
 }
 
 // The key press runs before the character is applied: a handler that sets
-// the text sees its text kept and the key appended to it.
+// the text sees its text kept and the key applied at the caret, which
+// setting the text put at the start.
 TEST_F(StdCtrlsTest, ComboBoxAppliesTheKeyToTheTextTheHandlerLeft) {
   auto* combo = Add<TComboBox>();
   combo->SetText("old");
   combo->OnKeyPress = [&](System::TObject*, char32_t&) { combo->SetText("new"); };
   Type(combo, "!");
   Pump();
-  EXPECT_EQ(combo->Text(), "new!");
+  EXPECT_EQ(combo->Text(), "!new");
+  EXPECT_EQ(combo->SelStart(), 1);
 }
 
 struct TComboCodeCase {
@@ -485,6 +489,250 @@ TEST_F(StdCtrlsTest, ComboBoxBecomingAListShowsOnlyItsRow) {
   combo->SetItemIndex(1);
   combo->SetStyle(csDropDownList);
   EXPECT_EQ(combo->Text(), "Beta");
+}
+
+// ---------------------------------------------------------------------------
+// TComboBox: the caret and the selection of the edit part
+
+// The code points of a valid UTF-8 text.
+int CodePoints(const String& text) {
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char b) { return (b & 0xC0) != 0x80; }));
+}
+
+void Key(const TControl* c, int key, unsigned shift = 0) { Post(c, Controls::ZM_KEY, key, shift); }
+constexpr unsigned kShift = Controls::ssShift;
+constexpr unsigned kCtrl = Controls::ssCtrl;
+
+struct TCaretCase {
+  const char* Name;
+  String Text;
+  int SelStart, SelLength;  // before, set in code on the focused box
+  std::function<void(TComboBox*)> Input;
+  String TextAfter;
+  int SelStartAfter, SelLengthAfter;
+  String Events;  // k: a key press, c: OnChange
+  String ClipboardAfter = "CLIP";
+};
+void PrintTo(const TCaretCase& c, std::ostream* os) { *os << c.Name; }
+
+class ComboBoxCaretTest : public StdCtrlsTest, public ::testing::WithParamInterface<TCaretCase> {};
+
+TEST_P(ComboBoxCaretTest, EditsAtTheCaretAndRaisesOnlyWhatTheTextChanges) {
+  const TCaretCase& c = GetParam();
+  auto* combo = Add<TComboBox>();
+  combo->Items()->SetCommaText("alpha,Beta");
+  Post(combo, Controls::ZM_FOCUS);
+  Pump();
+  combo->SetText(c.Text);
+  combo->SetSelStart(c.SelStart);
+  combo->SetSelLength(c.SelLength);
+  ASSERT_EQ(combo->SelStart(), c.SelStart);
+  ASSERT_EQ(combo->SelLength(), c.SelLength);
+  Clipbrd::Clipboard()->SetAsText("CLIP");
+  String events;
+  combo->OnKeyPress = [&](System::TObject*, char32_t& key) {
+    events += 'k';
+    if (key == '#') key = 0;
+  };
+  combo->OnChange = [&](System::TObject*) { events += 'c'; };
+
+  c.Input(combo);
+  Pump();
+
+  EXPECT_EQ(combo->Text(), c.TextAfter);
+  EXPECT_EQ(combo->SelStart(), c.SelStartAfter);
+  EXPECT_EQ(combo->SelLength(), c.SelLengthAfter);
+  EXPECT_EQ(combo->TextLength(), CodePoints(combo->Text()));
+  EXPECT_EQ(events, c.Events);
+  EXPECT_EQ(Clipbrd::Clipboard()->AsText(), c.ClipboardAfter);
+}
+
+const String kHello = "h\xC3\xA9llo";  // 5 characters, 6 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComboBoxCaretTest,
+    ::testing::Values(
+        TCaretCase{"TypeAtTheCaret", "abc", 1, 0, [](TComboBox* c) { Type(c, "X"); }, "aXbc", 2, 0, "kc"},
+        TCaretCase{"TypeReplacesTheSelection", "abcd", 1, 2, [](TComboBox* c) { Type(c, "X"); }, "aXd", 2, 0, "kc"},
+        TCaretCase{"TypeAfterAWideCharacter", kHello, 2, 0, [](TComboBox* c) { Type(c, "\xE2\x82\xAC"); },
+                   "h\xC3\xA9\xE2\x82\xACllo", 3, 0, "kc"},
+        TCaretCase{"DiscardedKeyKeepsTextAndSelection", "abcd", 1, 2, [](TComboBox* c) { Type(c, "#"); }, "abcd", 1,
+                   2, "k"},
+        TCaretCase{"ControlCharacterKeepsTheSelection", "abcd", 1, 2, [](TComboBox* c) { Type(c, "\t"); }, "abcd", 1,
+                   2, "k"},
+        TCaretCase{"BackspaceDeletesBeforeTheCaret", kHello, 2, 0, [](TComboBox* c) { Key(c, Controls::VK_BACK); },
+                   "hllo", 1, 0, "kc"},
+        TCaretCase{"BackspaceDeletesTheSelection", "abcd", 1, 2, [](TComboBox* c) { Key(c, Controls::VK_BACK); },
+                   "ad", 1, 0, "kc"},
+        TCaretCase{"TypedBackspaceIsTheSame", "abcd", 1, 2, [](TComboBox* c) { Type(c, "\b"); }, "ad", 1, 0, "kc"},
+        TCaretCase{"BackspaceAtTheStart", "ab", 0, 0, [](TComboBox* c) { Key(c, Controls::VK_BACK); }, "ab", 0, 0,
+                   "k"},
+        TCaretCase{"DiscardedBackspace", "ab", 1, 0, [](TComboBox* c) { Type(c, "#"); }, "ab", 1, 0, "k"},
+        TCaretCase{"DeleteDeletesAfterTheCaret", kHello, 1, 0, [](TComboBox* c) { Key(c, Controls::VK_DELETE); },
+                   "hllo", 1, 0, "c"},
+        TCaretCase{"DeleteDeletesTheSelection", "abcd", 1, 2, [](TComboBox* c) { Key(c, Controls::VK_DELETE); }, "ad",
+                   1, 0, "c"},
+        TCaretCase{"DeleteAtTheEnd", "ab", 2, 0, [](TComboBox* c) { Key(c, Controls::VK_DELETE); }, "ab", 2, 0, ""},
+        TCaretCase{"LeftAndRightStepOverWholeCharacters", kHello, 3, 0,
+                   [](TComboBox* c) {
+                     Key(c, Controls::VK_LEFT);
+                     Key(c, Controls::VK_LEFT);
+                     Key(c, Controls::VK_LEFT);
+                     Key(c, Controls::VK_RIGHT);
+                   },
+                   kHello, 1, 0, ""},
+        TCaretCase{"LeftStopsAtTheStart", "ab", 0, 0, [](TComboBox* c) { Key(c, Controls::VK_LEFT); }, "ab", 0, 0, ""},
+        TCaretCase{"RightStopsAtTheEnd", "ab", 2, 0, [](TComboBox* c) { Key(c, Controls::VK_RIGHT); }, "ab", 2, 0, ""},
+        TCaretCase{"LeftDropsTheSelectionAtItsStart", "abcd", 1, 2, [](TComboBox* c) { Key(c, Controls::VK_LEFT); },
+                   "abcd", 1, 0, ""},
+        TCaretCase{"RightDropsTheSelectionAtItsEnd", "abcd", 1, 2, [](TComboBox* c) { Key(c, Controls::VK_RIGHT); },
+                   "abcd", 3, 0, ""},
+        TCaretCase{"EndAndHome", "abc", 1, 1,
+                   [](TComboBox* c) {
+                     Key(c, Controls::VK_END);
+                     Type(c, "!");
+                     Key(c, Controls::VK_HOME);
+                   },
+                   "abc!", 0, 0, "kc"},
+        TCaretCase{"ShiftRightExtends", "abcd", 1, 0,
+                   [](TComboBox* c) {
+                     Key(c, Controls::VK_RIGHT, kShift);
+                     Key(c, Controls::VK_RIGHT, kShift);
+                   },
+                   "abcd", 1, 2, ""},
+        TCaretCase{"ShiftLeftExtendsBackwardsAndTypingReplaces", "abcd", 3, 0,
+                   [](TComboBox* c) {
+                     Key(c, Controls::VK_LEFT, kShift);
+                     Key(c, Controls::VK_LEFT, kShift);
+                     Type(c, "X");
+                   },
+                   "aXd", 2, 0, "kc"},
+        TCaretCase{"ShiftLeftShrinksFromTheCaretEnd", "abcd", 1, 2,
+                   [](TComboBox* c) { Key(c, Controls::VK_LEFT, kShift); }, "abcd", 1, 1, ""},
+        TCaretCase{"ShiftLeftCrossesTheAnchor", "abcd", 2, 1,
+                   [](TComboBox* c) {
+                     Key(c, Controls::VK_LEFT, kShift);
+                     Key(c, Controls::VK_LEFT, kShift);
+                   },
+                   "abcd", 1, 1, ""},
+        TCaretCase{"ShiftHomeSelectsToTheStart", "abcd", 2, 0, [](TComboBox* c) { Key(c, Controls::VK_HOME, kShift); },
+                   "abcd", 0, 2, ""},
+        TCaretCase{"ShiftEndSelectsToTheEnd", kHello, 1, 0, [](TComboBox* c) { Key(c, Controls::VK_END, kShift); },
+                   kHello, 1, 4, ""},
+        TCaretCase{"CtrlASelectsAll", kHello, 2, 0, [](TComboBox* c) { Key(c, 'A', kCtrl); }, kHello, 0, 5, ""},
+        TCaretCase{"CtrlAThenTypingReplacesAll", "80", 1, 0,
+                   [](TComboBox* c) {
+                     Key(c, 'A', kCtrl);
+                     Type(c, "8443");
+                   },
+                   "8443", 4, 0, "kckckckc"},
+        TCaretCase{"CtrlCCopiesTheSelection", "abcd", 1, 2, [](TComboBox* c) { Key(c, 'C', kCtrl); }, "abcd", 1, 2, "",
+                   "bc"},
+        TCaretCase{"CtrlCWithoutSelectionCopiesNothing", "abcd", 1, 0, [](TComboBox* c) { Key(c, 'C', kCtrl); },
+                   "abcd", 1, 0, ""},
+        TCaretCase{"CtrlXCutsTheSelection", kHello, 1, 2, [](TComboBox* c) { Key(c, 'X', kCtrl); }, "hlo", 1, 0, "c",
+                   "\xC3\xA9l"},
+        TCaretCase{"CtrlXWithoutSelectionCutsNothing", "abcd", 1, 0, [](TComboBox* c) { Key(c, 'X', kCtrl); }, "abcd",
+                   1, 0, ""},
+        TCaretCase{"CtrlVReplacesTheSelection", "abcd", 1, 2, [](TComboBox* c) { Key(c, 'V', kCtrl); }, "aCLIPd", 5, 0,
+                   "c"},
+        TCaretCase{"CtrlVInsertsAtTheCaret", "ab", 1, 0,
+                   [](TComboBox* c) {
+                     Clipbrd::Clipboard()->SetAsText("\xC3\xA9\xFF");
+                     Key(c, 'V', kCtrl);
+                   },
+                   "a\xC3\xA9\xEF\xBF\xBD" "b", 3, 0, "c", "\xC3\xA9\xFF"},
+        TCaretCase{"CtrlVOfNothingOnNothing", "ab", 1, 0,
+                   [](TComboBox* c) {
+                     Clipbrd::Clipboard()->Clear();
+                     Key(c, 'V', kCtrl);
+                   },
+                   "ab", 1, 0, "", ""},
+        TCaretCase{"PasteOfTheSelection", "abcd", 1, 2,
+                   [](TComboBox* c) {
+                     ASSERT_TRUE(Controls::PostInputText(c->Handle(), "xy", Controls::pasteSelection));
+                   },
+                   "axyd", 3, 0, "c"},
+        TCaretCase{"PasteOfTheWholeText", "abcd", 1, 2, [](TComboBox* c) { Paste(c, "xy"); }, "xy", 2, 0, "c"},
+        TCaretCase{"PickedRowIsSelected", "abcd", 1, 0, [](TComboBox* c) { Post(c, Controls::ZM_CHOOSE, 1); }, "Beta",
+                   0, 4, "c"},
+        TCaretCase{"ClickPutsTheCaretAtTheEnd", "abcd", 1, 2, [](TComboBox* c) { Post(c, Controls::ZM_CLICK); },
+                   "abcd", 4, 0, ""},
+        TCaretCase{"FocusOfTheFocusedBoxKeepsTheCaret", "abcd", 1, 2,
+                   [](TComboBox* c) { Post(c, Controls::ZM_FOCUS); }, "abcd", 1, 2, ""},
+        TCaretCase{"AltAndOtherKeysLeaveTheBox", "abcd", 1, 2,
+                   [](TComboBox* c) {
+                     Key(c, 'B', Controls::ssAlt);
+                     Key(c, 'Z', kCtrl);
+                     Key(c, Controls::VK_LEFT, kCtrl | kShift);
+                   },
+                   "abcd", 1, 2, ""}),
+    [](const auto& info) { return String(info.param.Name); });
+
+// Text set in code puts the caret at the start with nothing selected; the
+// selection set in code stays within the text; nothing raises an event.
+TEST_F(StdCtrlsTest, ComboBoxSelectionInCode) {
+  auto* combo = Add<TComboBox>();
+  combo->Items()->SetCommaText("alpha,Beta");
+  int events = 0;
+  combo->OnChange = [&](System::TObject*) { ++events; };
+  combo->SetText(kHello);
+  EXPECT_EQ(combo->SelStart(), 0);
+  EXPECT_EQ(combo->SelLength(), 0);
+  combo->SetSelStart(9);
+  EXPECT_EQ(combo->SelStart(), 5);
+  combo->SetSelStart(1);
+  combo->SetSelLength(9);
+  EXPECT_EQ(combo->SelLength(), 4);
+  EXPECT_EQ(combo->SelText(), "\xC3\xA9llo");
+  combo->SetSelLength(2);
+  combo->SetSelText("ipp");
+  EXPECT_EQ(combo->Text(), "hipplo");
+  EXPECT_EQ(combo->SelStart(), 4);
+  EXPECT_EQ(combo->SelLength(), 0);
+  combo->SelectAll();
+  EXPECT_EQ(combo->SelLength(), 6);
+  combo->SetItemIndex(1);
+  EXPECT_EQ(combo->SelStart(), 0);
+  EXPECT_EQ(combo->SelLength(), 0);
+  combo->SetStyle(csDropDownList);
+  combo->SetSelStart(2);
+  combo->SetSelText("x");
+  EXPECT_EQ(combo->Text(), "Beta");
+  EXPECT_EQ(combo->SelStart(), 0);
+  EXPECT_EQ(events, 0);
+}
+
+// The caret when the focus arrives: by the keyboard (Tab) or in code the
+// whole text is selected; by the mouse, or by typing into a box without the
+// focus, the caret goes to the end with nothing selected.
+TEST_F(StdCtrlsTest, ComboBoxFocusPlacesTheCaret) {
+  auto* first = Add<TComboBox>();
+  auto* box = Add<TComboBox>();
+  box->SetText("abc");
+  first->SetFocus();
+  Key(first, Controls::VK_TAB);
+  Pump();
+  ASSERT_TRUE(box->Focused());
+  EXPECT_EQ(box->SelStart(), 0);
+  EXPECT_EQ(box->SelLength(), 3);
+
+  first->SetFocus();
+  box->SetFocus();
+  EXPECT_EQ(box->SelLength(), 3);
+
+  first->SetFocus();
+  Post(box, Controls::ZM_FOCUS);
+  Pump();
+  EXPECT_EQ(box->SelStart(), 3);
+  EXPECT_EQ(box->SelLength(), 0);
+
+  first->SetFocus();
+  box->SetSelStart(1);
+  Type(box, "!");
+  Pump();
+  EXPECT_TRUE(box->Focused());
+  EXPECT_EQ(box->Text(), "abc!");
 }
 
 // ---------------------------------------------------------------------------
