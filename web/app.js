@@ -601,8 +601,12 @@ function renderSurface() {
   updateSurfaceCursor();
 }
 
+let scrolledTo = null;        // the component the form last scrolled to
+
 // The keyboard's place on the form, moved without redrawing the components
-// (a redraw between the two clicks of a double click would lose it).
+// (a redraw between the two clicks of a double click would lose it). The
+// form scrolls to show it whenever it moves, however it moved: a click, a
+// key, the inspector's component list, a placement or another client.
 function updateSurfaceCursor() {
   const surface = byId('surface');
   for (const el of surface.querySelectorAll('.component.current')) el.classList.remove('current');
@@ -610,9 +614,11 @@ function updateSurfaceCursor() {
   if (current) {
     current.classList.add('current');
     surface.setAttribute('aria-activedescendant', current.id);
+    if (scrolledTo !== surfaceCursor) current.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   } else {
     surface.removeAttribute('aria-activedescendant');
   }
+  scrolledTo = current ? surfaceCursor : null;
 }
 
 function componentAt(target) {
@@ -702,8 +708,8 @@ function onSurfaceKey(e) {
   const step = moves[e.key];
   const to = Math.min(names.length - 1, Math.max(0, step === Infinity ? names.length - 1 : step === -Infinity ? 0 : at + step));
   surfaceCursor = names[to];
-  if (e.ctrlKey) updateSurfaceCursor();
-  else selectNames([surfaceCursor]);
+  updateSurfaceCursor();
+  if (!e.ctrlKey) selectNames([surfaceCursor]);
 }
 
 // --- Context menu ----------------------------------------------------------
@@ -801,6 +807,8 @@ function renderComponentChooser() {
   for (const c of S.components) options.push(h('option', { value: c.name }, `${c.name}: ${c.class}`));
   chooser.replaceChildren(...options);
   chooser.value = S.selection.length === 1 ? S.components.find((c) => isSelected(c.name))?.name ?? '' : '';
+  // A long name is cut in the closed list: the whole of it on hovering.
+  chooser.title = chooser.selectedOptions[0]?.textContent ?? '';
 }
 
 function propId(name) { return `prop-${name.replace(/[^A-Za-z0-9_-]/g, '_')}`; }
@@ -1937,7 +1945,10 @@ function wire() {
   surface.addEventListener('contextmenu', onSurfaceContextMenu);
   surface.addEventListener('keydown', onSurfaceKey);
   byId('inspector-component').addEventListener('change', (e) => {
-    if (e.target.value) selectNames([e.target.value]);
+    if (!e.target.value) return;
+    surfaceCursor = e.target.value;
+    updateSurfaceCursor();
+    selectNames([e.target.value]);
   });
   document.addEventListener('mousedown', (e) => {
     if (contextMenu && !contextMenu.contains(e.target)) closeContextMenu(false);

@@ -130,6 +130,47 @@ describe('the designer keeps what the user does', () => {
     assert.deepEqual((await state(page)).selection, [names[1], names[2], names[3]]);
   });
 
+  it('scrolls the form to the component selected from the list, with the keyboard and by placing it', async () => {
+    const long = 'ServerWithANameMuchTooLongForItsPlaceOnTheForm';
+    await hostCommand({ cmd: 'place', class: SERVER, name: long });
+    for (let i = 0; i < 150; i++) await hostCommand({ cmd: 'place', class: SERVER });
+    await settle(page);
+    const names = (await state(page)).components.map((c) => c.name);
+    const surface = page.locator('#surface');
+    assert.ok(await surface.evaluate((el) => el.scrollHeight > el.clientHeight * 2), 'the form scrolls');
+    const shows = (name) => component(name).evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const view = el.parentElement.getBoundingClientRect();
+      return box.top >= view.top && box.bottom <= view.bottom && box.left >= view.left && box.right <= view.right;
+    });
+    assert.ok(await shows(names[150]), 'the last one placed shows');
+
+    await page.locator('#inspector-component').selectOption(long);
+    await settle(page);
+    assert.ok(await shows(long), 'the one chosen in the inspector shows');
+    const chooser = page.locator('#inspector-component');
+    assert.match(await chooser.getAttribute('title'), new RegExp(long), 'the list\'s whole text on hovering');
+    assert.match(await component(long).getAttribute('title'), new RegExp(long), 'the whole name on hovering');
+
+    await component(long).click();
+    await page.keyboard.press('End');
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [names[150]]);
+    assert.ok(await shows(names[150]), 'End shows the last');
+    for (let i = 0; i < 75; i++) await page.keyboard.press('ArrowLeft');
+    await settle(page);
+    assert.ok(await shows(names[75]), 'the arrows show where they went');
+
+    await surface.evaluate((el) => { el.scrollTop = 0; });
+    const tab = (await state(page)).palette.find((p) => p.classes.some((c) => c.name === SERVER)).page;
+    await page.getByRole('tab', { name: tab, exact: true }).click();
+    await page.getByRole('button', { name: SERVER, exact: true }).click();
+    await settle(page);
+    const placed = (await state(page)).selection[0];
+    assert.ok(!names.includes(placed));
+    assert.ok(await shows(placed), 'the one placed from the palette shows');
+  });
+
   it('places one component for a double click on a palette button', async () => {
     const s = await state(page);
     const tab = s.palette.find((p) => p.classes.some((c) => c.name === SERVER)).page;
