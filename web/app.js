@@ -840,6 +840,7 @@ function updateRow(tr, row, warning, key, selectionKey) {
     input.value = tr.draft;
   }
   tr.baseValue = row.value;
+  input.title = row.value;
   tr.row = row;
   tr.dataset.selection = selectionKey;
   input.readOnly = row.readOnly;

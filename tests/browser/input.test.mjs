@@ -151,6 +151,7 @@ describe('the designer keeps what the user does', () => {
     const chooser = page.locator('#inspector-component');
     assert.match(await chooser.getAttribute('title'), new RegExp(long), 'the list\'s whole text on hovering');
     assert.match(await component(long).getAttribute('title'), new RegExp(long), 'the whole name on hovering');
+    assert.equal(await valueInput('Name').getAttribute('title'), long, 'the whole value on hovering');
 
     await component(long).click();
     await page.keyboard.press('End');
