@@ -274,6 +274,46 @@ TEST_F(AboutBoxTest, AMissingKitchenSinkPictureSkipsTheRestOfTheSwitchAndPlaysNo
   Controls::Widgetset()->ClearSounds();
 }
 
+// Counts the changes that the widgetset is told of for one control; a
+// widgetset redraws a control, and scrolls a rich edit to its caret, from
+// these. Installed for its scope.
+class TChangeCounter : public Controls::TWidgetset {
+ public:
+  explicit TChangeCounter(Controls::TControl* watched) : FWatched(watched) { Controls::SetWidgetset(this); }
+  ~TChangeCounter() override { Controls::SetWidgetset(nullptr); }
+  void ControlChanged(Controls::TControl* control) override {
+    if (control == FWatched) ++Changes;
+  }
+  int Changes = 0;
+
+ private:
+  Controls::TControl* FWatched;
+};
+
+// The caret is at the start once the credits are cleared, so what closing
+// them off adds on the failing path is the caret's move that puts the view
+// at the start: the failing switch tells the widgetset exactly what a whole
+// BeginUpdate and EndUpdate tell it, and nothing less.
+TEST_F(AboutBoxTest, AFailingSwitchStillClosesOffTheCredits) {
+  TformAbout& f = *FForm;
+  TChangeCounter counter(f.redtCredits);
+  f.BeginUpdate();
+  f.EndUpdate();
+  const int closedOff = counter.Changes;
+  f.DoCredits();
+  counter.Changes = 0;
+  {
+    System::TMissingResourceScope missing("TZVKITCHENSINK");
+    EXPECT_THROW(f.LogoClick(f.imgLogo), SysUtils::EResNotFound);
+  }
+  EXPECT_EQ(counter.Changes, closedOff);
+  // Without the close-off the count is one short: the caret's move.
+  f.DoCredits();
+  counter.Changes = 0;
+  f.BeginUpdate();
+  EXPECT_EQ(counter.Changes, closedOff - 1);
+}
+
 TEST_F(AboutBoxTest, AMissingSoundGoesUnnoticed) {
   TformAbout& f = *FForm;
   Controls::Widgetset()->ClearSounds();

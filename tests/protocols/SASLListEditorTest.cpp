@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -247,6 +248,54 @@ TEST_F(SASLListEditorTest, TheGlobalListIsUnlockedWhenBuildingTheRowsFails) {
   broken.reset();
   FDialog->UpdateList();
   EXPECT_EQ(FDialog->lbAvailable->Items()->Count(), 3);
+}
+
+// Each button shows its own arrow: Add points to the used list, Remove back.
+TEST_F(SASLListEditorTest, EachSpeedButtonShowsItsOwnArrow) {
+  const System::HINSTANCE package = System::InstanceOfAddress(FDialog->ClassType());
+  ASSERT_NE(package, 0u);
+  struct {
+    ExtCtrls::TSpeedButton* button;
+    const char* glyph;
+  } cases[] = {{FDialog->sbAdd, "ARROWRIGHT"},
+               {FDialog->sbRemove, "ARROWLEFT"},
+               {FDialog->sbUp, "ARROWUP"},
+               {FDialog->sbDown, "ARROWDOWN"}};
+  std::vector<std::vector<std::uint32_t>> seen;
+  for (const auto& c : cases) {
+    Graphics::TBitmap expected;
+    expected.LoadFromResourceName(package, c.glyph);
+    EXPECT_TRUE(c.button->Glyph()->Pixels() == expected.Pixels()) << c.button->Name() << " shows " << c.glyph;
+    seen.push_back(expected.Pixels());
+  }
+  // The four arrows differ, so that a swapped pair shows.
+  for (size_t i = 0; i < seen.size(); ++i)
+    for (size_t j = i + 1; j < seen.size(); ++j) EXPECT_FALSE(seen[i] == seen[j]) << cases[i].glyph << " " << cases[j].glyph;
+}
+
+// A mechanism that looks, while its row is built, whether another thread
+// could take the global list.
+class TWatchingSASL : public TZvSASL {
+ public:
+  using TZvSASL::TZvSASL;
+  String ServiceName() const override {
+    bool taken = false;
+    std::thread([&] { taken = ZvSASL::GlobalSASLList().TryLockList().has_value(); }).join();
+    ++Asked;
+    if (taken) ++TakenByAnother;
+    return "WATCH";
+  }
+  mutable int Asked = 0;
+  mutable int TakenByAnother = 0;
+};
+
+TEST_F(SASLListEditorTest, TheGlobalListStaysLockedWhileTheRowsAreBuilt) {
+  auto watching = std::make_unique<TWatchingSASL>(nullptr);
+  watching->SetName("Watch");
+  FDialog->UpdateList();
+  EXPECT_THAT(Rows(FDialog->lbAvailable), ElementsAre("Plain: PLAIN", "Login: LOGIN", "Anon: ANONYMOUS", "Watch: WATCH"));
+  EXPECT_GT(watching->Asked, 0);
+  EXPECT_EQ(watching->TakenByAnother, 0);
 }
 
 // ---------------------------------------------------------------------------
