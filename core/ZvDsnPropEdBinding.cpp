@@ -40,6 +40,17 @@ std::int32_t PortOfText(const String& text) {
   return port > kMaxPort ? -1 : port;
 }
 
+// The byte offset of character `index` of a UTF-8 text (its end when it
+// has fewer); a character is a lead byte with its continuation bytes.
+std::size_t ByteOfChar(const String& text, int index) {
+  std::size_t byte = 0;
+  for (int n = 0; n < index && byte < text.size(); ++n) {
+    ++byte;
+    while (byte < text.size() && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80) ++byte;
+  }
+  return byte;
+}
+
 // The first row whose leading number is `port`; -1 when none is.
 int FindPortItem(int port, const Classes::TStrings& rows) {
   for (int i = 0, n = rows.Count(); i < n; ++i)
@@ -363,7 +374,9 @@ void TZvPropEdBindingEntry::lbBindingsClick(System::TObject*) {
 void TZvPropEdBindingEntry::btnBindingsNewExecute(System::TObject*) {
   FCurrentBinding = FEditedHandles->Add();
   FCurrentBinding->SetIP("0.0.0.0");
-  FCurrentBinding->SetPort(FNewBindingPort);
+  // A default port that no binding can have gives "0: Any" instead, so
+  // that the binding listed is the one kept.
+  FCurrentBinding->SetPort(FNewBindingPort >= 0 && FNewBindingPort <= kMaxPort ? FNewBindingPort : 0);
   UpdateBindingList();
   edtIPAddress->Items()->Assign(FIPv4Choices.get());
   UpdateEditControls();
@@ -384,10 +397,28 @@ void TZvPropEdBindingEntry::btnBindingsDeleteUpdate(System::TObject*) {
   btnBindingsDelete->SetEnabled(lbBindings->ItemIndex() >= 0);
 }
 
+// Judged by the text that the key would leave: the selection replaced at
+// the caret, or for a backspace, deleted (else the character before the
+// caret).
 void TZvPropEdBindingEntry::edtPortKeyPress(System::TObject*, char32_t& key) {
-  if (key < 32 || key > 127) return;
-  const char typed = static_cast<char>(key);
-  if (!ZvGlobal::IsNumeric(typed) || PortOfText(edtPort->Text() + typed) < 0) key = 0;
+  if (key != '\b' && (key < 32 || key > 127)) return;
+  if (key != '\b' && !ZvGlobal::IsNumeric(static_cast<char>(key))) {
+    key = 0;
+    return;
+  }
+  const String& text = edtPort->Text();
+  std::size_t begin = ByteOfChar(text, edtPort->SelStart());
+  std::size_t end = begin + edtPort->SelText().size();
+  String typed;
+  if (key == '\b') {
+    if (begin == end) {
+      if (begin == 0) return;
+      begin = ByteOfChar(text, edtPort->SelStart() - 1);
+    }
+  } else {
+    typed = String(1, static_cast<char>(key));
+  }
+  if (PortOfText(text.substr(0, begin) + typed + text.substr(end)) < 0) key = 0;
 }
 
 void TZvPropEdBindingEntry::edtIPAddressChange(System::TObject*) {

@@ -16,10 +16,15 @@
 // its port (a well-known port's row, or typed digits) and its IP version.
 // It never writes a server; its caller does, after OK. The port box keeps
 // every port it gives within 0 to 65535, so that what the list shows is what
-// the binding text reader keeps: a keystroke that would take the number
-// beyond 65535 is discarded, and a pasted number beyond it leaves the port
-// as it was. The dialog uses the global stack, making one for its own
-// lifetime when none exists.
+// the binding text reader keeps: a keystroke (a digit, or a backspace) that
+// would take the number beyond 65535 is discarded, judged by the text it
+// would leave (the selection replaced at the caret, a backspace deleting
+// the selection or the character before the caret), and a number beyond it
+// that an edit without a key press leaves (a paste, Delete, Ctrl+X) leaves
+// the port as it was. New gives the new binding FNewBindingPort, the
+// server's DefaultPort, or 0 ("0: Any") when that lies outside 0 to 65535,
+// so that a binding listed is never dropped on OK. The dialog uses the
+// global stack, making one for its own lifetime when none exists.
 #pragma once
 
 #include <memory>

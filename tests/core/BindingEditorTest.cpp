@@ -18,6 +18,7 @@
 #include "support/ModalDialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Input.h"
+#include "vcl/StdCtrls.h"
 
 namespace {
 
@@ -74,6 +75,118 @@ INSTANTIATE_TEST_SUITE_P(Bindings, EditTest,
                          ::testing::Values(TEditCase{"Cancel", Controls::VK_ESCAPE, "0.0.0.0:70000,127.0.0.1:80"},
                                            TEditCase{"Ok", Controls::VK_RETURN, "127.0.0.1:80"}),
                          [](const auto& info) { return String(info.param.Name); });
+
+using TDialogStep = std::function<void(TZvPropEdBindingEntry*)>;
+
+// Runs the Bindings editor of `server` modally: `edit` posts input to the
+// shown dialog, `beforeOk` looks at it once that is handled, then OK is
+// clicked; the binding text of the server after it.
+String EditAndOk(Classes::TComponent& server, const TDialogStep& edit, const TDialogStep& beforeOk) {
+  ZvCoreDsnRegister::Register();
+  TStubDesigner designer;
+  const System::TPropInfo* prop = server.ClassType()->FindProp("Bindings");
+  auto editor = DesignIntf::CreatePropertyEditor(
+      DesignIntf::GetPropertyEditorClass(prop, server.ClassType()), &designer, {&server}, prop);
+  TInputScope input({[&](Forms::TCustomForm* d) { edit(static_cast<TZvPropEdBindingEntry*>(d)); },
+                     [&](Forms::TCustomForm* d) {
+                       auto* dialog = static_cast<TZvPropEdBindingEntry*>(d);
+                       beforeOk(dialog);
+                       ASSERT_TRUE(Controls::PostInput(dialog->btnOk->Handle(), Controls::ZM_CLICK));
+                     }});
+  editor->Edit();
+  return GetListValues(static_cast<ZvCustomTCPServer::TZvTCPServer&>(server).Bindings());
+}
+
+// The port box judges a key by the text it would leave at the caret, the
+// selection replaced (a backspace: deleted).
+struct TPortKeyCase {
+  const char* Name;
+  int Port;                   // the binding's port; its text is the box's
+  int SelStart, SelLength;    // set on the focused box
+  std::function<void(StdCtrls::TComboBox*)> Input;
+  const char* Text;           // the box's text after it
+  const char* After;          // the server's bindings after OK
+};
+std::ostream& operator<<(std::ostream& os, const TPortKeyCase& c) { return os << c.Name; }
+
+class PortKeyTest : public ::testing::TestWithParam<TPortKeyCase> {};
+
+void TypeInto(StdCtrls::TComboBox* box, const char* text) { ASSERT_TRUE(Controls::PostTyped(box->Handle(), text)); }
+void KeyInto(StdCtrls::TComboBox* box, int key, unsigned shift = 0) {
+  ASSERT_TRUE(Controls::PostInput(box->Handle(), Controls::ZM_KEY, key, shift));
+}
+
+TEST_P(PortKeyTest, KeepsThePortWithinTheRange) {
+  const TPortKeyCase& c = GetParam();
+  ZvCustomTCPServer::TZvTCPServer server(nullptr);
+  AddBinding(server.Bindings(), "0.0.0.0", c.Port);
+  String text;
+  const String after = EditAndOk(server, [&](TZvPropEdBindingEntry* dialog) {
+    dialog->lbBindings->SetItemIndex(0);
+    dialog->lbBindingsClick(dialog->lbBindings);
+    StdCtrls::TComboBox* box = dialog->edtPort;
+    box->SetFocus();
+    box->SetSelStart(c.SelStart);
+    box->SetSelLength(c.SelLength);
+    c.Input(box);
+  }, [&](TZvPropEdBindingEntry* dialog) { text = dialog->edtPort->Text(); });
+  EXPECT_EQ(text, c.Text);
+  EXPECT_EQ(after, c.After);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortKeyTest,
+    ::testing::Values(
+        TPortKeyCase{"SelectAllThenTyping", 65535, 1, 0,
+                     [](StdCtrls::TComboBox* b) {
+                       KeyInto(b, 'A', Controls::ssCtrl);
+                       TypeInto(b, "8443");
+                     },
+                     "8443", "0.0.0.0:8443"},
+        TPortKeyCase{"DigitInTheMiddleBeyondTheLimit", 6553, 2, 0, [](StdCtrls::TComboBox* b) { TypeInto(b, "9"); },
+                     "6553", "0.0.0.0:6553"},
+        TPortKeyCase{"DigitInTheMiddleOfASmallerNumberBeyondTheLimit", 6501, 1, 0,
+                     [](StdCtrls::TComboBox* b) { TypeInto(b, "9"); }, "6501", "0.0.0.0:6501"},
+        TPortKeyCase{"DigitInTheMiddleWithinTheLimit", 6600, 1, 0, [](StdCtrls::TComboBox* b) { TypeInto(b, "0"); },
+                     "60600", "0.0.0.0:60600"},
+        TPortKeyCase{"DigitInFrontBeyondTheLimit", 6501, 0, 0, [](StdCtrls::TComboBox* b) { TypeInto(b, "7"); },
+                     "6501", "0.0.0.0:6501"},
+        TPortKeyCase{"DigitReplacingASelectionBeyondTheLimit", 65535, 1, 1,
+                     [](StdCtrls::TComboBox* b) { TypeInto(b, "9"); }, "65535", "0.0.0.0:65535"},
+        TPortKeyCase{"DigitReplacingASelectionWithinTheLimit", 65535, 4, 1,
+                     [](StdCtrls::TComboBox* b) { TypeInto(b, "0"); }, "65530", "0.0.0.0:65530"},
+        TPortKeyCase{"LetterAtTheCaret", 6553, 1, 0, [](StdCtrls::TComboBox* b) { TypeInto(b, "x"); }, "6553",
+                     "0.0.0.0:6553"},
+        TPortKeyCase{"Backspace", 65535, 5, 0, [](StdCtrls::TComboBox* b) { KeyInto(b, Controls::VK_BACK); }, "6553",
+                     "0.0.0.0:6553"},
+        // A well-known port shows as its row; the number is still its start.
+        TPortKeyCase{"DigitBeforeARowsName", 80, 2, 0, [](StdCtrls::TComboBox* b) { TypeInto(b, "8"); },
+                     "808: http", "0.0.0.0:808"},
+        // A character beyond ASCII passes; deleting it must not join the
+        // digits around it into a number beyond the limit.
+        TPortKeyCase{"BackspaceJoiningDigitsBeyondTheLimit", 65, 2, 0,
+                     [](StdCtrls::TComboBox* b) {
+                       TypeInto(b, "\xC3\xA9" "5535");
+                       for (int i = 0; i < 4; ++i) KeyInto(b, Controls::VK_LEFT);
+                       KeyInto(b, Controls::VK_BACK);
+                     },
+                     "65\xC3\xA9" "5535", "0.0.0.0:65"}),
+    [](const auto& info) { return String(info.param.Name); });
+
+// A default port beyond the ports: New lists a binding that OK keeps.
+TEST(BindingEditorTest, NewWithADefaultPortBeyondThePortsKeepsTheBinding) {
+  ZvCustomTCPServer::TZvTCPServer server(nullptr);
+  server.SetDefaultPort(70000);
+  String listed;
+  const String after = EditAndOk(
+      server,
+      [](TZvPropEdBindingEntry* dialog) {
+        ASSERT_TRUE(Controls::PostInput(dialog->btnNew->Handle(), Controls::ZM_CLICK));
+      },
+      [&](TZvPropEdBindingEntry* dialog) { listed = dialog->lbBindings->Items()->CommaText(); });
+  EXPECT_EQ(listed, "0.0.0.0:0");
+  EXPECT_EQ(after, "0.0.0.0:0");
+}
 
 // A copy replaces every binding, the current one too: none is current after
 // it, and the edit side says so.
