@@ -2,8 +2,11 @@
 
 #include <exception>
 #include <istream>
+#include <map>
 #include <new>
 #include <ostream>
+#include <string_view>
+#include <utility>
 
 #include "ide/DialogControls.h"
 #include "vcl/ExtCtrls.h"
@@ -26,6 +29,20 @@ String JsonArray(const Classes::TStrings& rows) {
   String out = "[";
   for (int i = 0; i < rows.Count(); ++i) out += (i ? "," : "") + JsonString(rows.Get(i));
   return out + "]";
+}
+
+// The `key` command's keys other than Alt+X: the key and its shift state.
+const std::map<std::string_view, std::pair<int, unsigned>>& NamedKeys() {
+  using namespace Controls;
+  static const std::map<std::string_view, std::pair<int, unsigned>> keys = {
+      {"Enter", {VK_RETURN, 0}},       {"Escape", {VK_ESCAPE, 0}},        {"Tab", {VK_TAB, 0}},
+      {"Shift+Tab", {VK_TAB, ssShift}}, {"Left", {VK_LEFT, 0}},            {"Right", {VK_RIGHT, 0}},
+      {"Home", {VK_HOME, 0}},          {"End", {VK_END, 0}},              {"Backspace", {VK_BACK, 0}},
+      {"Delete", {VK_DELETE, 0}},      {"Shift+Left", {VK_LEFT, ssShift}}, {"Shift+Right", {VK_RIGHT, ssShift}},
+      {"Shift+Home", {VK_HOME, ssShift}}, {"Shift+End", {VK_END, ssShift}}, {"Ctrl+A", {'A', ssCtrl}},
+      {"Ctrl+C", {'C', ssCtrl}},       {"Ctrl+X", {'X', ssCtrl}},         {"Ctrl+V", {'V', ssCtrl}},
+  };
+  return keys;
 }
 
 int ParseRow(const String& text) {
@@ -291,10 +308,8 @@ void TScriptRunner::AddDialogCommands() {
     const String& k = l.Word(1);
     int key = 0;
     unsigned shift = 0;
-    if (k == "Enter") key = Controls::VK_RETURN;
-    else if (k == "Escape") key = Controls::VK_ESCAPE;
-    else if (k == "Tab") key = Controls::VK_TAB;
-    else if (k == "Shift+Tab") key = Controls::VK_TAB, shift = Controls::ssShift;
+    if (auto named = NamedKeys().find(k); named != NamedKeys().end())
+      key = named->second.first, shift = named->second.second;
     else if (k.size() == 5 && k.compare(0, 4, "Alt+") == 0 && std::isalnum(static_cast<unsigned char>(k[4])))
       key = std::toupper(static_cast<unsigned char>(k[4])), shift = Controls::ssAlt;
     else throw TScriptError("unknown key " + Excerpt(k));
@@ -339,6 +354,8 @@ void TScriptRunner::Show(Forms::TCustomForm* form) {
       if (c->Is<StdCtrls::TLabel>() || c->Is<StdCtrls::TListBox>() || c->Is<StdCtrls::TComboBox>() ||
           c->Is<ExtCtrls::TPanel>() || c->Is<ComCtrls::TRichEdit>())
         FOut << " color=" << Graphics::ColorToString(c->Color());
+      if (auto* combo = System::As<StdCtrls::TComboBox>(const_cast<TControl*>(c)); combo && combo->HasEdit())
+        FOut << " sel=" << combo->SelStart() << "," << combo->SelLength();
       if (!c->Hint().empty()) FOut << " hint=" << JsonString(c->Hint());
       if (auto* button = System::As<StdCtrls::TButton>(const_cast<TControl*>(c))) {
         if (button->Default()) FOut << " default";

@@ -117,7 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         TStopCase{"ClickAButtonItsActionHides", HideAdd, "click btnAdd", "btnAdd is not showing"},
         TStopCase{"TypeIntoAHiddenComboBox",
                   [](Forms::TCustomForm* form) { ControlOf<StdCtrls::TComboBox>(form, "edtNumber")->SetVisible(false); },
-                  "type edtNumber 4", "edtNumber is not showing"}),
+                  "type edtNumber 4", "edtNumber is not showing"},
+        // Only the keys of the language: names as written, no other
+        // combinations.
+        TStopCase{"KeyInLowerCase", nullptr, "key ctrl+a", "unknown key ctrl+a"},
+        TStopCase{"CtrlWithAnotherLetter", nullptr, "key Ctrl+B", "unknown key Ctrl+B"},
+        TStopCase{"ShiftWithBackspace", nullptr, "key Shift+Backspace", "unknown key Shift+Backspace"},
+        TStopCase{"AltWithAnArrow", nullptr, "key Alt+Left", "unknown key Alt+Left"}),
     [](const auto& info) { return String(info.param.Name); });
 
 // The rows are those the dialog has when the line is read: a row that the
