@@ -112,14 +112,24 @@
 //   topmost modal form: 409 when no modal form shows or FORMID is another
 //   shown form, 404 for an unknown FORMID. "control" names a control of the
 //   dialog (404 when none has that name, 409 when it is not showing); click,
-//   choose, char and paste first move the focus there as a mouse click does.
+//   choose, char and paste first move the focus there as a mouse click does
+//   (a text box that had not the focus gets the caret at the end of its
+//   text, nothing selected; Tab into one selects its whole text).
 //     click | focus
 //     choose "row":N   (409 for a control without rows, 404 for a row it lacks)
-//     char "text":C    (one character; a multi-byte one goes byte by byte)
-//     paste "text":T   (char and paste: 409 for a control that takes no text)
+//     char "text":C    (one character: one key press carrying its code
+//                      point, at the caret, replacing the selection)
+//     paste "text":T, optional "selection":true|false (default false): the
+//         whole text replaced, or with true only the selection at the
+//         caret (the page's paste of the browser's clipboard); char and
+//         paste: 409 for a control that takes no text
 //     key "key":"Enter"|"Escape"|"Tab"|"Space"|"A".."Z"|"0".."9",
 //         optional "shift":["shift","alt","ctrl"]; to "control" when given,
-//         else to the focused control, else to the form
+//         else to the focused control, else to the form; a text box also
+//         takes "Left"|"Right"|"Home"|"End" (with or without ["shift"]),
+//         "Backspace", "Delete", and "A"|"C"|"X"|"V" with ["ctrl"] (select
+//         all, copy, cut, paste: the designer process's clipboard, not the
+//         browser's)
 //     close (no control: the close box)
 //   Answer {"ok":true,"version":V} once the input is handled and the state
 //   after it (and after the idle work) is published; when the input closed
@@ -154,7 +164,10 @@
 //   label: "caption","alignment":"left"|"right"|"center","wordWrap","transparent"
 //   button: "caption","default","cancel"
 //   listbox: "items","index","itemHeight"
-//   combobox: "items","index","text","style":"csDropDown"|"csSimple"|"csDropDownList"
+//   combobox: "items","index","text","selStart","selLength" (the caret and
+//     the selection, in Unicode code points, not UTF-16 units; 0 for
+//     csDropDownList),"style":
+//     "csDropDown"|"csSimple"|"csDropDownList"
 //   radiogroup: "caption","items","index"
 //   speedbutton: "caption","flat", "glyph":{"url","cells","cell","transparent"}
 //     (when it has one; cell 1 when disabled and there are two cells or more)

@@ -61,7 +61,13 @@ const std::map<std::string, int>& KeyCodes() {
     std::map<std::string, int> m = {{"Enter", Controls::VK_RETURN},
                                     {"Escape", Controls::VK_ESCAPE},
                                     {"Tab", Controls::VK_TAB},
-                                    {"Space", Controls::VK_SPACE}};
+                                    {"Space", Controls::VK_SPACE},
+                                    {"Left", Controls::VK_LEFT},
+                                    {"Right", Controls::VK_RIGHT},
+                                    {"Home", Controls::VK_HOME},
+                                    {"End", Controls::VK_END},
+                                    {"Backspace", Controls::VK_BACK},
+                                    {"Delete", Controls::VK_DELETE}};
     for (char c = 'A'; c <= 'Z'; ++c) m[std::string(1, c)] = c;
     for (char c = '0'; c <= '9'; ++c) m[std::string(1, c)] = c;
     return m;
@@ -423,10 +429,16 @@ TAnswer TWebSession::Input(const TJson& r) {
     } else if (kind == "char" || kind == "paste") {
       const String& text = StringField(r, "text");
       if (kind == "char" && !IsOneCharacter(text)) throw TRefused(400, "\"text\" must be one character");
+      // A paste replaces the whole text, or with "selection" the selection.
+      bool selection = false;
+      if (auto it = r.find("selection"); kind == "paste" && it != r.end()) {
+        if (!it->is_boolean()) throw TRefused(400, "\"selection\" must be a boolean");
+        selection = it->get<bool>();
+      }
       if (!TakesText(control)) throw TRefused(409, Excerpt(control->Name()) + " takes no text");
       focusByClick();
       if (kind == "paste") {
-        Controls::PostInputText(control->Handle(), text);
+        Controls::PostInputText(control->Handle(), text, selection ? Controls::pasteSelection : Controls::pasteWhole);
       } else {
         Controls::PostTyped(control->Handle(), text);
       }

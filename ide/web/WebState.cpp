@@ -193,7 +193,11 @@ void TFormWriter::Control(TControl& c) {
     out.Field("index", list->ItemIndex()).Field("itemHeight", list->ItemHeight());
   } else if (auto* combo = System::As<StdCtrls::TComboBox>(&c)) {
     WriteRows(out, "items", *combo->Items());
-    out.Field("index", combo->ItemIndex()).Field("text", combo->Text()).Field("style", ComboStyleName(combo->Style()));
+    out.Field("index", combo->ItemIndex())
+        .Field("text", combo->Text())
+        .Field("selStart", combo->SelStart())
+        .Field("selLength", combo->SelLength())
+        .Field("style", ComboStyleName(combo->Style()));
   } else if (auto* group = System::As<ExtCtrls::TRadioGroup>(&c)) {
     out.Field("caption", group->Caption());
     WriteRows(out, "items", *group->Items());

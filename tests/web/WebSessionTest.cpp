@@ -7,9 +7,12 @@
 
 #include <fstream>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -201,6 +204,100 @@ TEST_F(WebSession, FailedCommandsKeepTheStateBounded) {
   for (int i = 31; i <= 300; ++i) fail(i);
   EXPECT_EQ(State()["messages"].size(), TWebSession::kMaxMessages + 1);
   EXPECT_LT(State().dump().size(), size + 100);
+}
+
+// Dialog input to a text box: the keys and pastes of the page reach the
+// caret and the selection, and the state shows them right after "text".
+struct TTextBoxCase {
+  const char* Name;
+  std::vector<TJson> Inputs;  // to edtNumber, after a paste of "1234"
+  const char* Text;
+  int SelStart, SelLength;
+};
+void PrintTo(const TTextBoxCase& c, std::ostream* os) { *os << c.Name; }
+
+class WebSessionTextBox : public WebSession, public ::testing::WithParamInterface<TTextBoxCase> {};
+
+TJson Key(const char* key, const char* shift = nullptr) {
+  TJson input = {{"kind", "key"}, {"key", key}};
+  if (shift) input["shift"] = {shift};
+  return input;
+}
+
+TEST_P(WebSessionTextBox, EditsAtTheCaret) {
+  const TTextBoxCase& c = GetParam();
+  ASSERT_EQ(Command({{"cmd", "install"}, {"package", "ZvTestDesign"}}).Status, 200);
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTestGadget"}}).Status, 200);
+  std::vector<TJson> inputs = {{{"kind", "paste"}, {"text", "1234"}}};
+  inputs.insert(inputs.end(), c.Inputs.begin(), c.Inputs.end());
+  size_t next = 0;
+  String shown;
+  Forms::Application()->OnInputWanted = [&] {
+    const TJson form = State()["dialogs"].back();
+    TJson input = next < inputs.size() ? inputs[next] : TJson{{"kind", "close"}};
+    if (next == inputs.size()) {
+      Ide::Web::TImageCollector images(FImages);
+      shown = FSession.State(images, {});
+    }
+    ++next;
+    input["form"] = form["id"];
+    if (input["kind"] != "close") input["control"] = "edtNumber";
+    const TAnswer answer = FSession.Input(input);
+    EXPECT_EQ(answer.Status, 200) << input.dump() << " " << answer.Body.dump();
+  };
+  Command({{"cmd", "verb"}, {"component", "ZvTestGadget1"}, {"index", 0}});
+  Forms::Application()->OnInputWanted = nullptr;
+
+  const String expected = "\"text\":\"" + String(c.Text) + "\",\"selStart\":" + std::to_string(c.SelStart) +
+                          ",\"selLength\":" + std::to_string(c.SelLength) + ",\"style\":";
+  EXPECT_NE(shown.find(expected), String::npos) << expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebSessionTextBox,
+    ::testing::Values(
+        TTextBoxCase{"PasteOfTheWholeText", {}, "1234", 4, 0},
+        TTextBoxCase{"ShiftLeftSelects", {Key("Left", "shift"), Key("Left", "shift")}, "1234", 2, 2},
+        TTextBoxCase{"HomeThenAChar", {Key("Home"), {{"kind", "char"}, {"text", "9"}}}, "91234", 1, 0},
+        TTextBoxCase{"BackspaceAndDelete", {Key("Left"), Key("Backspace"), Key("Delete")}, "12", 2, 0},
+        TTextBoxCase{"EndAfterHome", {Key("Home"), Key("End"), Key("Right")}, "1234", 4, 0},
+        TTextBoxCase{"SelectAll", {Key("Left"), Key("A", "ctrl")}, "1234", 0, 4},
+        TTextBoxCase{"CutAndPasteBack",
+                     {Key("Home", "shift"), Key("X", "ctrl"), Key("End"), Key("V", "ctrl"), Key("V", "ctrl")},
+                     "12341234", 8, 0},
+        TTextBoxCase{"CopyKeepsTheText", {Key("Left", "shift"), Key("C", "ctrl"), Key("Right"), Key("V", "ctrl")},
+                     "12344", 5, 0},
+        TTextBoxCase{"PasteOfTheSelection",
+                     {Key("Left", "shift"), {{"kind", "paste"}, {"text", "56"}, {"selection", true}}}, "12356", 5, 0},
+        TTextBoxCase{"PasteOfTheWholeTextOverASelection",
+                     {Key("Left", "shift"), {{"kind", "paste"}, {"text", "7"}, {"selection", false}}}, "7", 1, 0}),
+    [](const auto& info) { return String(info.param.Name); });
+
+// "selection" must be a boolean; the refused paste changes nothing.
+TEST_F(WebSession, PasteRefusesASelectionThatIsNoBoolean) {
+  ASSERT_EQ(Command({{"cmd", "install"}, {"package", "ZvTestDesign"}}).Status, 200);
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTestGadget"}}).Status, 200);
+  int step = 0;
+  TAnswer refused;
+  String focused = "?";
+  Forms::Application()->OnInputWanted = [&] {
+    const TJson form = State()["dialogs"].back();
+    TJson input = {{"form", form["id"]}, {"kind", "close"}};
+    if (step++ == 0) {
+      input = {{"form", form["id"]}, {"kind", "paste"}, {"control", "edtNumber"}, {"text", "1"}, {"selection", "yes"}};
+      refused = FSession.Input(input);
+      // Wakes the loop: the refusal posted nothing.
+      Windows::PostMessage(0, Windows::WM_NULL, 0, 0);
+      return;
+    }
+    if (step == 2) focused = form["focused"].is_null() ? "" : form["focused"].get<String>();
+    EXPECT_EQ(FSession.Input(input).Status, 200);
+  };
+  Command({{"cmd", "verb"}, {"component", "ZvTestGadget1"}, {"index", 0}});
+  Forms::Application()->OnInputWanted = nullptr;
+  EXPECT_EQ(refused.Status, 400);
+  EXPECT_EQ(refused.Body["error"], "\"selection\" must be a boolean");
+  EXPECT_NE(focused, "edtNumber");
 }
 
 }  // namespace
