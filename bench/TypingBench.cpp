@@ -3,6 +3,11 @@
 // control and handled by the form's message loop, each through OnKeyPress
 // and OnChange. The goal: typing is linear, so the time per character stays
 // flat as the text grows.
+//
+// And one key press at the caret in the middle of a text of 10 and of 10,000
+// characters (every other one of two bytes): a character typed there, then a
+// Backspace that takes it out again. The goal: per_key about the same at
+// both sizes, the caret keeping its place without a rescan of the text.
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +44,34 @@ void BM_TypeIntoComboBox(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TypeIntoComboBox)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyInTheMiddle(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  std::unique_ptr<Forms::TCustomForm> form(Forms::TCustomForm::CreateNew(nullptr));
+  auto* combo = new StdCtrls::TComboBox(form.get());
+  combo->SetParent(form.get());
+  combo->Items()->Add("1");
+  combo->Items()->Add("42");
+  int changes = 0;
+  combo->OnKeyPress = [](System::TObject*, char32_t&) {};
+  combo->OnChange = [&changes](System::TObject*) { ++changes; };
+  form->Show();
+  System::String text;
+  for (int i = 0; i < count; ++i) text += i % 2 ? "\xC3\xA9" : "0";
+  combo->SetFocus();
+  combo->SetText(text);
+  combo->SetSelStart(count / 2);
+  for (auto _ : state) {
+    Controls::PostInput(combo->Handle(), Controls::ZM_CHAR, '7');
+    Controls::PostInput(combo->Handle(), Controls::ZM_KEY, Controls::VK_BACK);
+    Forms::Application()->ProcessMessages();
+  }
+  if (combo->Text() != text || combo->SelStart() != count / 2 || changes != 2 * static_cast<int>(state.iterations()))
+    state.SkipWithError("the keys did not act at the caret");
+  state.counters["per_key"] =
+      benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KeyInTheMiddle)->Arg(10)->Arg(10000)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
