@@ -1236,7 +1236,7 @@ function topForm() {
 
 function createFormView(form) {
   const titleId = `form-${form.id}-title`;
-  const view = { id: form.id, form, controls: new Map(), popup: null, rows: new Map() };
+  const view = { id: form.id, form, controls: new Map(), popup: null, rows: new Map(), caretBackward: new Set() };
   view.titleText = h('h2', { class: 'title-bar-text', id: titleId });
   view.titleControls = h('div', { class: 'title-bar-controls' });
   view.titleBar = h('div', { class: 'title-bar' }, view.titleText, view.titleControls);
@@ -1486,10 +1486,23 @@ function buildComboBox(view, c) {
     role: 'combobox', 'aria-label': label, 'aria-expanded': view.popup?.control === c.name ? 'true' : 'false', 'aria-controls': popupId, 'aria-autocomplete': 'none',
     onpaste: (e) => {
       e.preventDefault();
-      if (c.enabled) input(view.form, 'paste', { control: c.name, text: e.clipboardData.getData('text/plain') });
+      if (!c.enabled) return;
+      const text = e.clipboardData.getData('text/plain');
+      // With a caret, a paste replaces the selection, as typing does.
+      input(view.form, 'paste', { control: c.name, text, ...(c.selStart !== undefined ? { selection: true } : {}) });
     },
     onbeforeinput: (e) => e.preventDefault(),
-    oncut: (e) => e.preventDefault(),
+    oncopy: (e) => {
+      if (c.selStart === undefined) return;
+      e.preventDefault();
+      copySelection(view, c.name, 'C');
+    },
+    oncut: (e) => {
+      e.preventDefault();
+      if (c.selStart !== undefined && c.enabled) copySelection(view, c.name, 'X');
+    },
+    // The model's caret, not where the mouse put the browser's.
+    onmouseup: (e) => { if (c.selStart !== undefined && document.activeElement === e.target) showCaret(view, e.target); },
     ondrop: (e) => e.preventDefault(),
   });
   const drop = c.style === 'csSimple' ? null : h('button', {
@@ -1755,16 +1768,61 @@ function focusTarget(view, name) {
 
 let placingFocus = false;
 
+// The model counts a text box's caret and selection in characters; the
+// browser counts UTF-16 code units.
+function unitsOf(text, chars) {
+  let units = 0;
+  let n = 0;
+  for (const ch of text) {
+    if (n++ >= chars) break;
+    units += ch.length;
+  }
+  return units;
+}
+
+// A text box shows the model's caret and selection with the browser's own.
+// The model names the selection, not its ends' roles: the caret is at the
+// end the last Shift key moved.
+function showCaret(view, field) {
+  const name = field.closest('[data-control]')?.dataset.control;
+  const c = name ? controlEntry(view, name)?.control : null;
+  if (!c || c.selStart === undefined) {
+    const end = field.value.length;
+    field.setSelectionRange(end, end);
+    return;
+  }
+  const start = unitsOf(field.value, c.selStart);
+  const end = unitsOf(field.value, c.selStart + c.selLength);
+  field.setSelectionRange(start, end, view.caretBackward.has(c.name) ? 'backward' : 'forward');
+}
+
+// Ctrl+C and Ctrl+X: the key to the model, which puts the selected text on
+// its own clipboard (and for a cut deletes it), and that text on the
+// browser's. The text is the model's selection once the inputs sent before
+// the key are in, which the state drawn now may not show yet.
+async function copySelection(view, name, key) {
+  const before = queueTail;
+  beginRequest();
+  try {
+    input(view.form, 'key', { control: name, key, shift: ['ctrl'] });
+    await before;
+    const form = (S.dialogs || []).find((f) => f.id === view.id);
+    const c = form && findControl(form.controls, name);
+    if (!c || !c.selLength) return;
+    const text = [...(c.text ?? '')].slice(c.selStart, c.selStart + c.selLength).join('');
+    await navigator.clipboard?.writeText(text).catch(() => {});
+  } finally {
+    endRequest();
+  }
+}
+
 function focusFormControl(view) {
   const target = (view.form.focused && focusTarget(view, view.form.focused)) || view.window;
   if (document.activeElement === target) return;
   placingFocus = true;
   try {
     target.focus({ preventScroll: true });
-    if (target.tagName === 'INPUT' && target.type === 'text') {
-      const end = target.value.length;
-      target.setSelectionRange(end, end);
-    }
+    if (target.tagName === 'INPUT' && target.type === 'text') showCaret(view, target);
   } finally {
     placingFocus = false;
   }
@@ -1830,8 +1888,31 @@ function onFormKey(e, view) {
   }
   if (!c) return;
   if (isTextControl(c)) {
+    // A text box whose model has a caret takes the caret's keys too; the
+    // clipboard's keys come as the browser's copy, cut and paste events.
+    const caret = c.selStart !== undefined;
     if (e.ctrlKey || e.metaKey) {
-      if (!['c', 'v', 'a', 'insert'].includes(e.key.toLowerCase())) e.preventDefault();
+      const k = e.key.toLowerCase();
+      if (caret && k === 'a' && !e.altKey) {
+        e.preventDefault();
+        view.caretBackward.delete(c.name);
+        input(form, 'key', { control: c.name, key: 'A', shift: ['ctrl'] });
+        return;
+      }
+      if (!['c', 'v', 'a', 'insert', ...(caret ? ['x'] : [])].includes(k)) e.preventDefault();
+      return;
+    }
+    const caretKey = caret && { ArrowLeft: 'Left', ArrowRight: 'Right', Home: 'Home', End: 'End', Backspace: 'Backspace', Delete: 'Delete' }[e.key];
+    if (caretKey) {
+      e.preventDefault();
+      if (e.shiftKey && (caretKey === 'Left' || caretKey === 'Home')) {
+        if (!c.selLength) view.caretBackward.add(c.name);
+      } else if (e.shiftKey && (caretKey === 'Right' || caretKey === 'End')) {
+        if (!c.selLength) view.caretBackward.delete(c.name);
+      } else {
+        view.caretBackward.delete(c.name);
+      }
+      input(form, 'key', { control: c.name, key: caretKey, shift });
       return;
     }
     if (e.key === 'Backspace') { e.preventDefault(); input(form, 'char', { control: c.name, text: '\b' }); return; }

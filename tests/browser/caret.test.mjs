@@ -1,0 +1,87 @@
+// The caret and the selection of a dialog's text box are the model's: the
+// page draws them and sends the keys that move them, and the clipboard's
+// keys put the model's selected text on the browser's clipboard and take a
+// paste from it in place of the selection.
+
+import assert from 'node:assert/strict';
+import { after, afterEach, before, describe, it } from 'node:test';
+
+import { closeDesigner, openDesigner, settle, startHost, state } from './harness.mjs';
+import * as harness from './harness.mjs';
+
+describe('a text box\'s caret and selection in a dialog', () => {
+  let host;
+  let page;
+
+  const dialog = () => page.getByRole('dialog', { name: 'Test Dialog' });
+  const field = () => dialog().locator('[data-control="edtNumber"] input');
+  const model = async () => (await harness.topForm(page)).controls.find((c) => c.name === 'edtNumber');
+  const drawn = () => field().evaluate((el) => [el.selectionStart, el.selectionEnd]);
+
+  async function keys(...list) {
+    for (const key of list) await page.keyboard.press(key);
+    await settle(page);
+  }
+
+  before(async () => {
+    host = await startHost();
+    page = await openDesigner(host);
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
+    await harness.hostCommand(page, { cmd: 'install', package: 'ZvTestDesign' });
+    const { name } = await harness.hostCommand(page, { cmd: 'place', class: 'TZvTestGadget' });
+    await harness.hostPost(page, '/api/command', { cmd: 'verb', component: name, index: 0 });
+    await dialog().waitFor();
+    await settle(page);
+  });
+
+  after(async () => {
+    if (page) await closeDesigner(page);
+    if (host) await host.stop();
+  });
+
+  afterEach(() => {
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('moves the caret and the selection with the arrows, Home, End and Shift, and draws them', async () => {
+    await field().click();
+    await page.keyboard.type('12345');
+    await keys('Home', 'ArrowRight', 'Shift+ArrowRight', 'Shift+ArrowRight');
+    let c = await model();
+    assert.deepEqual([c.text, c.selStart, c.selLength], ['12345', 1, 2]);
+    assert.deepEqual(await drawn(), [1, 3]);
+    await keys('Delete');
+    c = await model();
+    assert.deepEqual([c.text, c.selStart, c.selLength], ['145', 1, 0]);
+    await keys('End', 'Backspace', 'ArrowLeft', 'Backspace');
+    c = await model();
+    assert.deepEqual([c.text, c.selStart, c.selLength], ['4', 0, 0]);
+    assert.deepEqual(await drawn(), [0, 0]);
+    await page.keyboard.type('9');
+    await settle(page);
+    assert.equal((await model()).text, '94', 'typed at the caret');
+    await keys('Control+A');
+    c = await model();
+    assert.deepEqual([c.selStart, c.selLength], [0, 2]);
+    assert.deepEqual(await drawn(), [0, 2]);
+  });
+
+  it('copies and cuts the model\'s selection to the browser\'s clipboard and pastes in place of the selection', async () => {
+    await keys('Control+A');
+    await page.keyboard.type('2468');
+    await keys('Home', 'Shift+ArrowRight', 'Shift+ArrowRight', 'Control+C');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '24');
+    await keys('Control+X');
+    let c = await model();
+    assert.deepEqual([c.text, c.selStart, c.selLength], ['68', 0, 0]);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '24');
+    await keys('End', 'Shift+ArrowLeft');
+    await keys('Control+V');
+    c = await model();
+    assert.deepEqual([c.text, c.selStart, c.selLength], ['624', 3, 0]);
+    assert.equal(await field().inputValue(), '624');
+    await page.keyboard.press('Escape');
+    await harness.waitClosed(page, dialog());
+    assert.equal((await state(page)).dialogs.length, 0);
+  });
+});
