@@ -6,8 +6,10 @@
 //
 // And one key press at the caret in the middle of a text of 10 and of 10,000
 // characters (every other one of two bytes): a character typed there, then a
-// Backspace that takes it out again. The goal: per_key about the same at
-// both sizes, the caret keeping its place without a rescan of the text.
+// Backspace that takes it out again; and, beside it, a Left and a Right. The
+// goal: per_key about the same at both sizes, the caret keeping its place
+// without a rescan of the text. What an edit costs beyond a move is the
+// string's move of the bytes after the caret, a few kilobytes at 10,000.
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -45,8 +47,13 @@ void BM_TypeIntoComboBox(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeIntoComboBox)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// A character and a Backspace (kKeys), or a Left and a Right (kMoves), at
+// the middle of the text.
+enum TKeys { kKeys, kMoves };
+
 void BM_KeyInTheMiddle(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
+  const auto keys = static_cast<TKeys>(state.range(1));
   std::unique_ptr<Forms::TCustomForm> form(Forms::TCustomForm::CreateNew(nullptr));
   auto* combo = new StdCtrls::TComboBox(form.get());
   combo->SetParent(form.get());
@@ -62,16 +69,27 @@ void BM_KeyInTheMiddle(benchmark::State& state) {
   combo->SetText(text);
   combo->SetSelStart(count / 2);
   for (auto _ : state) {
-    Controls::PostInput(combo->Handle(), Controls::ZM_CHAR, '7');
-    Controls::PostInput(combo->Handle(), Controls::ZM_KEY, Controls::VK_BACK);
+    if (keys == kKeys) {
+      Controls::PostInput(combo->Handle(), Controls::ZM_CHAR, '7');
+      Controls::PostInput(combo->Handle(), Controls::ZM_KEY, Controls::VK_BACK);
+    } else {
+      Controls::PostInput(combo->Handle(), Controls::ZM_KEY, Controls::VK_LEFT);
+      Controls::PostInput(combo->Handle(), Controls::ZM_KEY, Controls::VK_RIGHT);
+    }
     Forms::Application()->ProcessMessages();
   }
-  if (combo->Text() != text || combo->SelStart() != count / 2 || changes != 2 * static_cast<int>(state.iterations()))
+  if (combo->Text() != text || combo->SelStart() != count / 2 || changes != (keys == kKeys ? 2 * static_cast<int>(state.iterations()) : 0))
     state.SkipWithError("the keys did not act at the caret");
   state.counters["per_key"] =
       benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_KeyInTheMiddle)->Arg(10)->Arg(10000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_KeyInTheMiddle)
+    ->ArgNames({"chars", "moves"})
+    ->Args({10, kKeys})
+    ->Args({10000, kKeys})
+    ->Args({10, kMoves})
+    ->Args({10000, kMoves})
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
