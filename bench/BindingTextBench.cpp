@@ -1,8 +1,11 @@
 // Reading (FillHandleList) and writing (GetListValues) binding texts of 10 to
-// 100,000 bindings, against a baseline that does only the unavoidable work
-// of reading: parsing the same addresses with inet_pton (as the address
+// 100,000 bindings, each against a baseline that does only the unavoidable
+// work. Reading: parsing the same addresses with inet_pton (as the address
 // factory does) and the same ports with StrToIntDef, from a list already
-// split into address and port texts. Each iteration times the routine and the
+// split into address and port texts. Writing: formatting the same bindings
+// into the same comma text ("ip:port", "[ip]:port" for IPv6) from a plain
+// array of address texts and port numbers, with string appends and
+// std::to_chars, no collection. Each iteration times the routine and the
 // baseline back to back, so the ratios come from one run.
 //
 // The goals: the reader within 3 times the baseline at every size, its cost
@@ -12,6 +15,7 @@
 // package's units are initialized first (which records the main thread).
 #include <arpa/inet.h>
 
+#include <charconv>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -28,9 +32,16 @@ using Clock = std::chrono::steady_clock;
 using System::String;
 using ZvSocketHandle::TZvSocketHandles;
 
+struct TBinding {
+  String Address;
+  int Port;
+  bool V6;
+};
+
 struct TSample {
   String Text;                                     // the binding text
   std::vector<std::pair<String, String>> Parts;  // address and port texts
+  std::vector<TBinding> Bindings;                  // the same, as values
 };
 
 // Mostly IPv4 (wildcard, loopback, private addresses), about a third IPv6 in
@@ -74,6 +85,7 @@ TSample MakeSample(int count) {
     s.Text += v6 ? "[" + address + "]:" : address + ":";
     s.Text += SysUtils::IntToStr(port);
     s.Parts.emplace_back(address, SysUtils::IntToStr(port));
+    s.Bindings.push_back({address, port, v6});
   }
   return s;
 }
@@ -88,6 +100,26 @@ int ParseParts(const std::vector<std::pair<String, String>>& parts) {
     if (ok && p >= 0 && p <= 65535) ++valid;
   }
   return valid;
+}
+
+// The writing baseline: the same text, appended piece by piece.
+String FormatBindings(const std::vector<TBinding>& bindings) {
+  String text;
+  char digits[16];
+  for (const TBinding& b : bindings) {
+    if (!text.empty()) text += ',';
+    if (b.V6) {
+      text += '[';
+      text += b.Address;
+      text += "]:";
+    } else {
+      text += b.Address;
+      text += ':';
+    }
+    const auto end = std::to_chars(digits, digits + sizeof digits, b.Port).ptr;
+    text.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  return text;
 }
 
 double Nanoseconds(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
@@ -133,10 +165,10 @@ void BM_Write(benchmark::State& state) {
     auto t0 = Clock::now();
     String text = ZvDsnPropEdBinding::GetListValues(&handles);
     auto t1 = Clock::now();
-    int valid = ParseParts(sample.Parts);
+    String formatted = FormatBindings(sample.Bindings);
     auto t2 = Clock::now();
-    benchmark::DoNotOptimize(valid);
-    if (text != sample.Text) {
+    benchmark::DoNotOptimize(formatted.data());
+    if (text != sample.Text || formatted != sample.Text) {
       state.SkipWithError("the writer did not give the sample's text");
       break;
     }

@@ -1,18 +1,21 @@
 // Forms of 1,000 to 100,000 components: placing them in the designer,
 // loading the form file text (the reader, as the designer loads), saving it
 // and closing the form, against a baseline of creating and freeing the same
-// components without a form (in creation order). Each iteration times the
-// operation and the baseline back to back, so the ratios come from one run.
+// components without a form. Each iteration times the operation and the
+// baseline back to back, so the ratios come from one run.
+//
+// Like is compared with like: placing, loading and saving free nothing in
+// their timed part (the form is freed after it), and they are compared with
+// the baseline's creating alone; closing frees and nothing else, and it is
+// compared with the baseline's freeing alone (newest first, as an owner
+// frees its components). The heap is left as the designer leaves it (it
+// tunes nothing).
 //
 // The goals: each operation's cost per component flat as the form grows
 // (within 1.5 times from 1,000 to 100,000) and within 3 times the baseline.
 //
 // The components are TZvTCPClient of the core run-time package, installed as
-// the designer installs it. The heap keeps what is freed (no trimming, no
-// separate mappings for large blocks), so that both sides of a ratio find
-// their memory the same way instead of one paying for fresh pages.
-#include <malloc.h>
-
+// the designer installs it.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -45,42 +48,56 @@ std::unique_ptr<Ide::TDesigner> PlacedForm(int count) {
   return designer;
 }
 
-// The baseline: the same components made and freed, with no owner.
-Clock::duration CreateAndFree(System::TClass cls, int count, std::vector<TComponent*>& made) {
+// The baseline: the same components made, then freed newest first, with no
+// owner; how long each half took.
+struct TBaseline {
+  Clock::duration Create{}, Free{};
+};
+
+TBaseline CreateAndFree(System::TClass cls, int count, std::vector<TComponent*>& made) {
   auto t0 = Clock::now();
   for (int i = 0; i < count; ++i) made.push_back(cls->Create(nullptr));
-  for (TComponent* c : made) delete c;
   auto t1 = Clock::now();
-  made.clear();
-  return t1 - t0;
+  while (!made.empty()) {
+    delete made.back();
+    made.pop_back();
+  }
+  auto t2 = Clock::now();
+  return {t1 - t0, t2 - t1};
 }
+
+enum class TCompare { Create, Free };
 
 double Nanoseconds(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
 
 // Times `operation` (which returns how long its timed part took) and the
-// baseline in each iteration; reports both per component and their ratio.
+// baseline in each iteration; reports both per component and the ratio to
+// the baseline's creating or freeing.
 template <class F>
-void Measure(benchmark::State& state, F&& operation) {
+void Measure(benchmark::State& state, TCompare compare, F&& operation) {
   const int count = static_cast<int>(state.range(0));
   System::TClass cls = gCore->Palette.Find(kClass)->Class;
   std::vector<TComponent*> made;
   made.reserve(static_cast<std::size_t>(count));
-  Clock::duration timed{}, baseline{};
+  Clock::duration timed{}, create{}, free{};
   for (auto _ : state) {
     Clock::duration d = operation(count);
     timed += d;
-    baseline += CreateAndFree(cls, count, made);
+    const TBaseline b = CreateAndFree(cls, count, made);
+    create += b.Create;
+    free += b.Free;
     state.SetIterationTime(std::chrono::duration<double>(d).count());
   }
   double components = static_cast<double>(state.iterations()) * count;
   state.counters["ns_per_component"] = Nanoseconds(timed) / components;
-  state.counters["baseline_ns_per_component"] = Nanoseconds(baseline) / components;
-  state.counters["ratio"] = Nanoseconds(timed) / Nanoseconds(baseline);
+  state.counters["create_ns_per_component"] = Nanoseconds(create) / components;
+  state.counters["free_ns_per_component"] = Nanoseconds(free) / components;
+  state.counters["ratio"] = Nanoseconds(timed) / Nanoseconds(compare == TCompare::Create ? create : free);
   state.SetItemsProcessed(static_cast<std::int64_t>(components));
 }
 
 void BM_Place(benchmark::State& state) {
-  Measure(state, [&](int count) {
+  Measure(state, TCompare::Create, [&](int count) {
     Ide::TDesigner designer(gCore->Palette);
     auto t0 = Clock::now();
     for (int i = 0; i < count; ++i) designer.Place(kClass);
@@ -96,7 +113,7 @@ void BM_Load(benchmark::State& state) {
     const Ide::TPaletteEntry* entry = gCore->Palette.Find(className);
     return entry ? entry->Class : nullptr;
   };
-  Measure(state, [&](int count) {
+  Measure(state, TCompare::Create, [&](int count) {
     TComponent root(nullptr);
     root.SetDesigning(true);
     auto t0 = Clock::now();
@@ -109,7 +126,7 @@ void BM_Load(benchmark::State& state) {
 
 void BM_Save(benchmark::State& state) {
   auto designer = PlacedForm(static_cast<int>(state.range(0)));
-  Measure(state, [&](int) {
+  Measure(state, TCompare::Create, [&](int) {
     auto t0 = Clock::now();
     String text = Ide::WriteFormFile(*designer->GetRoot());
     auto t1 = Clock::now();
@@ -119,11 +136,11 @@ void BM_Save(benchmark::State& state) {
 }
 
 // Also times freeing the same components, named as placed, newest first
-// with no form: what freeing the form's memory costs by itself.
+// with no form: what freeing named components costs by itself.
 void BM_Close(benchmark::State& state) {
   System::TClass cls = gCore->Palette.Find(kClass)->Class;
   Clock::duration freeing{};
-  Measure(state, [&](int count) {
+  Measure(state, TCompare::Free, [&](int count) {
     std::vector<TComponent*> made;
     for (int i = 1; i <= count; ++i) {
       made.push_back(cls->Create(nullptr));
@@ -141,7 +158,7 @@ void BM_Close(benchmark::State& state) {
     return Clock::now() - t1;
   });
   double components = static_cast<double>(state.iterations()) * static_cast<double>(state.range(0));
-  state.counters["free_only_ns_per_component"] = Nanoseconds(freeing) / components;
+  state.counters["free_named_ns_per_component"] = Nanoseconds(freeing) / components;
 }
 
 void FormSizes(benchmark::internal::Benchmark* b) {
@@ -157,8 +174,6 @@ BENCHMARK(BM_Close)->Apply(FormSizes);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   {
     TCore core;
     gCore = &core;
