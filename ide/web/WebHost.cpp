@@ -133,10 +133,13 @@ bool ReadFile(const fs::path& file, std::string& content) {
 }  // namespace
 
 std::vector<std::string> DesignerPageFiles() {
-  std::vector<std::string> files = {"index.html",         "app.js",
-                                    "app.css",            "98.css",
-                                    "ms_sans_serif.woff", "ms_sans_serif.woff2",
+  std::vector<std::string> files = {"index.html", "app.css", "98.css", "ms_sans_serif.woff", "ms_sans_serif.woff2",
                                     "ms_sans_serif_bold.woff", "ms_sans_serif_bold.woff2"};
+  // The page's script: main.js and every module it imports.
+  for (const char* module : {"main", "state", "dom", "connection", "render", "status", "pictures", "sounds", "palette",
+                             "surface", "contextmenu", "inspector", "messages", "formfile", "packages", "dialogs",
+                             "controls", "layers"})
+    files.push_back(std::string(module) + ".js");
   for (const char* family : {"LiberationSans", "LiberationSerif"})
     for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
       files.push_back(std::string(family) + "-" + style + ".ttf");

@@ -1,0 +1,285 @@
+// Talking to the host.
+//
+// Requests go out one at a time in the order the user made them, so typed
+// characters reach a dialog in order. After an answer the page shows at least
+// the state version the answer names.
+//
+// Every request carries the run's token in the X-Zv-Token header, never in a
+// cookie: a host's cookies reach all of its ports, so a page served on any
+// other port of 127.0.0.1 could plant or receive one. The printed address
+// brings the token in its fragment, which no request carries; the page keeps
+// it for the tab and takes it out of the address bar.
+
+import { byId } from './dom.js';
+import { beginRequest, endRequest, S } from './state.js';
+import { lastStatus, setStatus, setStatusRaw } from './status.js';
+import { applyState } from './render.js';
+import { showLocalMessage } from './messages.js';
+import { updateLayers } from './layers.js';
+
+export let queueTail = Promise.resolve();
+
+// --- The token ---------------------------------------------------------------
+
+const TOKEN_KEY = 'zv-token';
+const TOKEN_HEADER = 'X-Zv-Token';
+const OPEN_THE_ADDRESS = 'Open the address that zarvo-ide printed';
+
+// The token of the address's fragment (#token=T): undefined when the
+// fragment names none, null when the one it names is not a token.
+function tokenOfAddress() {
+  const params = new URLSearchParams(location.hash.slice(1));
+  if (!params.has('token')) return undefined;
+  const value = params.get('token');
+  return /^[0-9a-f]+$/i.test(value) ? value : null;
+}
+
+function storedToken() {
+  try { return sessionStorage.getItem(TOKEN_KEY); } catch { return null; }
+}
+
+function storeToken(value) {
+  try { sessionStorage.setItem(TOKEN_KEY, value); } catch { /* kept for this load only */ }
+}
+
+// The fragment's token wins over the tab's (the designer may have been
+// started again); either way the fragment leaves the address bar.
+function takeToken() {
+  const given = tokenOfAddress();
+  if (given === undefined) return storedToken();
+  history.replaceState(history.state, '', `${location.pathname}${location.search}`);
+  if (given) storeToken(given);
+  return given || storedToken();
+}
+
+export const token = takeToken();
+export let refused = false;         // the host refused the token, or there is none, or it has ended
+
+// The printed address opened again in this tab changes only the fragment,
+// which loads nothing: a new token starts the page over with it.
+export function onAddressChanged() {
+  const given = tokenOfAddress();
+  if (given === undefined) return;
+  history.replaceState(history.state, '', `${location.pathname}${location.search}`);
+  if (!given || (given === token && !refused)) return;
+  storeToken(given);
+  location.reload();
+}
+
+const ENDED = 'The designer has ended';
+const ENDED_HELP = 'The designer that this page came from is no longer running, or another one has started in '
+  + 'its place. Start it again with ./run-designer and open the address it prints.';
+
+// From here on the page sends nothing: without a token the host takes, or
+// once the designer it came from has ended (nothing answers any more, or a
+// page that has drawn a state meets a 401: a designer started again has a
+// new token). What the page shows says what to do.
+export function refuse(ended = !!S) {
+  if (refused) return;
+  refused = true;
+  eventsController?.abort();
+  if (ended) {
+    byId('notice-text').textContent = ENDED;
+    byId('notice-help').textContent = ENDED_HELP;
+  }
+  byId('notice').hidden = false;
+  setStatus(ended ? ENDED : OPEN_THE_ADDRESS);
+  updateLayers();
+}
+
+const refusal = () => new Response(JSON.stringify({ error: OPEN_THE_ADDRESS }), {
+  status: 401, headers: { 'Content-Type': 'application/json' },
+});
+
+// Every request to the host goes through here. Cookies stay out: the host
+// reads none, and one that another port's page planted must not travel.
+export async function hostFetch(path, init = {}) {
+  if (!token || refused) {
+    refuse();
+    return refusal();
+  }
+  const response = await fetch(path, {
+    ...init, credentials: 'omit', headers: { ...init.headers, [TOKEN_HEADER]: token },
+  });
+  if (response.status === 401) refuse();
+  return response;
+}
+
+// --- Requests ------------------------------------------------------------------
+
+function enqueue(path, body) {
+  beginRequest();
+  const run = queueTail.then(() => post(path, body));
+  queueTail = run.catch(() => {}).finally(endRequest);
+  return run;
+}
+
+async function post(path, body) {
+  let response;
+  let answer;
+  try {
+    response = await hostFetch(path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    answer = await response.json().catch(() => ({}));
+  } catch {
+    // The host is on this machine: a request that reaches nothing means
+    // that it has ended.
+    refuse(true);
+    return { failed: true, status: 401, error: ENDED };
+  }
+  if (!response.ok) {
+    return { failed: true, status: response.status, error: answer.error || `${response.status} ${response.statusText}` };
+  }
+  if (typeof answer.version === 'number' && (!S || S.version < answer.version)) await refreshState();
+  return answer;
+}
+
+async function refreshState() {
+  try {
+    const response = await hostFetch('/api/state');
+    if (response.ok) applyState(await response.json());
+  } catch {
+    // The event stream reports a lost host.
+  }
+}
+
+// A designer command. A refusal (4xx) is shown to the user in a message box;
+// a refused token has its own notice.
+export async function command(cmd, args = {}) {
+  const answer = await enqueue('/api/command', { cmd, ...args });
+  if (answer.failed) {
+    if (answer.status !== 401 && !refused) showLocalMessage('Error', answer.error);
+    return null;
+  }
+  return answer;
+}
+
+// Dialog input for the topmost dialog. A dialog that has closed meanwhile
+// (queued keys after Enter) refuses it; that is expected and dropped.
+export function input(form, kind, fields = {}) {
+  return enqueue('/api/input', { form: form.id, kind, ...fields }).then((answer) => {
+    if (answer.failed && !refused && ![401, 404, 409].includes(answer.status)) showLocalMessage('Error', answer.error);
+    return answer;
+  });
+}
+
+// --- The event stream ------------------------------------------------------------
+
+// Server-sent events read as the HTML standard reads them: UTF-8 (a leading
+// byte order mark dropped), lines ended by CR LF, LF or a lone CR (a CR at
+// the end of a chunk may be the first half of a CR LF), "field: value" lines
+// with one space after the colon dropped, comments from a colon, an event
+// dispatched at an empty line when it has data. Fields other than event and
+// data are left out: every stream starts with the whole state, so the page
+// needs no last event ID, and it keeps its own retry delays.
+class EventStreamParser {
+  constructor(onEvent) {
+    this.onEvent = onEvent;
+    this.decoder = new TextDecoder();
+    this.line = '';
+    this.afterCR = false;
+    this.type = '';
+    this.data = [];
+  }
+
+  push(bytes) {
+    const text = this.decoder.decode(bytes, { stream: true });
+    if (!text) return;
+    let start = this.afterCR && text[0] === '\n' ? 1 : 0;
+    this.afterCR = false;
+    const ends = /\r\n|\r|\n/g;
+    ends.lastIndex = start;
+    for (let m = ends.exec(text); m; m = ends.exec(text)) {
+      const line = this.line + text.slice(start, m.index);
+      this.line = '';
+      start = ends.lastIndex;
+      if (m[0] === '\r' && start === text.length) this.afterCR = true;
+      this.takeLine(line);
+    }
+    this.line += text.slice(start);
+  }
+
+  takeLine(line) {
+    if (line === '') {
+      const { type, data } = this;
+      this.type = '';
+      this.data = [];
+      if (data.length) this.onEvent({ type: type || 'message', data: data.join('\n') });
+      return;
+    }
+    if (line[0] === ':') return;
+    const colon = line.indexOf(':');
+    const field = colon < 0 ? line : line.slice(0, colon);
+    let value = colon < 0 ? '' : line.slice(colon + 1);
+    if (value[0] === ' ') value = value.slice(1);
+    if (field === 'event') this.type = value;
+    else if (field === 'data') this.data.push(value);
+  }
+}
+
+const RETRY_FIRST_MS = 500;
+const RETRY_MOST_MS = 10_000;
+// The host pings every 15 s; a stream silent for much longer is dead.
+const SILENCE_MS = 45_000;
+// Connections refused in a row after which the designer counts as ended.
+const REFUSED_TRIES = 3;
+const LOST = 'The connection to the designer host is lost; retrying...';
+
+let eventsController = null;
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The state stream, read with fetch (an EventSource cannot send the token),
+// opened again after a loss, waiting longer after each failed try.
+export async function connectEvents() {
+  let delay = RETRY_FIRST_MS;
+  let unreachable = 0;
+  while (!refused) {
+    const controller = new AbortController();
+    eventsController = controller;
+    let watchdog = null;
+    const heard = () => {
+      clearTimeout(watchdog);
+      watchdog = setTimeout(() => controller.abort(), SILENCE_MS);
+    };
+    try {
+      let response;
+      try {
+        response = await hostFetch('/api/events', { headers: { Accept: 'text/event-stream' }, signal: controller.signal });
+      } catch (err) {
+        if (!controller.signal.aborted && ++unreachable >= REFUSED_TRIES) refuse(true);
+        throw err;
+      }
+      unreachable = 0;
+      if (!response.ok || !response.body) throw new Error(`${response.status} ${response.statusText}`);
+      setStatus(lastStatus === 'Connecting...' ? 'Ready' : lastStatus);
+      delay = RETRY_FIRST_MS;
+      heard();
+      const parser = new EventStreamParser((event) => {
+        if (event.type !== 'state') return;
+        applyState(JSON.parse(event.data));
+        setStatus(lastStatus);
+      });
+      const reader = response.body.getReader();
+      try {
+        for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+          heard();
+          parser.push(chunk.value);
+        }
+      } finally {
+        reader.cancel().catch(() => {});
+      }
+    } catch {
+      // Lost, refused or unreadable: told below, tried again after a while.
+    } finally {
+      clearTimeout(watchdog);
+    }
+    if (refused) break;
+    setStatusRaw(LOST);
+    await sleep(delay);
+    delay = Math.min(delay * 2, RETRY_MOST_MS);
+  }
+}

@@ -1,0 +1,38 @@
+// The form's file: New, Open, Save and Save As.
+
+import { S } from './state.js';
+import { setStatus } from './status.js';
+import { command } from './connection.js';
+import { askPath, askSaveChanges } from './messages.js';
+
+export async function saveForm(askForName) {
+  let file = S.form.file;
+  if (askForName || !file) {
+    file = await askPath('Save Form As', file || `${S.form.name}.form`);
+    if (!file) return false;
+  }
+  const answer = await command('save', { file });
+  if (!answer || answer.exception) return false;
+  setStatus(`Saved ${file}`);
+  return true;
+}
+
+async function leaveForm() {
+  if (!S.form.modified) return true;
+  const choice = await askSaveChanges();
+  if (choice === 'cancel') return false;
+  return choice === 'no' || saveForm(false);
+}
+
+export async function newForm() {
+  if (!(await leaveForm())) return;
+  if (await command('new')) setStatus('New form');
+}
+
+export async function openForm() {
+  if (!(await leaveForm())) return;
+  const file = await askPath('Open Form', S.form.file || '');
+  if (!file) return;
+  const answer = await command('open', { file });
+  if (answer && !answer.exception) setStatus(`Opened ${file}`);
+}

@@ -1,0 +1,158 @@
+// The object inspector: the component chooser and a row per property.
+
+import { byId, h, reconcile, same } from './dom.js';
+import { drawn, S } from './state.js';
+import { command } from './connection.js';
+import { isSelected } from './surface.js';
+import { setDesignerFocus } from './layers.js';
+
+export function renderInspector() {
+  renderComponentChooser();
+  const rows = S.inspector;
+  const lastSet = S.lastSet && S.selection.length === 1
+    && S.lastSet.component.toLowerCase() === S.selection[0].toLowerCase() ? S.lastSet : null;
+  const body = byId('inspector-rows');
+  byId('inspector-empty').hidden = rows.length > 0;
+  byId('inspector-table').hidden = rows.length === 0;
+
+  const existing = new Map([...body.querySelectorAll('tr[data-prop]')].map((tr) => [tr.dataset.prop, tr]));
+  const selectionKey = S.selection.join('\n');
+  const wanted = [];
+  for (const row of rows) {
+    const warning = lastSet && lastSet.property.toLowerCase() === row.name.toLowerCase() ? lastSet.value : null;
+    const key = JSON.stringify({ row, warning, selectionKey });
+    let tr = existing.get(row.name);
+    if (!tr || tr.dataset.key !== key) tr = updateRow(tr, row, warning, key, selectionKey);
+    wanted.push(tr);
+    if (tr.warningRow) wanted.push(tr.warningRow);
+  }
+  // Reordered in place, so the row being edited keeps its focus.
+  reconcile(body, wanted);
+}
+
+function renderComponentChooser() {
+  const chooser = byId('inspector-component');
+  const key = { names: S.components.map((c) => [c.name, c.class]), selection: S.selection };
+  if (same(key, drawn.chooser)) return;
+  drawn.chooser = key;
+  const options = [];
+  if (S.selection.length === 0) options.push(h('option', { value: '' }, '(no component selected)'));
+  if (S.selection.length > 1) options.push(h('option', { value: '' }, `${S.selection.length} components selected`));
+  for (const c of S.components) options.push(h('option', { value: c.name }, `${c.name}: ${c.class}`));
+  chooser.replaceChildren(...options);
+  chooser.value = S.selection.length === 1 ? S.components.find((c) => isSelected(c.name))?.name ?? '' : '';
+  // A long name is cut in the closed list: the whole of it on hovering.
+  chooser.title = chooser.selectedOptions[0]?.textContent ?? '';
+}
+
+function propId(name) { return `prop-${name.replace(/[^A-Za-z0-9_-]/g, '_')}`; }
+
+function updateRow(tr, row, warning, key, selectionKey) {
+  const id = propId(row.name);
+  if (!tr) {
+    const input = h('input', {
+      type: 'text', id, spellcheck: 'false', autocomplete: 'off',
+      onkeydown: (e) => onValueKey(e, tr),
+      oninput: () => { tr.draft = input.value === tr.baseValue ? null : input.value; },
+      onblur: () => { tr.classList.remove('selected-row'); if (tr.isConnected) commitValue(tr, { leaving: true }); },
+      onfocus: () => tr.classList.add('selected-row'),
+    });
+    tr = h('tr', { dataset: { prop: row.name } },
+      h('th', { scope: 'row', title: row.name }, h('label', { for: id }, row.name)),
+      h('td', {}, h('div', { class: 'value-cell' }, input)));
+    tr.input = input;
+    tr.draft = null;
+  }
+  const { input } = tr;
+  const sameSelection = tr.dataset.selection === selectionKey;
+  // What the user typed and has not set (or the editor refused) stays in the
+  // row while it shows the same property of the same components.
+  if (!sameSelection || tr.baseValue !== row.value) tr.draft = null;
+  if (tr.draft === null || tr.committing) {
+    if (!tr.committing) input.value = row.value;
+  } else {
+    input.value = tr.draft;
+  }
+  tr.baseValue = row.value;
+  input.title = row.value;
+  tr.row = row;
+  tr.dataset.selection = selectionKey;
+  input.readOnly = row.readOnly;
+  input.setAttribute('aria-readonly', row.readOnly ? 'true' : 'false');
+
+  const cell = tr.querySelector('.value-cell');
+  let ellipsis = cell.querySelector('button.ellipsis');
+  const wantsDialog = row.attributes.includes('dialog');
+  if (wantsDialog && !ellipsis) {
+    ellipsis = h('button', {
+      type: 'button', class: 'ellipsis', 'aria-label': `Edit ${row.name}`, title: `Edit ${row.name}`,
+      onclick: () => command('edit', { component: S.selection[0], property: tr.row.name }),
+    }, '…');
+    cell.append(ellipsis);
+  } else if (!wantsDialog && ellipsis) {
+    ellipsis.remove();
+  }
+
+  if (warning !== null) {
+    const warnId = `${id}-readback`;
+    tr.warningRow = h('tr', { class: 'readback', dataset: { readback: row.name } },
+      h('td', { colspan: '2', id: warnId }, `Read back as “${warning}”`));
+    input.setAttribute('aria-describedby', warnId);
+  } else {
+    tr.warningRow = null;
+    input.removeAttribute('aria-describedby');
+  }
+  tr.dataset.key = key;
+  return tr;
+}
+
+function onValueKey(e, tr) {
+  const { input } = tr;
+  if (e.key === 'Escape') {
+    e.preventDefault();
+    tr.draft = null;
+    tr.refused = null;
+    input.value = tr.baseValue;
+    input.select();
+    return;
+  }
+  if (e.key !== 'Enter' || input.readOnly) return;
+  e.preventDefault();
+  commitValue(tr, { leaving: false });
+}
+
+// Sets the row's typed value, on Enter and when the row loses the focus, as
+// the platform's object inspector does. A value the editor refuses stays in
+// the row for correction, and leaving the row again does not offer it twice.
+async function commitValue(tr, { leaving }) {
+  const { input } = tr;
+  if (input.readOnly || tr.committing) return;
+  const value = input.value;
+  if (value === tr.baseValue && tr.draft === null) return;
+  if (leaving && (tr.draft === null || value === tr.refused)) return;
+  const selection = tr.dataset.selection ? tr.dataset.selection.split('\n') : [];
+  if (!selection.length) return;
+  tr.committing = true;
+  let refused = false;
+  try {
+    for (const name of selection) {
+      const answer = await command('set', { component: name, property: tr.row.name, value });
+      if (!answer || answer.exception) { refused = true; break; }
+    }
+  } finally {
+    tr.committing = false;
+  }
+  if (!tr.isConnected) return;
+  if (refused) {
+    tr.draft = value;
+    tr.refused = value;
+    input.value = value;
+    // Back to the row once the message box is closed, to correct the value.
+    setDesignerFocus(input);
+    return;
+  }
+  tr.draft = null;
+  tr.refused = null;
+  input.value = tr.baseValue;
+  if (!leaving && document.activeElement === input) input.select();
+}

@@ -1,0 +1,67 @@
+// The packages dialog: Install and Uninstall of the design packages.
+
+import { h, newId, same } from './dom.js';
+import { S } from './state.js';
+import { setStatus } from './status.js';
+import { command } from './connection.js';
+import { openPageDialog } from './messages.js';
+
+export let packagesDialog = null;
+
+export function openPackages(focusInstalled) {
+  if (packagesDialog) return;
+  const content = h('div', { class: 'packages-content' });
+  const close = h('button', { type: 'button', class: 'default' }, 'Close');
+  const box = openPageDialog('Packages', content, [close]);
+  packagesDialog = { box, content, drawnKey: null };
+  const finish = () => { packagesDialog = null; box.close(); };
+  close.addEventListener('click', finish);
+  box.cancel = finish;
+  renderPackages();
+  const first = content.querySelector(focusInstalled ? 'button[data-uninstall]' : 'button[data-install]:not(:disabled)');
+  (first ?? close).focus();
+}
+
+export function renderPackages() {
+  if (!packagesDialog) return;
+  const key = { packages: S.packages, available: S.available };
+  if (same(key, packagesDialog.drawnKey)) return;
+  packagesDialog.drawnKey = key;
+  const { content } = packagesDialog;
+  const focused = content.contains(document.activeElement) ? document.activeElement.dataset : null;
+  const installedTitle = newId('installed');
+  const availableTitle = newId('available');
+  const installedRows = S.packages.map((p) => h('tr', {},
+    h('td', {}, p.name), h('td', { class: 'description' }, p.description),
+    h('td', {}, h('button', {
+      type: 'button', dataset: { uninstall: p.name }, 'aria-label': `Uninstall ${p.name}`,
+      onclick: () => runPackageCommand('uninstall', p.name),
+    }, 'Uninstall'))));
+  const availableRows = S.available.map((p) => h('tr', {},
+    h('td', {}, p.name), h('td', {}, p.file),
+    h('td', {}, h('button', {
+      type: 'button', dataset: { install: p.name }, disabled: p.installed,
+      'aria-label': `${p.installed ? 'Installed' : 'Install'} ${p.name}`,
+      onclick: () => runPackageCommand('install', p.name),
+    }, p.installed ? 'Installed' : 'Install'))));
+  const table = (titleId, head, rows, empty) => h('div', { class: 'sunken-panel packages-panel' },
+    h('table', { class: 'packages-table', 'aria-labelledby': titleId },
+      h('thead', {}, h('tr', {}, head.map((c) => h('th', { scope: 'col' }, c)))),
+      h('tbody', {}, rows.length ? rows : h('tr', {}, h('td', { colspan: '3' }, empty)))));
+  content.replaceChildren(
+    h('h3', { id: installedTitle, class: 'group-title' }, 'Installed design packages'),
+    table(installedTitle, ['Package', 'Description', 'Action'], installedRows, 'None'),
+    h('h3', { id: availableTitle, class: 'group-title' }, 'Design packages in the package folder'),
+    table(availableTitle, ['Package', 'File', 'Action'], availableRows, 'None'));
+  if (focused?.install || focused?.uninstall) {
+    const again = content.querySelector(focused.install
+      ? `[data-install="${CSS.escape(focused.install)}"]` : `[data-uninstall="${CSS.escape(focused.uninstall)}"]`);
+    if (again && !again.disabled) again.focus();
+    else packagesDialog.box.querySelector('.buttons button')?.focus();
+  }
+}
+
+async function runPackageCommand(cmd, name) {
+  const answer = await command(cmd, { package: name });
+  if (answer && !answer.exception) setStatus(`${cmd === 'install' ? 'Installed' : 'Uninstalled'} ${name}`);
+}

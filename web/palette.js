@@ -1,0 +1,95 @@
+// The component palette: a tab per page, a button per class.
+
+import { byId, h, same } from './dom.js';
+import { drawn, S } from './state.js';
+import { setStatus } from './status.js';
+import { command } from './connection.js';
+import { bitmapNode } from './pictures.js';
+import { setSurfaceCursor, updateSurfaceCursor } from './surface.js';
+
+let activePage = null;
+
+export function renderPalette() {
+  const filter = byId('palette-filter').value.trim().toLowerCase();
+  const key = { palette: S.palette, filter, activePage };
+  if (same(key, drawn.palette)) return;
+  const pages = S.palette;
+  if (!pages.some((p) => p.page === activePage)) activePage = pages.length ? pages[0].page : null;
+  key.activePage = activePage;
+  drawn.palette = key;
+
+  const focusedClass = byId('palette-panel').contains(document.activeElement) ? document.activeElement.dataset.class : null;
+  const tabs = byId('palette-tabs');
+  const tabHadFocus = tabs.contains(document.activeElement);
+  tabs.replaceChildren(...pages.map((p, i) => {
+    const selected = !filter && p.page === activePage;
+    return h('li', {
+      role: 'tab', id: `palette-tab-${i}`, 'aria-selected': selected ? 'true' : 'false',
+      'aria-controls': 'palette-panel', tabIndex: selected || (filter && i === 0) ? 0 : -1,
+      dataset: { page: p.page },
+      onclick: () => selectPage(p.page),
+    }, h('span', {}, p.page));
+  }));
+  if (tabHadFocus) tabs.querySelector('[tabindex="0"]')?.focus();
+
+  const panel = byId('palette-panel');
+  let classes;
+  if (filter) {
+    classes = pages.flatMap((p) => p.classes.filter((c) => c.name.toLowerCase().includes(filter)
+      || p.page.toLowerCase().includes(filter)).map((c) => ({ ...c, page: p.page })));
+    panel.removeAttribute('aria-labelledby');
+    panel.setAttribute('aria-label', `Classes matching ${filter}`);
+  } else {
+    const index = pages.findIndex((p) => p.page === activePage);
+    classes = index >= 0 ? pages[index].classes.map((c) => ({ ...c, page: activePage })) : [];
+    panel.removeAttribute('aria-label');
+    if (index >= 0) panel.setAttribute('aria-labelledby', `palette-tab-${index}`);
+    else panel.setAttribute('aria-label', 'No palette pages');
+  }
+  panel.replaceChildren(...classes.map((c) => h('button', {
+    type: 'button', class: 'palette-button', 'aria-label': c.name, title: `${c.name} (${c.page})`,
+    // One placement per click: the second click of a double click is no new one.
+    dataset: { class: c.name }, onclick: (e) => { if (e.detail <= 1) place(c.name); },
+  }, bitmapNode(c.bitmap))));
+  if (!classes.length) panel.append(h('p', { class: 'note' }, filter ? 'No class matches.' : 'No package is installed.'));
+  if (focusedClass) panel.querySelector(`[data-class="${CSS.escape(focusedClass)}"]`)?.focus();
+}
+
+function selectPage(page) {
+  if (byId('palette-filter').value) byId('palette-filter').value = '';
+  activePage = page;
+  renderPalette();
+}
+
+export function onTabKey(e) {
+  const tabs = [...byId('palette-tabs').children];
+  const at = tabs.indexOf(e.target.closest('[role=tab]'));
+  if (at < 0) return;
+  let to = -1;
+  if (e.key === 'ArrowRight') to = (at + 1) % tabs.length;
+  else if (e.key === 'ArrowLeft') to = (at - 1 + tabs.length) % tabs.length;
+  else if (e.key === 'Home') to = 0;
+  else if (e.key === 'End') to = tabs.length - 1;
+  else if (e.key === 'Enter' || e.key === ' ') to = at;
+  if (to < 0) return;
+  e.preventDefault();
+  selectPage(tabs[to].dataset.page);
+  byId('palette-tabs').children[to]?.focus();
+}
+
+async function place(className) {
+  const answer = await command('place', { class: className });
+  if (answer && !answer.exception) {
+    setStatus(`Placed ${answer.name || className}`);
+    if (answer.name) setSurfaceCursor(answer.name);
+    updateSurfaceCursor();
+  }
+}
+
+// Whole device pixels per bitmap pixel, at any zoom.
+export function updateBitmapScale() {
+  const ratio = window.devicePixelRatio || 1;
+  const scale = Math.max(1, Math.round(ratio));
+  document.documentElement.style.setProperty('--bmp', `${(24 * scale) / ratio}px`);
+  matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', updateBitmapScale, { once: true });
+}
