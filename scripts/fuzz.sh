@@ -34,8 +34,8 @@ run() {
   mkdir -p "$corpus"
   [ -d "fuzz/seeds/$target" ] && cp -n "fuzz/seeds/$target"/* "$corpus"/ 2>/dev/null || true
   echo "== fuzzing $target for ${seconds}s"
-  # The script fuzzer's form files: in memory when the machine offers it.
-  [ "$target" = fuzz_script ] && [ -d /dev/shm ] && [ -w /dev/shm ] && vars+=(TMPDIR=/dev/shm)
+  # The form files of the script and session fuzzers: in memory when the machine offers it.
+  { [ "$target" = fuzz_script ] || [ "$target" = fuzz_session ]; } && [ -d /dev/shm ] && [ -w /dev/shm ] && vars+=(TMPDIR=/dev/shm)
   env "${vars[@]}" "$build/bin/$target" "${options[@]}" "$corpus" 2>&1 | tail -n 12
   return "${PIPESTATUS[0]}"
 }
