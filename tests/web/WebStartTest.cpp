@@ -82,8 +82,9 @@ class WebStartTest : public ::testing::Test {
     const fs::path web = FFolder / "web", fonts = FFolder / "fonts";
     fs::create_directories(web / "node_modules" / "98.css" / "dist");
     fs::create_directories(fonts);
-    for (const char* name : {"index.html", "app.js", "app.css"})
-      fs::copy_file(fs::path(ZV_SOURCE_DIR) / "web" / name, web / name);
+    for (const std::string& name : Ide::Web::DesignerPageFiles())
+      if (fs::is_regular_file(fs::path(ZV_SOURCE_DIR) / "web" / name))
+        fs::copy_file(fs::path(ZV_SOURCE_DIR) / "web" / name, web / name);
     for (const char* name :
          {"98.css", "ms_sans_serif.woff", "ms_sans_serif.woff2", "ms_sans_serif_bold.woff", "ms_sans_serif_bold.woff2"})
       std::ofstream(web / "node_modules" / "98.css" / "dist" / name) << "stand-in";
@@ -174,6 +175,19 @@ TEST(DesignerPageFiles, HoldEveryAssetThatThePageLoads) {
       EXPECT_NE(std::find(required.begin(), required.end(), (*it)[1].str()), required.end())
           << source.file << " loads " << (*it)[1];
     EXPECT_GT(found, 0) << source.file;
+  }
+  // And every module that a required module imports: from index.html's
+  // main.js on, the whole script.
+  const std::regex import(R"re(from '\./([A-Za-z0-9_.-]+\.js)')re");
+  for (const std::string& name : required) {
+    if (fs::path(name).extension() != ".js") continue;
+    std::ifstream in(fs::path(ZV_SOURCE_DIR) / "web" / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string module = text.str();
+    for (std::sregex_iterator it(module.begin(), module.end(), import), end; it != end; ++it)
+      EXPECT_NE(std::find(required.begin(), required.end(), (*it)[1].str()), required.end())
+          << name << " imports " << (*it)[1];
   }
 }
 
