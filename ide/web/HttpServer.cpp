@@ -72,6 +72,11 @@ bool THttpRequest::HasHeader(std::string_view name) const {
   return std::any_of(Headers.begin(), Headers.end(), [&](const auto& h) { return SameName(h.first, name); });
 }
 
+std::size_t THttpRequest::HeaderCount(std::string_view name) const {
+  return static_cast<std::size_t>(
+      std::count_if(Headers.begin(), Headers.end(), [&](const auto& h) { return SameName(h.first, name); }));
+}
+
 void THttpResponse::SetBody(std::string body, std::string type) {
   auto owned = std::make_shared<const std::string>(std::move(body));
   FBody = *owned;

@@ -67,6 +67,8 @@ struct THttpRequest {
   // The first header of that name (letter case ignored), or "".
   std::string Header(std::string_view name) const;
   bool HasHeader(std::string_view name) const;
+  // How many headers of that name (letter case ignored) the request has.
+  std::size_t HeaderCount(std::string_view name) const;
 };
 
 // The sending end of an open event stream. Any thread; a closed stream

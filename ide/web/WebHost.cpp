@@ -341,6 +341,10 @@ THttpResponse TWebHost::TImpl::Handle(const THttpRequest& req) {
 }
 
 std::optional<THttpResponse> TWebHost::TImpl::Screen(const THttpRequest& req) const {
+  // One of each that counts: the checks below read the first, and another
+  // reader might read the last.
+  for (const char* name : {"Host", "Origin", kTokenHeader})
+    if (req.HeaderCount(name) > 1) return Error(400, std::string("more than one ") + name + " header");
   const std::string host = Lower(req.Header("Host"));
   if (std::find(FHosts.begin(), FHosts.end(), host) == FHosts.end())
     return Error(403, "this server answers only to " + FHosts.front());

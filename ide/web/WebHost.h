@@ -25,6 +25,7 @@
 // soon as its peer is gone. Quit ends every connection at once.
 //
 // Security, on every request, before anything else, in this order:
+// - More than one Host, Origin or X-Zv-Token header is 400.
 // - Host must be 127.0.0.1:PORT, localhost:PORT or [::1]:PORT, else 403.
 // - An Origin header, when present, must be http:// followed by that Host,
 //   else 403.
