@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -176,7 +177,7 @@ class TWebHost::TImpl {
   THttpResponse ServeFile(const fs::path& file) const;
   THttpResponse ServeBlob(const TBlobStore& store, const std::string& name) const;
   THttpResponse ServeSound(const std::string& id) const;
-  THttpResponse ServeState();
+  THttpResponse ServeState(const THttpRequest& req);
   THttpResponse ServeEvents();
   THttpResponse ServeWork(const THttpRequest& req, TAnswer (TWebSession::*work)(const TJson&));
   void Idle();
@@ -208,24 +209,35 @@ class TWebHost::TImpl {
   std::vector<std::string> FHosts;
   std::chrono::milliseconds FCallTimeout;
 
-  // The published state, as the event that carries it; its JSON text lies
-  // inside. Replaced by the GUI thread, read by the HTTP threads.
+  // A published version: each part's text and the version it last changed
+  // at, and the change event that led to it. The whole state's text is
+  // made when first asked for. Made by the GUI thread, read by the HTTP
+  // threads; never changed once published.
   struct TPublished {
     std::uint64_t Version = 0;
-    std::string Event;
-    std::string_view Text() const {
-      if (Event.size() < kEventHead.size() + 2) return "{}";
-      return std::string_view(Event).substr(kEventHead.size(), Event.size() - kEventHead.size() - 2);
-    }
+    std::array<std::shared_ptr<const std::string>, kStateParts> Parts;
+    std::array<std::uint64_t, kStateParts> PartVersions{};
+    // event: change, the parts that changed since the version before.
+    std::shared_ptr<const std::string> Change;
+
+    // {"version":V,"parts":{...},"form":...,...}
+    const std::string& Whole() const;
+    // {"version":V,"since":U,"changes":{...}}: the parts changed after U.
+    std::string ChangesSince(std::uint64_t since) const;
+
+   private:
+    mutable std::once_flag FWholeMade;
+    mutable std::string FWhole;
   };
-  static constexpr std::string_view kEventHead = "event: state\ndata: ";
   std::mutex FStateLock;
   std::shared_ptr<const TPublished> FPublished = std::make_shared<TPublished>();
+  std::shared_ptr<const TPublished> Published() {
+    std::lock_guard lock(FStateLock);
+    return FPublished;
+  }
   // The open event streams; each gets every newly published state.
   std::vector<std::shared_ptr<THttpStream>> FStreams;
   bool FStopping = false;
-  // GUI thread: the last state without its version.
-  std::string FStateBody;
 
   THttpServer FServer;
   int FPort = 0;
@@ -374,7 +386,7 @@ THttpResponse TWebHost::TImpl::Route(const THttpRequest& req) {
     return refused;
   };
   if (path == "/") return only(read, "GET, HEAD", [&] { return ServeFile(FWebDir / "index.html"); });
-  if (path == "/api/state") return only(read, "GET, HEAD", [&] { return ServeState(); });
+  if (path == "/api/state") return only(read, "GET, HEAD", [&] { return ServeState(req); });
   if (path == "/api/events") return only(read, "GET", [&] { return ServeEvents(); });
   if (path == "/api/command")
     return only(post, "POST", [&] { return ServeWork(req, &TWebSession::Command); });
@@ -419,15 +431,52 @@ THttpResponse TWebHost::TImpl::ServeSound(const std::string& id) const {
   return res;
 }
 
-THttpResponse TWebHost::TImpl::ServeState() {
-  std::shared_ptr<const TPublished> state;
-  {
-    std::lock_guard lock(FStateLock);
-    state = FPublished;
+const std::string& TWebHost::TImpl::TPublished::Whole() const {
+  std::call_once(FWholeMade, [this] {
+    std::size_t size = 64 + 24 * kStateParts;
+    for (const auto& part : Parts) size += part ? part->size() : 4;
+    FWhole.reserve(size);
+    FWhole.append("{\"version\":").append(std::to_string(Version)).append(",\"parts\":{");
+    for (int i = 0; i < kStateParts; ++i)
+      FWhole.append(i ? ",\"" : "\"").append(StatePartName(i)).append("\":").append(std::to_string(PartVersions[i]));
+    FWhole += '}';
+    for (int i = 0; i < kStateParts; ++i)
+      FWhole.append(",\"").append(StatePartName(i)).append("\":").append(Parts[i] ? *Parts[i] : "null");
+    FWhole += '}';
+  });
+  return FWhole;
+}
+
+std::string TWebHost::TImpl::TPublished::ChangesSince(std::uint64_t since) const {
+  std::string text = "{\"version\":" + std::to_string(Version) + ",\"since\":" + std::to_string(since) + ",\"changes\":{";
+  bool first = true;
+  for (int i = 0; i < kStateParts; ++i) {
+    if (PartVersions[i] <= since) continue;
+    text.append(first ? "\"" : ",\"").append(StatePartName(i)).append("\":").append(Parts[i] ? *Parts[i] : "null");
+    first = false;
   }
+  return text += "}}";
+}
+
+THttpResponse TWebHost::TImpl::ServeState(const THttpRequest& req) {
+  std::shared_ptr<const TPublished> state = Published();
   THttpResponse res;
-  const std::string_view text = state->Text();
-  res.SetBody(state, text, "application/json");
+  if (req.Query.empty()) {
+    const std::string& whole = state->Whole();
+    res.SetBody(state, whole, "application/json");
+    return res;
+  }
+  // since=U: the parts changed after version U.
+  std::uint64_t since = 0;
+  const std::string_view query = req.Query;
+  const std::string_view key = "since=";
+  const char* first = query.data() + key.size();
+  const char* last = query.data() + query.size();
+  const auto [end, error] = std::from_chars(first, last, since);
+  if (query.substr(0, key.size()) != key || error != std::errc() || end != last || first == last ||
+      since > state->Version)
+    return Error(400, "since must be a version up to " + std::to_string(state->Version));
+  res.SetBody(state->ChangesSince(since), "application/json");
   return res;
 }
 
@@ -435,12 +484,25 @@ THttpResponse TWebHost::TImpl::ServeEvents() {
   THttpResponse res;
   res.ContentType = "text/event-stream";
   res.OnStream = [this](std::shared_ptr<THttpStream> stream) {
-    std::lock_guard lock(FStateLock);
-    if (FStopping) return;
-    // Streams whose peers went are dropped here and in Publish.
-    std::erase_if(FStreams, [](const auto& s) { return !s->Open(); });
-    stream->Send(std::shared_ptr<const std::string>(FPublished, &FPublished->Event));
-    FStreams.push_back(std::move(stream));
+    // The whole state first, then every change after it. The whole text is
+    // made outside the lock (it costs as much as the form is big); the
+    // stream joins only while that state is still the newest, so that no
+    // change is sent before the state it follows.
+    for (;;) {
+      const std::shared_ptr<const TPublished> state = Published();
+      const std::string& whole = state->Whole();
+      auto event = std::make_shared<std::string>();
+      event->reserve(whole.size() + 32);
+      event->append("event: state\ndata: ").append(whole).append("\n\n");
+      std::lock_guard lock(FStateLock);
+      if (FStopping) return;
+      if (FPublished != state) continue;
+      // Streams whose peers went are dropped here and in Publish.
+      std::erase_if(FStreams, [](const auto& s) { return !s->Open(); });
+      stream->Send(std::move(event));
+      FStreams.push_back(std::move(stream));
+      return;
+    }
   };
   return res;
 }
@@ -498,24 +560,32 @@ void TWebHost::TImpl::Idle() {
 
 void TWebHost::TImpl::Publish() {
   TImageCollector images(FImages);
-  std::string body = FSession->State(images, FWidgetset.PlayedSounds());
-  std::uint64_t version = FPublished->Version;
-  if (body != FStateBody) {
+  const std::uint32_t changed = FSession->UpdateState(images, FWidgetset.PlayedSounds());
+  const std::shared_ptr<const TPublished> last = FPublished;
+  std::uint64_t version = last->Version;
+  if (changed) {
     // The pictures first: a page that sees the state fetches them at once.
     FImages.Replace(images.Take());
-    FStateBody = std::move(body);
     auto state = std::make_shared<TPublished>();
     state->Version = ++version;
-    const std::string head = std::string(kEventHead) + "{\"version\":" + std::to_string(version) + ",";
-    state->Event.reserve(head.size() + FStateBody.size() + 1);
-    state->Event.append(head).append(FStateBody, 1).append("\n\n");
-    const std::shared_ptr<const std::string> event(state, &state->Event);
+    state->Parts = last->Parts;
+    state->PartVersions = last->PartVersions;
+    for (int i = 0; i < kStateParts; ++i)
+      if (changed & (1u << i)) {
+        state->Parts[i] = std::make_shared<const std::string>(FSession->StatePart(i));
+        state->PartVersions[i] = version;
+      }
+    const std::string changes = state->ChangesSince(last->Version);
+    auto event = std::make_shared<std::string>();
+    event->reserve(changes.size() + 32);
+    event->append("event: change\ndata: ").append(changes).append("\n\n");
+    state->Change = std::move(event);
     std::lock_guard lock(FStateLock);
-    FPublished = std::move(state);
+    FPublished = state;
     std::erase_if(FStreams, [](const auto& s) { return !s->Open(); });
     // Under the lock, so that a stream that opens meanwhile gets the states
     // in their order.
-    for (const auto& stream : FStreams) stream->Send(event);
+    for (const auto& stream : FStreams) stream->Send(state->Change);
   }
   FBridge.Published(version);
 }

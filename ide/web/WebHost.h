@@ -13,8 +13,20 @@
 //   PostInputText, WM_CLOSE) to the control's window, the same queue and
 //   code path that the batch designer uses.
 // - Once the GUI thread is idle (after the idle work, in OnInputWanted) it
-//   builds the state if anything may have changed, and publishes it with a
-//   new version when it differs from the last one.
+//   brings the state's parts up to date if anything may have changed, and
+//   publishes a new version when any part's text differs from the last.
+//
+// Changes, not states. The state's top-level parts (form, packages,
+// available, palette, components, selection, inspector, verbs, lastSet,
+// messages, sounds, dialogs) each carry the version at which they last
+// changed; a new version is sent as the parts that changed since the one
+// before, so what a change costs and sends does not grow with the form
+// (but for the parts it changes: a placement sends the components' list).
+// The session writes a part again only when it may have changed (the
+// components after a command that may change them, not after a selection
+// or a property set; the inspector after a command or an editor's change).
+// A page that connects or reconnects gets the whole state once; a page
+// that missed a version asks for the parts changed since the one it has.
 //
 // Connections (HttpServer.h has the rules): a whole request must arrive
 // within 10 s; slow or idle connections hold no thread; untrusted
@@ -78,10 +90,16 @@
 //   -Bold, -Italic, -BoldItalic and LiberationSerif-Regular, -Bold,
 //   -Italic, -BoldItalic (.ttf) from /usr/share/fonts/truetype/liberation2/
 //   with their licence as Liberation-LICENSE. Anything else is 404.
-// - GET /api/state : the state JSON (below).
-// - GET /api/events : text/event-stream (chunked); `event: state`,
-//   `data: STATE` (one line) at once and after every new version (a slow
-//   reader gets the newest, not every one); `: ping` after 15 s without an
+// - GET /api/state : the whole state JSON (below).
+// - GET /api/state?since=U : {"version":V,"since":U,"changes":{PART:VALUE,
+//   ...}}, exactly the parts whose version is above U, each whole; {} when
+//   none. U above the current version, or not a decimal number, is 400.
+// - GET /api/events : text/event-stream (chunked); at once `event: state`,
+//   `data: STATE` (one line, the whole state); then for every new version
+//   V `event: change`, `data: {"version":V,"since":U,"changes":{...}}`, U
+//   the version published just before V. A slow reader gets the newest
+//   event, not every one: a page whose version is not U has missed one and
+//   asks GET /api/state?since=ITS_VERSION. `: ping` after 15 s without an
 //   event. Beyond kMaxEventStreams open streams a new one is 503.
 // - GET /api/bitmap/CLASSNAME : the class's palette bitmap (the BITMAP
 //   resource named as the upper-cased class name in the package that
@@ -138,6 +156,7 @@
 //
 // The state JSON (keys in this order; fields a control lacks left out):
 // { "version": V,
+//   "parts": {"form": V, ..., "dialogs": V},              the version each part last changed at
 //   "form": {"name","file": path|null, "modified"},
 //   "packages": [{"name","description","file"}],          installed, in load order
 //   "available": [{"name","file","installed"}],           design packages of the folder

@@ -241,6 +241,14 @@ TAnswer TWebSession::Command(const TJson& r) {
     if (FBusy) throw TRefused(409, "the designer is busy");
     ++FBusy;
     FInspectorStale = true;
+    // Only a selection and a set of another property than the name leave
+    // the form's components as they are (an editor that a command runs may
+    // change anything).
+    const bool set = it->second == &TWebSession::Set;
+    if (it->second != &TWebSession::Select &&
+        !(set && r.contains("property") && r["property"].is_string() &&
+          !SameText(r["property"].get_ref<const String&>(), "Name")))
+      FComponentsStale = true;
     struct TDone {
       TWebSession& Session;
       ~TDone() {
@@ -507,75 +515,120 @@ void TWebSession::WriteInspector() {
   FInspectorStale = false;
 }
 
-std::string TWebSession::State(TImageCollector& images, const std::vector<TPlayedSound>& sounds) {
-  TJsonWriter out(FStateSize + 1024);
-  out.Object();
+const char* StatePartName(int part) {
+  static const char* const names[kStateParts] = {"form",      "packages",  "available", "palette",
+                                                 "components", "selection", "inspector", "verbs",
+                                                 "lastSet",   "messages",  "sounds",    "dialogs"};
+  return names[part];
+}
+
+std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vector<TPlayedSound>& sounds) {
+  std::uint32_t changed = 0;
+  auto put = [&](int part, std::string text) {
+    if (text == FParts[part]) return;
+    FParts[part] = std::move(text);
+    changed |= 1u << part;
+  };
   TComponent* root = FDesigner->GetRoot();
-  out.Key("form")
-      .Object()
-      .Field("name", root->Name())
-      .TextOrNull("file", FFile)
-      .Field("modified", FDesigner->IsModified())
-      .End();
-  out.Key("packages").Array();
+  put(spForm, TJsonWriter()
+                  .Object()
+                  .Field("name", root->Name())
+                  .TextOrNull("file", FFile)
+                  .Field("modified", FDesigner->IsModified())
+                  .End()
+                  .Take());
+  TJsonWriter packages;
+  packages.Array();
   for (const TInstalledPackage& p : FPackages.Installed())
-    out.Object()
+    packages.Object()
         .Field("name", p.Name)
         .Field("description", p.Description)
         .Field("file", std::string_view(p.File).substr(p.File.rfind('/') + 1))
         .End();
-  out.End();
-  out.Key("available").Array();
+  put(spPackages, packages.End().Take());
+  TJsonWriter available;
+  available.Array();
   for (const TAvailable& a : FAvailable)
-    out.Object()
+    available.Object()
         .Field("name", a.Name)
         .Field("file", a.File)
         .Field("installed", FPackages.Find(a.Name) != nullptr)
         .End();
-  out.End();
-  out.Key("palette").Raw(FPaletteState);
-  out.Key("components").Array();
-  for (int i = 0; i < root->ComponentCount(); ++i) {
-    TComponent* c = root->Components(i);
-    out.Object().Field("name", c->Name()).Field("class", c->ClassName());
-    out.TextOrNull("bitmap", FPaletteBitmaps.Find(c->ClassName()) ? "/api/bitmap/" + String(c->ClassName()) : "");
-    out.End();
+  put(spAvailable, available.End().Take());
+  if (FParts[spPalette] != FPaletteState) {
+    FParts[spPalette] = FPaletteState;
+    changed |= 1u << spPalette;
   }
-  out.End();
-  out.Key("selection").Array();
-  for (TComponent* c : FDesigner->Selection()) out.String(c->Name());
-  out.End();
+  // The components' part costs as much as the form is big: it is written
+  // again only after what can change the components (see Command).
+  if (FComponentsStale || root->ComponentCount() != FComponentsWritten) {
+    TJsonWriter components(FParts[spComponents].size() + 64);
+    components.Array();
+    for (int i = 0; i < root->ComponentCount(); ++i) {
+      TComponent* c = root->Components(i);
+      components.Object().Field("name", c->Name()).Field("class", c->ClassName());
+      components.TextOrNull("bitmap",
+                            FPaletteBitmaps.Find(c->ClassName()) ? "/api/bitmap/" + String(c->ClassName()) : "");
+      components.End();
+    }
+    put(spComponents, components.End().Take());
+    FComponentsStale = false;
+    FComponentsWritten = root->ComponentCount();
+  }
+  TJsonWriter selection;
+  selection.Array();
+  for (TComponent* c : FDesigner->Selection()) selection.String(c->Name());
+  put(spSelection, selection.End().Take());
   if (FInspectorStale) WriteInspector();
-  out.Key("inspector").Raw(FInspectorState).Key("verbs").Raw(FVerbsState);
-  out.Key("lastSet");
+  if (FParts[spInspector] != FInspectorState) {
+    FParts[spInspector] = FInspectorState;
+    changed |= 1u << spInspector;
+  }
+  if (FParts[spVerbs] != FVerbsState) {
+    FParts[spVerbs] = FVerbsState;
+    changed |= 1u << spVerbs;
+  }
+  TJsonWriter lastSet;
   if (FLastSet) {
-    out.Object()
+    lastSet.Object()
         .Field("component", FLastSet->Component)
         .Field("property", FLastSet->Property)
         .Field("typed", FLastSet->Typed)
         .Field("value", FLastSet->Value)
         .End();
   } else {
-    out.Null();
+    lastSet.Null();
   }
-  out.Key("messages").Array();
+  put(spLastSet, lastSet.Take());
+  TJsonWriter messages;
+  messages.Array();
   for (const TMessage& m : FMessages)
-    out.Object().Field("id", m.Id).Field("class", m.Class).Field("text", m.Text).End();
-  out.End();
-  out.Key("sounds").Array();
+    messages.Object().Field("id", m.Id).Field("class", m.Class).Field("text", m.Text).End();
+  put(spMessages, messages.End().Take());
+  TJsonWriter played;
+  played.Array();
   for (const TPlayedSound& sound : sounds)
-    out.Object()
+    played.Object()
         .Field("id", sound.Id)
         .Field("name", sound.Name)
         .Field("url", "/api/sound/" + std::to_string(sound.Id))
         .End();
-  out.End();
-  out.Key("dialogs").Array();
-  for (Forms::TCustomForm* form : Forms::Screen()->Forms()) WriteForm(out, *form, images);
-  out.End();
-  out.End();
-  FStateSize = out.Text().size();
-  return out.Take();
+  put(spSounds, played.End().Take());
+  TJsonWriter dialogs;
+  dialogs.Array();
+  for (Forms::TCustomForm* form : Forms::Screen()->Forms()) WriteForm(dialogs, *form, images);
+  put(spDialogs, dialogs.End().Take());
+  return changed;
+}
+
+std::string TWebSession::State(TImageCollector& images, const std::vector<TPlayedSound>& sounds) {
+  UpdateState(images, sounds);
+  std::string text = "{";
+  for (int part = 0; part < kStateParts; ++part) {
+    if (part) text += ',';
+    text.append("\"").append(StatePartName(part)).append("\":").append(FParts[part]);
+  }
+  return text += '}';
 }
 
 }  // namespace Ide::Web

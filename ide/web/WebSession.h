@@ -14,6 +14,8 @@
 // not a refusal: it becomes a message box, and the answer says what it was.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -33,6 +35,25 @@ class TCustomForm;
 
 namespace Ide::Web {
 
+// The state's top-level parts, in their order in the state.
+enum TStatePart {
+  spForm,
+  spPackages,
+  spAvailable,
+  spPalette,
+  spComponents,
+  spSelection,
+  spInspector,
+  spVerbs,
+  spLastSet,
+  spMessages,
+  spSounds,
+  spDialogs,
+  kStateParts
+};
+// The part's key in the state: "form", "packages", ...
+const char* StatePartName(int part);
+
 class TWebSession {
  public:
   // Keeps the palette's bitmaps in `paletteBitmaps`, by class name.
@@ -49,7 +70,15 @@ class TWebSession {
 
   TAnswer Command(const TJson& request);
   TAnswer Input(const TJson& request);
-  // The state without its version, as JSON text, with the played sounds.
+  // Brings the state's parts (TStatePart) up to date, with the played
+  // sounds; the parts whose text changed since the last call, bit 1 << part
+  // for each. A part that nothing can have changed is not written again: the
+  // components only after a command that may change them, the inspector and
+  // the verbs after a command or an editor's change.
+  std::uint32_t UpdateState(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
+  // A part's JSON text as the last UpdateState left it.
+  const std::string& StatePart(int part) const { return FParts[part]; }
+  // UpdateState, then the whole state without its version, as JSON text.
   std::string State(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
 
   // Message boxes: the newest kMaxMessages messages are kept, oldest first.
@@ -117,8 +146,9 @@ class TWebSession {
   int FDropped = 0;
   // Designer commands under way; another one must wait for them.
   int FBusy = 0;
-  // The size of the last state, which the next one will be about.
-  std::size_t FStateSize = 0;
+  std::array<std::string, kStateParts> FParts;
+  bool FComponentsStale = true;
+  int FComponentsWritten = -1;
 };
 
 }  // namespace Ide::Web

@@ -484,10 +484,12 @@ TEST_F(WebHostTest, PlayedSoundsAreInTheStateAndServed) {
   EXPECT_EQ(res->status, 404);
 }
 
-TEST_F(WebHostTest, EventStreamSendsTheNewVersionAfterAnInput) {
+// The stream: the whole state at once, then each version as the parts that
+// changed since the one before.
+TEST_F(WebHostTest, EventStreamSendsTheStateThenOnlyWhatChanged) {
   std::mutex lock;
   std::condition_variable arrived;
-  std::vector<TJson> states;
+  std::vector<std::pair<std::string, TJson>> events;  // kind, data
   bool done = false;
   std::thread reader([&] {
     std::string buffer;
@@ -495,37 +497,92 @@ TEST_F(WebHostTest, EventStreamSendsTheNewVersionAfterAnInput) {
       buffer.append(data, length);
       for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2)) {
         const std::string event = buffer.substr(0, end);
-        const std::string prefix = "event: state\ndata: ";
-        if (event.rfind(prefix, 0) != 0) continue;
-        std::lock_guard guard(lock);
-        states.push_back(TJson::parse(event.substr(prefix.size())));
-        arrived.notify_all();
+        for (const std::string kind : {"state", "change"}) {
+          const std::string prefix = "event: " + kind + "\ndata: ";
+          if (event.rfind(prefix, 0) != 0) continue;
+          std::lock_guard guard(lock);
+          events.emplace_back(kind, TJson::parse(event.substr(prefix.size())));
+          arrived.notify_all();
+        }
       }
       std::lock_guard guard(lock);
       return !done;
     });
   });
-  // A state comes at once; a stream that missed the news would send it only
-  // with its next ping, 15 s later.
-  auto waitFor = [&](auto predicate) {
+  // An event comes at once; a stream that missed the news would send it
+  // only with its next ping, 15 s later.
+  auto waitFor = [&](std::uint64_t version) {
     std::unique_lock guard(lock);
-    return arrived.wait_for(guard, std::chrono::seconds(5), [&] { return !states.empty() && predicate(states.back()); });
+    const bool came = arrived.wait_for(guard, std::chrono::seconds(5), [&] {
+      return !events.empty() && events.back().second["version"] == version;
+    });
+    return came ? events.back() : std::pair<std::string, TJson>{};
   };
-  const std::uint64_t first = State()["version"];
-  EXPECT_TRUE(waitFor([&](const TJson& s) { return s["version"] == first; }));
+  const TJson first = State();
+  const std::uint64_t version = first["version"];
+  const auto opened = waitFor(version);
+  EXPECT_EQ(opened.first, "state");
+  EXPECT_EQ(opened.second, first);
 
   TReply placed = Command({{"cmd", "place"}, {"class", "TZvTCPServer"}});
   ASSERT_EQ(placed.Status, 200);
-  EXPECT_GT(placed.Body["version"], first);
-  EXPECT_TRUE(waitFor([&](const TJson& s) { return s["version"] == placed.Body["version"]; }));
+  const auto place = waitFor(placed.Body["version"]);
+  ASSERT_EQ(place.first, "change");
+  EXPECT_EQ(place.second["since"], version);
+  EXPECT_EQ(ComponentNames(place.second["changes"]), std::vector<std::string>{"ZvTCPServer1"});
+  EXPECT_EQ(place.second["changes"]["selection"], TJson::array({"ZvTCPServer1"}));
+  EXPECT_FALSE(place.second["changes"].contains("palette"));
+
+  TReply set = Command({{"cmd", "set"}, {"component", "ZvTCPServer1"}, {"property", "Tag"}, {"value", "7"}});
+  ASSERT_EQ(set.Status, 200);
+  const auto tag = waitFor(set.Body["version"]);
+  ASSERT_EQ(tag.first, "change");
+  EXPECT_EQ(tag.second["since"], placed.Body["version"]);
+  // A property set changes the inspector and the mark, not the form's list.
+  for (const char* part : {"components", "palette", "packages", "selection"})
+    EXPECT_FALSE(tag.second["changes"].contains(part)) << part;
+  EXPECT_EQ(InspectorValue(tag.second["changes"], "Tag"), "7");
   {
     std::lock_guard guard(lock);
-    EXPECT_EQ(ComponentNames(states.back()), std::vector<std::string>{"ZvTCPServer1"});
     done = true;
   }
   // The reader stops at the next event.
   Command({{"cmd", "new"}});
   reader.join();
+}
+
+TEST_F(WebHostTest, StateSinceAVersionHoldsThePartsChangedAfterIt) {
+  const TJson before = State();
+  const std::uint64_t version = before["version"];
+  for (const auto& [part, at] : before["parts"].items()) EXPECT_LE(at.get<std::uint64_t>(), version) << part;
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
+  ASSERT_EQ(Command({{"cmd", "set"}, {"component", "ZvTCPServer1"}, {"property", "Tag"}, {"value", "3"}}).Status, 200);
+  const TJson after = State();
+  auto since = Client().Get("/api/state?since=" + std::to_string(version));
+  ASSERT_TRUE(since);
+  ASSERT_EQ(since->status, 200);
+  const TJson changes = TJson::parse(since->body);
+  EXPECT_EQ(changes["version"], after["version"]);
+  EXPECT_EQ(changes["since"], version);
+  // Exactly the parts changed after the version, each whole.
+  for (const auto& [part, at] : after["parts"].items()) {
+    SCOPED_TRACE(part);
+    EXPECT_EQ(changes["changes"].contains(part), at.get<std::uint64_t>() > version);
+    if (changes["changes"].contains(part)) {
+      EXPECT_EQ(changes["changes"][part], after[part]);
+    }
+  }
+  EXPECT_TRUE(changes["changes"].contains("components"));
+  EXPECT_FALSE(changes["changes"].contains("palette"));
+  auto none = Client().Get("/api/state?since=" + after["version"].dump());
+  ASSERT_TRUE(none);
+  EXPECT_EQ(TJson::parse(none->body)["changes"], TJson::object());
+  for (const std::string& query : std::vector<std::string>{"since=" + std::to_string(after["version"].get<std::uint64_t>() + 1),
+                                                          "since=x", "since=", "since=-1", "other=1", "since=1&x=2"}) {
+    auto refused = Client().Get("/api/state?" + query);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << query;
+  }
 }
 
 TEST_F(WebHostTest, SlowAndIdleConnectionsCannotStarveThePage) {
