@@ -11,8 +11,8 @@
 // - DialogKey: a key typed into the Binding Editor's port box (opened by
 //   `edit` of the server's Bindings), a digit and Backspace in turn.
 // Each is timed from the request sent until the event that carries the
-// state of the answer's version (or a newer one) has arrived whole on an
-// open /api/events stream.
+// answer's version (or a newer one) has arrived whole on an open
+// /api/events stream.
 //
 // The baseline: a THttpServer (HttpServer.h) with the designer's options,
 // whose handler answers a POST with a fixed small JSON and sends a small
@@ -188,8 +188,8 @@ class TConnection {
     if (head.find("chunked") == std::string::npos) throw std::runtime_error("the event stream is not chunked");
     FRead = end + 4;
   }
-  // Reads the stream until an `event: state` of at least that version has
-  // arrived whole: the chunks are taken apart, their data joined, and the
+  // Reads the stream until an event of at least that version has arrived
+  // whole: the chunks are taken apart, their data joined, and the
   // events split at their blank line.
   void WaitForState(std::uint64_t version) {
     while (FVersion < version) {
@@ -206,9 +206,11 @@ class TConnection {
     for (;;) {
       const std::size_t events = FEvents.find("\n\n", FScanned);
       if (events != std::string::npos) {
-        static const std::string prefix = "event: state\ndata: {\"version\":";
-        if (FEvents.compare(0, prefix.size(), prefix) == 0)
-          FVersion = std::strtoull(FEvents.c_str() + prefix.size(), nullptr, 10);
+        // `event: NAME` then `data: {"version":V,...}`: a whole state or
+        // the parts that changed, either of which shows version V.
+        static const std::string data = "\ndata: {\"version\":";
+        const std::size_t at = FEvents.compare(0, 7, "event: ") == 0 ? FEvents.find(data) : std::string::npos;
+        if (at < events) FVersion = std::strtoull(FEvents.c_str() + at + data.size(), nullptr, 10);
         FEvents.erase(0, events + 2);
         FScanned = 0;
         return true;
