@@ -4,6 +4,10 @@
 // characters reach a dialog in order. After an answer the page shows at least
 // the state version the answer names.
 //
+// The first state is whole; after it the host sends changes: the top-level
+// parts of the state that changed, each in full, from the version before. A
+// page that missed one asks for what changed since the version it shows.
+//
 // Every request carries the run's token in the X-Zv-Token header, never in a
 // cookie: a host's cookies reach all of its ports, so a page served on any
 // other port of 127.0.0.1 could plant or receive one. The printed address
@@ -13,7 +17,7 @@
 import { byId } from './dom.js';
 import { beginRequest, endRequest, S } from './state.js';
 import { lastStatus, setStatus, setStatusRaw } from './status.js';
-import { applyState } from './render.js';
+import { applies, applyChange, applyState } from './render.js';
 import { showLocalMessage } from './messages.js';
 import { updateLayers } from './layers.js';
 
@@ -133,17 +137,62 @@ async function post(path, body) {
   if (!response.ok) {
     return { failed: true, status: response.status, error: answer.error || `${response.status} ${response.statusText}` };
   }
-  if (typeof answer.version === 'number' && (!S || S.version < answer.version)) await refreshState();
+  if (typeof answer.version === 'number') await catchUp(answer.version);
   return answer;
 }
 
-async function refreshState() {
+// --- Catching up ---------------------------------------------------------------
+
+let catching = null;         // the catching up under way
+let wanted = 0;              // the newest version the page has heard of
+
+// Brings the page to `version` at least: what changed since the version it
+// shows (GET /api/state?since=V), or the whole state when it shows none. One
+// request at a time; one more while a newer version was heard meanwhile.
+export function catchUp(version) {
+  wanted = Math.max(wanted, version);
+  if (S && S.version >= wanted) return Promise.resolve();
+  if (!catching) {
+    catching = (async () => {
+      try {
+        while (!refused && (!S || S.version < wanted)) {
+          if (!(await fetchState(S ? S.version : null))) break;
+        }
+      } finally {
+        catching = null;
+      }
+    })();
+  }
+  return catching;
+}
+
+// One fetch of the state: true when it showed a newer version. A host that
+// sends only whole states answers ?since= with the whole state; one that
+// takes it refuses a version that it never published (400), which the
+// whole state then replaces.
+async function fetchState(since) {
+  const before = S?.version;
   try {
-    const response = await hostFetch('/api/state');
-    if (response.ok) applyState(await response.json());
+    let response = await hostFetch(since === null ? '/api/state' : `/api/state?since=${since}`);
+    if (response.status === 400 && since !== null) response = await hostFetch('/api/state');
+    if (!response.ok) return false;
+    const answer = await response.json();
+    if (answer && typeof answer.changes === 'object' && answer.changes !== null) applyChange(answer);
+    else applyState(answer);
   } catch {
     // The event stream reports a lost host.
+    return false;
   }
+  return S?.version !== before;
+}
+
+// A change from the stream: applied when it follows the version shown,
+// dropped when the page shows it already, else the page has missed one.
+function takeChange(change) {
+  if (typeof change?.version !== 'number' || typeof change.changes !== 'object' || change.changes === null) return;
+  if (S && S.version >= change.version) return;
+  if (applies(change)) applyChange(change);
+  else catchUp(change.version);
 }
 
 // A designer command. A refusal (4xx) is shown to the user in a message box;
@@ -173,8 +222,9 @@ export function input(form, kind, fields = {}) {
 // the end of a chunk may be the first half of a CR LF), "field: value" lines
 // with one space after the colon dropped, comments from a colon, an event
 // dispatched at an empty line when it has data. Fields other than event and
-// data are left out: every stream starts with the whole state, so the page
-// needs no last event ID, and it keeps its own retry delays.
+// data are left out: every stream starts with the whole state, and a missed
+// change is fetched by version, so the page needs no last event ID; it
+// keeps its own retry delays.
 class EventStreamParser {
   constructor(onEvent) {
     this.onEvent = onEvent;
@@ -233,7 +283,10 @@ let eventsController = null;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // The state stream, read with fetch (an EventSource cannot send the token),
-// opened again after a loss, waiting longer after each failed try.
+// opened again after a loss, waiting longer after each failed try. It starts
+// with the whole state (`event: state`); each version after it comes as
+// `event: change` (a host that sends only whole states sends `event: state`
+// each time).
 export async function connectEvents() {
   let delay = RETRY_FIRST_MS;
   let unreachable = 0;
@@ -259,8 +312,9 @@ export async function connectEvents() {
       delay = RETRY_FIRST_MS;
       heard();
       const parser = new EventStreamParser((event) => {
-        if (event.type !== 'state') return;
-        applyState(JSON.parse(event.data));
+        if (event.type === 'state') applyState(JSON.parse(event.data));
+        else if (event.type === 'change') takeChange(JSON.parse(event.data));
+        else return;
         setStatus(lastStatus);
       });
       const reader = response.body.getReader();

@@ -2,14 +2,16 @@
 // control model, and the input they take (focus, keys, the drop-down lists,
 // a text box's caret and selection, the clipboard).
 
-import { byId, h, same } from './dom.js';
-import { beginRequest, endRequest, S } from './state.js';
+import { byId, h } from './dom.js';
+import { beginRequest, drawn, endRequest, S } from './state.js';
 import { input, queueTail } from './connection.js';
 import { applyFont, applyLook, buildControl, controlId, findControl, nameFor } from './controls.js';
 
 export const formViews = new Map();   // form id -> view
 
 export function renderForms() {
+  if (drawn.dialogs === S.dialogs) return;
+  drawn.dialogs = S.dialogs;
   const layer = byId('form-layer');
   const forms = S.dialogs || [];
   const ids = new Set(forms.map((f) => f.id));
@@ -108,7 +110,9 @@ function updateFormView(view, form, topmost, bottom) {
   applyFont(view.client, form.font);
   view.layer.inert = !topmost;
 
-  if (!previous || previous === form || !same(previous.controls, form.controls) || !view.built) {
+  // A form of the same dialogs part is the same object; a new one has its
+  // controls compared one by one.
+  if (!view.built || previous !== form) {
     syncControls(view, view.client, form.controls, '');
     view.built = true;
   }

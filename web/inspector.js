@@ -1,6 +1,6 @@
 // The object inspector: the component chooser and a row per property.
 
-import { byId, h, reconcile, same } from './dom.js';
+import { byId, h, reconcile } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
 import { isSelected } from './surface.js';
@@ -8,6 +8,9 @@ import { setDesignerFocus } from './layers.js';
 
 export function renderInspector() {
   renderComponentChooser();
+  const last = drawn.inspector;
+  if (last && last.inspector === S.inspector && last.lastSet === S.lastSet && last.selection === S.selection) return;
+  drawn.inspector = { inspector: S.inspector, lastSet: S.lastSet, selection: S.selection };
   const rows = S.inspector;
   const lastSet = S.lastSet && S.selection.length === 1
     && S.lastSet.component.toLowerCase() === S.selection[0].toLowerCase() ? S.lastSet : null;
@@ -32,9 +35,14 @@ export function renderInspector() {
 
 function renderComponentChooser() {
   const chooser = byId('inspector-component');
-  const key = { names: S.components.map((c) => [c.name, c.class]), selection: S.selection };
-  if (same(key, drawn.chooser)) return;
-  drawn.chooser = key;
+  const last = drawn.chooser;
+  if (last && last.components === S.components && last.selection === S.selection) return;
+  // The components changed: the chooser is drawn again only when their
+  // names or classes did (not for a bitmap), or the selection.
+  const names = S.components.map((c) => `${c.name}: ${c.class}`).join('\n');
+  const redraw = !last || last.names !== names || last.selection !== S.selection;
+  drawn.chooser = { components: S.components, selection: S.selection, names };
+  if (!redraw) return;
   const options = [];
   if (S.selection.length === 0) options.push(h('option', { value: '' }, '(no component selected)'));
   if (S.selection.length > 1) options.push(h('option', { value: '' }, `${S.selection.length} components selected`));

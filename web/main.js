@@ -1,7 +1,8 @@
 // The browser designer's page. It draws the host's state and sends what the
 // user does back to the host: designer commands to /api/command and dialog
 // input to /api/input. It never changes the model itself; every change comes
-// back as a new state (server-sent events on /api/events), and the page
+// back as a new version (server-sent events on /api/events: the whole state
+// first, then the parts of it that each version changed), and the page
 // redraws only the parts whose data changed, keeping focus and caret.
 //
 // The page is plain ES modules, one concern each, served flat from /assets/:

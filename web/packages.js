@@ -1,6 +1,6 @@
 // The packages dialog: Install and Uninstall of the design packages.
 
-import { h, newId, same } from './dom.js';
+import { h, newId } from './dom.js';
 import { S } from './state.js';
 import { setStatus } from './status.js';
 import { command } from './connection.js';
@@ -24,9 +24,9 @@ export function openPackages(focusInstalled) {
 
 export function renderPackages() {
   if (!packagesDialog) return;
-  const key = { packages: S.packages, available: S.available };
-  if (same(key, packagesDialog.drawnKey)) return;
-  packagesDialog.drawnKey = key;
+  const last = packagesDialog.drawnKey;
+  if (last && last.packages === S.packages && last.available === S.available) return;
+  packagesDialog.drawnKey = { packages: S.packages, available: S.available };
   const { content } = packagesDialog;
   const focused = content.contains(document.activeElement) ? document.activeElement.dataset : null;
   const installedTitle = newId('installed');

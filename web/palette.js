@@ -1,6 +1,6 @@
 // The component palette: a tab per page, a button per class.
 
-import { byId, h, same } from './dom.js';
+import { byId, h } from './dom.js';
 import { drawn, S } from './state.js';
 import { setStatus } from './status.js';
 import { command } from './connection.js';
@@ -11,12 +11,11 @@ let activePage = null;
 
 export function renderPalette() {
   const filter = byId('palette-filter').value.trim().toLowerCase();
-  const key = { palette: S.palette, filter, activePage };
-  if (same(key, drawn.palette)) return;
   const pages = S.palette;
+  const last = drawn.palette;
+  if (last && last.palette === pages && last.filter === filter && last.activePage === activePage) return;
   if (!pages.some((p) => p.page === activePage)) activePage = pages.length ? pages[0].page : null;
-  key.activePage = activePage;
-  drawn.palette = key;
+  drawn.palette = { palette: pages, filter, activePage };
 
   const focusedClass = byId('palette-panel').contains(document.activeElement) ? document.activeElement.dataset.class : null;
   const tabs = byId('palette-tabs');

@@ -8,7 +8,8 @@ import { hostFetch } from './connection.js';
 // shown from a blob URL. A picture's URL names it for good (palette bitmaps
 // by class, the others by an ID that changes with the picture), so each is
 // fetched once and kept while the state refers to it; the rest are revoked
-// after each drawing, and the memory held follows what the state shows.
+// after each drawing that changed a part naming pictures, and the memory
+// held follows what the state shows.
 const pictures = new Map();  // host URL -> { blobUrl, ready, dropped }
 
 export async function fetchBlobUrl(url) {
@@ -65,7 +66,11 @@ function picturesInUse() {
   return urls;
 }
 
+let released = null;          // the parts that the last release looked at
+
 export function releasePictures() {
+  if (released && released.palette === S.palette && released.components === S.components && released.dialogs === S.dialogs) return;
+  released = { palette: S.palette, components: S.components, dialogs: S.dialogs };
   const used = picturesInUse();
   for (const [url, entry] of pictures) {
     if (used.has(url)) continue;

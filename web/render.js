@@ -1,6 +1,9 @@
-// Rendering from the state: each new state drawn by every part in turn.
+// Rendering from the state: each new state drawn by every part in turn. A
+// part whose data is the same object that it last drew from skips its
+// drawing, so a change that replaces a few top-level parts of the state
+// redraws only those.
 
-import { setBodyData } from './dom.js';
+import { same, setBodyData } from './dom.js';
 import { S, setState } from './state.js';
 import { renderTitle } from './status.js';
 import { releasePictures } from './pictures.js';
@@ -12,10 +15,44 @@ import { renderMessages } from './messages.js';
 import { renderForms } from './dialogs.js';
 import { placeFocus, updateLayers } from './layers.js';
 
+// A whole state (the first, one after the stream was opened again, or any
+// from a host that sends only whole states). Its parts that equal the shown
+// ones are taken as the shown objects, so that they are not drawn again.
 export function applyState(state) {
-  if (S && state.version <= S.version) return;
+  if (!state || typeof state.version !== 'number' || !state.components) return false;
+  if (S && state.version <= S.version) return false;
   const first = !S;
-  setState(state);
+  const next = { version: state.version };
+  for (const [part, value] of Object.entries(state)) {
+    if (part === 'version' || part === 'parts') continue;
+    next[part] = S && part in S && same(value, S[part]) ? S[part] : value;
+  }
+  show(next, first);
+  return true;
+}
+
+// A change: the version it brings, the version it was made from, and the
+// top-level parts that changed in between, each in full. It applies to a
+// shown state of any version from `since` on below `version` (a part that
+// changed after `since` is among the changes, the others are as shown).
+// Only the changed parts are new objects; the others keep their identity.
+export function applyChange(change) {
+  if (!S || !applies(change)) return false;
+  const next = { ...S, version: change.version };
+  for (const [part, value] of Object.entries(change.changes)) {
+    if (part !== 'version' && part !== 'parts') next[part] = value;
+  }
+  show(next, false);
+  return true;
+}
+
+// Whether a change applies to the state shown now.
+export function applies(change) {
+  return !!S && change.since <= S.version && S.version < change.version;
+}
+
+function show(next, first) {
+  setState(next);
   if (first) skipPlayedSounds();
   render();
   setBodyData('version', S.version);

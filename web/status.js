@@ -1,13 +1,15 @@
 // The page's title and status bar.
 
 import { byId } from './dom.js';
-import { S } from './state.js';
+import { drawn, S } from './state.js';
 
 export let lastStatus = 'Connecting...';
 export function setStatus(text) { lastStatus = text; setStatusRaw(text); }
 export function setStatusRaw(text) { byId('status-text').textContent = text; }
 
 export function renderTitle() {
+  if (drawn.form === S.form) return;
+  drawn.form = S.form;
   const { name, file, modified } = S.form;
   const title = `Zarvo Designer - ${name}${modified ? ' *' : ''}`;
   if (document.title !== title) document.title = title;

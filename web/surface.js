@@ -1,7 +1,7 @@
 // The form surface: the components placed on the form, their selection, the
 // keyboard's place among them, and scrolling to it.
 
-import { byId, h, reconcile, same } from './dom.js';
+import { byId, h, reconcile } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
@@ -18,15 +18,14 @@ export function isSelected(name) {
 export function renderSurface() {
   const surface = byId('surface');
   const names = S.components.map((c) => c.name);
-  const selectionChanged = !same(S.selection, drawn.surface?.selection);
+  const selectionChanged = S.selection !== drawn.surface?.selection;
   const firstSelected = names.find((n) => isSelected(n));
   // While selections that the page sent are under way, a state shows one
   // the keyboard has already left: the cursor stays where the keys put it.
   if (selectionChanged && firstSelected && !selecting && !isSelected(surfaceCursor ?? '')) surfaceCursor = firstSelected;
   if (!names.includes(surfaceCursor)) surfaceCursor = firstSelected ?? names[0] ?? null;
-  const key = { components: S.components, selection: S.selection };
-  if (same(key, drawn.surface)) { updateSurfaceCursor(); return; }
-  drawn.surface = key;
+  if (!selectionChanged && S.components === drawn.surface.components) { updateSurfaceCursor(); return; }
+  drawn.surface = { components: S.components, selection: S.selection };
 
   surface.setAttribute('role', names.length ? 'listbox' : 'group');
   surface.classList.toggle('multi', S.selection.length > 1);

@@ -18,10 +18,12 @@ import { hostCommand, launchBrowser, startHost, state, waitDrawn, watchProblems 
 const LOST = 'The connection to the designer host is lost; retrying...';
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// The pieces that one event of the host's stream becomes, each written on
-// its own after a pause, so that the page reads them as chunks of their own.
+// The pieces that one event of the host's stream (a whole state or a
+// change, which keeps its type) becomes, each written on its own after a
+// pause, so that the page reads them as chunks of their own.
 function reshape(block, stats) {
   if (block.startsWith(':')) return [':ping\r', '\r'];
+  const type = /^event: (.*)$/m.exec(block)?.[1] ?? 'message';
   const data = /^data: (.*)$/m.exec(block)[1];
   const json = Buffer.from(data, 'utf8');
   // Within the first character beyond ASCII, else in the middle.
@@ -34,7 +36,7 @@ function reshape(block, stats) {
     'data\r\n\r\n',
     'id: 7\nretry: 1\r\n',
     'event: other\ndata: not the state\n\n',
-    'event: state\r',
+    `event: ${type}\r`,
     'data:{\r',
     '\nda',
     Buffer.concat([Buffer.from('ta: '), json.subarray(1, cut)]),

@@ -1,0 +1,231 @@
+// The page after the first state: each new version comes as the parts that
+// changed, and the page draws only those. Through a proxy on another port
+// that passes every request on to the host, records the events of the
+// stream and the state requests, and can drop change events (as the host
+// drops them for a slow reader) or cut the stream inside one. A page that
+// missed versions, one whose stream was cut and a tab opened later all show
+// the host's whole state.
+
+import assert from 'node:assert/strict';
+import { createServer, request } from 'node:http';
+import { after, before, describe, it } from 'node:test';
+
+import { closeDesigner, hostPost, launchBrowser, openDesigner, startHost, state, waitDrawn, watchProblems } from './harness.mjs';
+
+const NO_CHANGES = 'this host sends whole states only (GET /api/state has no "parts")';
+
+function startProxy(host) {
+  const proxy = { events: [], stateRequests: [], dropChanges: false, cutNextChange: false, streams: 0 };
+  const server = createServer((req, res) => {
+    const headers = { ...req.headers, host: `127.0.0.1:${host.port}` };
+    if (headers.origin === proxy.origin) headers.origin = host.origin;
+    const url = new URL(req.url, 'http://proxy');
+    if (url.pathname === '/api/state') proxy.stateRequests.push(url.search);
+    const events = url.pathname === '/api/events';
+    const upstream = request({ host: '127.0.0.1', port: host.port, method: req.method, path: req.url, headers }, (answer) => {
+      res.writeHead(answer.statusCode, answer.headers);
+      if (!events || answer.statusCode !== 200) { answer.pipe(res); return; }
+      proxy.streams++;
+      res.on('close', () => answer.destroy());
+      let text = '';
+      answer.setEncoding('utf8');
+      answer.on('data', (chunk) => {
+        text += chunk;
+        for (let end = text.indexOf('\n\n'); end >= 0; end = text.indexOf('\n\n')) {
+          const block = text.slice(0, end + 2);
+          text = text.slice(end + 2);
+          if (res.destroyed) continue;
+          const type = /^event: (.*)$/m.exec(block)?.[1];
+          const data = /^data: (.*)$/m.exec(block)?.[1];
+          if (type) proxy.events.push({ type, size: Buffer.byteLength(data), data: JSON.parse(data), dropped: false });
+          if (type === 'change' && proxy.cutNextChange) {
+            proxy.cutNextChange = false;
+            proxy.events.at(-1).dropped = true;
+            res.write(block.slice(0, block.length >> 1));
+            setTimeout(() => res.destroy(), 50);
+          } else if (type === 'change' && proxy.dropChanges) {
+            proxy.events.at(-1).dropped = true;
+          } else {
+            res.write(block);
+          }
+        }
+      });
+    });
+    upstream.on('error', () => res.destroy());
+    req.pipe(upstream);
+  });
+  proxy.close = () => { server.closeAllConnections(); server.close(); };
+  return new Promise((ready) => server.listen(0, '127.0.0.1', () => {
+    proxy.origin = `http://127.0.0.1:${server.address().port}`;
+    ready(proxy);
+  }));
+}
+
+// The state as the page holds it (the module's live binding).
+const pageState = (page) => page.evaluate(async () => (await import('/assets/state.js')).S);
+
+const withoutParts = ({ parts, ...rest }) => rest;
+
+// What the page draws of a state, read from the page.
+function drawnDigest(page) {
+  return page.evaluate(() => ({
+    title: document.getElementById('app-title').textContent,
+    file: document.getElementById('status-file').textContent,
+    tabs: [...document.querySelectorAll('#palette-tabs [role=tab]')].map((t) => t.textContent),
+    classes: [...document.querySelectorAll('#palette-panel button')].map((b) => b.dataset.class),
+    components: [...document.querySelectorAll('#surface [data-component]')].map((el) => `${el.dataset.component} ${el.getAttribute('aria-selected')}`),
+    chooser: [...document.querySelectorAll('#inspector-component option')].map((o) => o.textContent),
+    rows: [...document.querySelectorAll('#inspector-rows tr[data-prop]')].map((tr) => `${tr.dataset.prop}=${tr.querySelector('input').value}`),
+  }));
+}
+
+// Waits until the page shows the host's current version; that state, whole.
+async function caughtUp(page) {
+  const s = await state(page);
+  await page.waitForFunction((v) => Number(document.body.dataset.version) === v, s.version);
+  return s;
+}
+
+async function post(page, body) {
+  const response = await hostPost(page, '/api/command', body);
+  assert.ok(response.ok(), `${JSON.stringify(body)}: ${response.status()}`);
+  return response.json();
+}
+
+describe('changes, not states', () => {
+  let host;
+  let proxy;
+  let browser;
+  let page;
+  let changes = false;
+
+  before(async () => {
+    host = await startHost();
+    changes = 'parts' in (await (await fetch(`${host.origin}/api/state`, { headers: { 'X-Zv-Token': host.token } })).json());
+    proxy = await startProxy(host);
+    browser = await launchBrowser();
+    const context = await browser.newContext({ viewport: { width: 1100, height: 700 } });
+    context.setDefaultTimeout(15_000);
+    page = watchProblems(await context.newPage());
+    page.host = host;
+    await page.goto(`${proxy.origin}/#token=${host.token}`);
+    await waitDrawn(page);
+  });
+
+  after(async () => {
+    await browser?.close();
+    proxy?.close();
+    await host?.stop();
+  });
+
+  it('sends a property set as the parts it changed and draws only those', async (t) => {
+    if (!changes) { t.skip(NO_CHANGES); return; }
+    const { name } = await post(page, { cmd: 'place', class: 'TZvTCPServer' });
+    await caughtUp(page);
+    // Elements of the parts that the set leaves alone, marked: drawn again,
+    // they would be new elements without the mark.
+    await page.evaluate((component) => {
+      document.querySelector('#palette-panel button').zvKept = true;
+      document.querySelector(`#surface [data-component="${component}"]`).zvKept = true;
+    }, name);
+    const before = (await pageState(page)).version;
+    const from = proxy.events.length;
+    const field = page.getByRole('textbox', { name: 'DefaultPort', exact: true });
+    await field.fill('8088');
+    await field.press('Enter');
+    const whole = await caughtUp(page);
+    assert.equal(whole.inspector.find((r) => r.name === 'DefaultPort').value, '8088');
+    assert.equal(await field.inputValue(), '8088');
+
+    const sent = proxy.events.slice(from);
+    assert.ok(sent.length > 0, 'the set came on the stream');
+    assert.ok(sent.every((e) => e.type === 'change'), 'no whole state after the first');
+    assert.equal(sent[0].data.since, before, 'the first change follows the version the page had');
+    for (const e of sent) {
+      for (const part of ['components', 'palette', 'dialogs', 'packages', 'available']) {
+        assert.ok(!(part in e.data.changes), `a set sends no "${part}"`);
+      }
+    }
+    assert.ok(sent.some((e) => 'inspector' in e.data.changes), 'the inspector changed');
+    const wholeSize = Buffer.byteLength(JSON.stringify(whole));
+    assert.ok(sent.every((e) => e.size * 4 < wholeSize), `changes of ${sent.map((e) => e.size)} bytes against a whole state of ${wholeSize}`);
+
+    assert.deepEqual(await page.evaluate((component) => [
+      document.querySelector('#palette-panel button').zvKept,
+      document.querySelector(`#surface [data-component="${component}"]`).zvKept,
+    ], name), [true, true], 'the palette and the form were not drawn again');
+    assert.deepEqual(await pageState(page), withoutParts(whole));
+  });
+
+  it('catches up with the versions it missed and shows the whole state', async (t) => {
+    if (!changes) { t.skip(NO_CHANGES); return; }
+    await caughtUp(page);
+    const missedFrom = (await pageState(page)).version;
+    const from = proxy.events.length;
+    const requestsFrom = proxy.stateRequests.length;
+    proxy.dropChanges = true;
+    // Sent by another client, so that the page hears of them only on the
+    // stream, which loses them.
+    const { name } = await post(page, { cmd: 'place', class: 'TZvUDPServer' });
+    await post(page, { cmd: 'select', names: [name] });
+    const missed = await post(page, { cmd: 'set', component: name, property: 'DefaultPort', value: '9099' });
+    const dropped = proxy.events.slice(from).filter((e) => e.dropped);
+    assert.ok(dropped.length >= 2, `${dropped.length} changes dropped`);
+    assert.equal(await page.evaluate(() => Number(document.body.dataset.version)), missedFrom, 'the page missed them');
+    proxy.dropChanges = false;
+
+    const last = await post(page, { cmd: 'select', names: [] });
+    assert.ok(last.version > missed.version);
+    const whole = await caughtUp(page);
+    assert.ok(proxy.stateRequests.slice(requestsFrom).includes(`?since=${missedFrom}`),
+      `asked for what changed since ${missedFrom}: ${proxy.stateRequests.slice(requestsFrom)}`);
+    assert.ok(!proxy.stateRequests.slice(requestsFrom).includes(''), 'no whole state fetched');
+    assert.deepEqual(await pageState(page), withoutParts(whole));
+    assert.ok((await drawnDigest(page)).components.includes(`${name} false`));
+  });
+
+  it('shows the whole state after its stream is cut inside a change', async (t) => {
+    if (!changes) { t.skip(NO_CHANGES); return; }
+    await caughtUp(page);
+    const streams = proxy.streams;
+    proxy.cutNextChange = true;
+    const { name } = await post(page, { cmd: 'place', class: 'TZvTCPServer' });
+    await page.waitForFunction((n) => document.querySelector(`#surface [data-component="${n}"]`), name);
+    assert.ok(proxy.streams > streams, 'the page opened the stream again');
+    assert.ok(!proxy.cutNextChange, 'a change was cut');
+    let whole = await caughtUp(page);
+    assert.deepEqual(await pageState(page), withoutParts(whole));
+    // The new stream's changes follow its whole state.
+    await post(page, { cmd: 'select', names: [name] });
+    whole = await caughtUp(page);
+    assert.deepEqual(await pageState(page), withoutParts(whole));
+    assert.ok((await drawnDigest(page)).components.includes(`${name} true`));
+  });
+
+  it('draws in a tab opened later the same state as in the first', async (t) => {
+    if (!changes) { t.skip(NO_CHANGES); return; }
+    const whole = await caughtUp(page);
+    const second = await openDesigner(host);
+    try {
+      await second.waitForFunction((v) => Number(document.body.dataset.version) === v, whole.version);
+      assert.deepEqual(await pageState(second), withoutParts(whole));
+      assert.deepEqual(await drawnDigest(second), await drawnDigest(page));
+      // A change made in the second tab reaches both as a change.
+      const field = second.getByRole('textbox', { name: 'DefaultPort', exact: true });
+      await field.fill('7077');
+      await field.press('Enter');
+      const now = await caughtUp(second);
+      await caughtUp(page);
+      assert.deepEqual(await pageState(page), withoutParts(now));
+      assert.deepEqual(await pageState(second), withoutParts(now));
+      assert.deepEqual(await drawnDigest(second), await drawnDigest(page));
+      assert.deepEqual(second.problems, []);
+    } finally {
+      await closeDesigner(second);
+    }
+  });
+
+  it('shows no errors', () => {
+    assert.deepEqual(page.problems.filter((p) => !/Failed to load resource|ERR_/.test(p)), []);
+  });
+});
