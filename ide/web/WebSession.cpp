@@ -245,17 +245,20 @@ TAnswer TWebSession::Command(const TJson& r) {
     // the form's components as they are (an editor that a command runs may
     // change anything).
     const bool set = it->second == &TWebSession::Set;
-    if (it->second != &TWebSession::Select &&
-        !(set && r.contains("property") && r["property"].is_string() &&
-          !SameText(r["property"].get_ref<const String&>(), "Name")))
-      FComponentsStale = true;
+    const bool components = it->second != &TWebSession::Select &&
+                            !(set && r.contains("property") && r["property"].is_string() &&
+                              !SameText(r["property"].get_ref<const String&>(), "Name"));
+    FComponentsStale |= components;
+    // Again when it ends: a dialog it opened may have shown a state meanwhile.
     struct TDone {
       TWebSession& Session;
+      bool Components;
       ~TDone() {
         --Session.FBusy;
         Session.FInspectorStale = true;
+        Session.FComponentsStale |= Components;
       }
-    } done{*this};
+    } done{*this, components};
     try {
       return {200, (this->*it->second)(r)};
     } catch (const TRefused&) {

@@ -551,6 +551,17 @@ TEST_F(WebHostTest, EventStreamSendsTheStateThenOnlyWhatChanged) {
   reader.join();
 }
 
+// The components' part is written again only after what may change it: a
+// rename through the inspector does, whatever the letter case of "Name".
+TEST_F(WebHostTest, ARenameReachesTheComponentsPart) {
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
+  ASSERT_EQ(Command({{"cmd", "set"}, {"component", "ZvTCPServer1"}, {"property", "name"}, {"value", "Main"}}).Status,
+            200);
+  EXPECT_EQ(ComponentNames(State()), std::vector<std::string>{"Main"});
+  ASSERT_EQ(Command({{"cmd", "set"}, {"component", "Main"}, {"property", "Tag"}, {"value", "1"}}).Status, 200);
+  EXPECT_EQ(ComponentNames(State()), std::vector<std::string>{"Main"});
+}
+
 TEST_F(WebHostTest, StateSinceAVersionHoldsThePartsChangedAfterIt) {
   const TJson before = State();
   const std::uint64_t version = before["version"];
