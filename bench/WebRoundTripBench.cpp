@@ -89,32 +89,6 @@ class TRunningHost {
   std::thread FGui;
 };
 
-// The designer host's server options, as WebHost.cpp sets them.
-THttpServerOptions DesignerServerOptions() {
-  THttpServerOptions options;
-  options.MaxBody = 1u << 20;
-  options.MaxStreams = kMaxEventStreams;
-  options.PingInterval = std::chrono::seconds(15);
-  options.DefaultHeaders = {
-      {"Cache-Control", "no-store"},
-      {"X-Content-Type-Options", "nosniff"},
-      {"Content-Security-Policy",
-       "default-src 'self'; img-src 'self' data: blob:; style-src 'self'; script-src 'self'; media-src 'self' blob: "
-       "data:"},
-      {"Referrer-Policy", "no-referrer"},
-      {"X-Frame-Options", "DENY"},
-      {"Cross-Origin-Resource-Policy", "same-origin"},
-      {"Accept-Ranges", "none"},
-  };
-  options.MakeError = [](int status, const std::string& message) {
-    THttpResponse res;
-    res.Status = status;
-    res.SetBody("{\"error\":\"" + message + "\"}", "application/json");
-    return res;
-  };
-  return options;
-}
-
 // The baseline server: POST answers {"ok":true,"version":V} and sends
 // `event: state` with {"version":V} to the open stream; GET /api/events
 // opens that stream.

@@ -50,7 +50,9 @@ THttpResponse Error(int status, const std::string& message) {
   return res;
 }
 
-THttpServerOptions ServerOptions() {
+}  // namespace
+
+THttpServerOptions DesignerServerOptions() {
   THttpServerOptions options;
   options.MaxBody = kMaxBody;
   options.MaxStreams = kMaxEventStreams;
@@ -69,6 +71,8 @@ THttpServerOptions ServerOptions() {
   options.MakeError = Error;
   return options;
 }
+
+namespace {
 
 std::string NewToken() {
   unsigned char bytes[32];
@@ -251,7 +255,7 @@ TWebHost::TImpl::TImpl(const TWebHostOptions& options, std::ostream& log)
       FWebDir(options.WebDir.empty() ? DefaultWebDir() : options.WebDir),
       FFontDir(options.FontDir.empty() ? kFontFolder : options.FontDir),
       FCallTimeout(options.CallTimeout),
-      FServer(ServerOptions(), [this](const THttpRequest& req) { return Handle(req); }) {
+      FServer(DesignerServerOptions(), [this](const THttpRequest& req) { return Handle(req); }) {
   Controls::SetWidgetset(&FWidgetset);
   try {
     // A page that cannot work stops the host before it takes a port.

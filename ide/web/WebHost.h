@@ -207,6 +207,8 @@
 #include <string>
 #include <vector>
 
+#include "ide/web/HttpServer.h"
+
 namespace Ide::Web {
 
 inline constexpr int kDefaultPort = 8470;
@@ -230,6 +232,10 @@ struct TWebHostOptions {
 // What the designer's page loads: index.html, its script and stylesheet,
 // 98.css with its four fonts, and the eight Liberation fonts.
 std::vector<std::string> DesignerPageFiles();
+
+// The options of the designer's HTTP server: its limits, the headers of
+// every answer, its errors as {"error": message}.
+THttpServerOptions DesignerServerOptions();
 
 // The page's folder: ../../web from the executable's folder when it holds
 // index.html there, else the project's web folder.
