@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "RunFolder.h"
 #include "ide/Script.h"
 #include "rtl/Modules.h"
 
@@ -44,47 +45,6 @@ bool IsFileCommand(const Ide::TCommandLine& words) {
   return (words.Word(0) == "save" || words.Word(0) == "load") && words.Count() >= 2;
 }
 
-// A folder made for one run and removed, with what the run left in it, at
-// the end. It holds a folder "dir" to save over and load from; "missing" is
-// never made. Form files go into $TMPDIR when set (a memory file system
-// spares the disk the flush of every save).
-class TRunFolder {
- public:
-  TRunFolder() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zv-fuzz-script-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      perror("fuzz_script: mkdtemp");
-      abort();
-    }
-    FPath = pattern;
-    mkdir((FPath + "/dir").c_str(), 0700);
-  }
-  ~TRunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  TRunFolder(const TRunFolder&) = delete;
-  TRunFolder& operator=(const TRunFolder&) = delete;
-
-  // The same name always gives the same file, so a load finds what a save
-  // wrote. A name that ends in '/' gives the folder "dir", one with '/'
-  // elsewhere a file in the folder "missing", any other a file named by the
-  // name's hash. No name leads out of the run's folder.
-  std::string FileFor(std::string_view name) const {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-    char hex[17];
-    snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    if (!name.empty() && name.back() == '/') return FPath + "/dir";
-    if (name.find('/') != std::string_view::npos) return FPath + "/missing/" + hex;
-    return FPath + "/f" + hex;
-  }
-
- private:
-  std::string FPath;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lines.push_back(std::move(line));
     }
   }
-  std::optional<TRunFolder> folder;
-  if (usesFiles) folder.emplace();
+  std::optional<Fuzz::TRunFolder> folder;
+  if (usesFiles) folder.emplace("fuzz-script");
   std::ostringstream script;
   for (const std::string& line : lines) {
     Ide::TCommandLine words(line);

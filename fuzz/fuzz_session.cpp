@@ -50,6 +50,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "RunFolder.h"
 #include "ide/web/BrowserWidgetset.h"
 #include "ide/web/WebImages.h"
 #include "ide/web/WebSession.h"
@@ -97,46 +98,6 @@ using Ide::Web::TJson;
   if (!detail.empty()) fprintf(stderr, "  %s\n", detail.c_str());
   abort();
 }
-
-// A folder made for one run and removed, with what the run left in it, at
-// the end. It holds a folder "dir" to save over and open; "missing" is never
-// made. Form files go into $TMPDIR when set.
-class TRunFolder {
- public:
-  TRunFolder() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zv-fuzz-session-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      perror("fuzz_session: mkdtemp");
-      abort();
-    }
-    FPath = pattern;
-    mkdir((FPath + "/dir").c_str(), 0700);
-  }
-  ~TRunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  TRunFolder(const TRunFolder&) = delete;
-  TRunFolder& operator=(const TRunFolder&) = delete;
-
-  // The same name always gives the same file, so an open finds what a save
-  // wrote. A name that ends in '/' gives the folder "dir", one with '/'
-  // elsewhere a file in the folder "missing", any other a file named by the
-  // name's hash.
-  std::string FileFor(std::string_view name) const {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-    char hex[17];
-    snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    if (name.back() == '/') return FPath + "/dir";
-    if (name.find('/') != std::string_view::npos) return FPath + "/missing/" + hex;
-    return FPath + "/f" + hex;
-  }
-
- private:
-  std::string FPath;
-};
 
 // How the positional forms fill a request's fields.
 enum class TField {
@@ -386,7 +347,7 @@ class TRun {
     }
     auto file = body.find("file");
     if (file != body.end() && file->is_string() && !file->get_ref<const std::string&>().empty()) {
-      if (!FFolder) FFolder.emplace();
+      if (!FFolder) FFolder.emplace("fuzz-session");
       *file = FFolder->FileFor(file->get_ref<const std::string&>());
     }
   }
@@ -435,7 +396,7 @@ class TRun {
   int FIdleWithout = 0;
   bool FRefused = false;
   std::string FState;
-  std::optional<TRunFolder> FFolder;
+  std::optional<Fuzz::TRunFolder> FFolder;
   Ide::Web::TBrowserWidgetset FWidgetset;
   Ide::Web::TBlobStore FPaletteBitmaps, FImages;
   std::unique_ptr<Ide::Web::TWebSession> FSession;
