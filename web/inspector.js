@@ -3,7 +3,7 @@
 import { byId, h, reconcile } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
-import { isSelected } from './surface.js';
+import { componentIndex } from './surface.js';
 import { setDesignerFocus } from './layers.js';
 
 export function renderInspector() {
@@ -33,22 +33,28 @@ export function renderInspector() {
   reconcile(body, wanted);
 }
 
+// The list holds every component of the form: its options are made again
+// only when the components' names or classes change (not for a bitmap), and
+// a new selection changes only the leading line and the value.
 function renderComponentChooser() {
   const chooser = byId('inspector-component');
   const last = drawn.chooser;
   if (last && last.components === S.components && last.selection === S.selection) return;
-  // The components changed: the chooser is drawn again only when their
-  // names or classes did (not for a bitmap), or the selection.
-  const names = S.components.map((c) => `${c.name}: ${c.class}`).join('\n');
-  const redraw = !last || last.names !== names || last.selection !== S.selection;
+  const names = last && last.components === S.components ? last.names : S.components.map((c) => `${c.name}: ${c.class}`).join('\n');
+  const namesChanged = !last || last.names !== names;
+  const selectionChanged = !last || last.selection !== S.selection;
   drawn.chooser = { components: S.components, selection: S.selection, names };
-  if (!redraw) return;
-  const options = [];
-  if (S.selection.length === 0) options.push(h('option', { value: '' }, '(no component selected)'));
-  if (S.selection.length > 1) options.push(h('option', { value: '' }, `${S.selection.length} components selected`));
-  for (const c of S.components) options.push(h('option', { value: c.name }, `${c.name}: ${c.class}`));
-  chooser.replaceChildren(...options);
-  chooser.value = S.selection.length === 1 ? S.components.find((c) => isSelected(c.name))?.name ?? '' : '';
+  if (!namesChanged && !selectionChanged) return;
+  let lead = null;
+  if (S.selection.length === 0) lead = h('option', { value: '', dataset: { lead: '' } }, '(no component selected)');
+  if (S.selection.length > 1) lead = h('option', { value: '', dataset: { lead: '' } }, `${S.selection.length} components selected`);
+  if (namesChanged) {
+    chooser.replaceChildren(...(lead ? [lead] : []), ...S.components.map((c) => new Option(`${c.name}: ${c.class}`, c.name)));
+  } else {
+    chooser.querySelector('option[data-lead]')?.remove();
+    if (lead) chooser.prepend(lead);
+  }
+  chooser.value = S.selection.length === 1 ? S.components[componentIndex(S.selection[0])]?.name ?? '' : '';
   // A long name is cut in the closed list: the whole of it on hovering.
   chooser.title = chooser.selectedOptions[0]?.textContent ?? '';
 }

@@ -16,7 +16,8 @@
 //   pictures.js     pictures fetched with the token and shown from blob URLs
 //   sounds.js       the sounds the host played, played here
 //   palette.js      the palette's pages and classes, placing a component
-//   surface.js      the form surface: selection, keyboard moves, scrolling
+//   surface.js      the form surface, drawing only the cells in view: selection,
+//                   keyboard moves, scrolling
 //   contextmenu.js  the surface's context menu
 //   inspector.js    the object inspector
 //   messages.js     message boxes and the page's own dialogs
@@ -31,7 +32,7 @@ import { byId } from './dom.js';
 import { S } from './state.js';
 import { connectEvents, onAddressChanged, refuse, token } from './connection.js';
 import { onTabKey, renderPalette, updateBitmapScale } from './palette.js';
-import { onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectNames, setSurfaceCursor, updateSurfaceCursor } from './surface.js';
+import { onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectNames, setSurfaceCursor, updateSurfaceCursor, wireSurface } from './surface.js';
 import { closeContextMenu, contextMenu } from './contextmenu.js';
 import { newForm, openForm, saveForm } from './formfile.js';
 import { openPackages } from './packages.js';
@@ -60,6 +61,7 @@ function wire() {
   surface.addEventListener('dblclick', onSurfaceDblClick);
   surface.addEventListener('contextmenu', onSurfaceContextMenu);
   surface.addEventListener('keydown', onSurfaceKey);
+  wireSurface();
   byId('inspector-component').addEventListener('change', (e) => {
     if (!e.target.value) return;
     setSurfaceCursor(e.target.value);

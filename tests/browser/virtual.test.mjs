@@ -1,0 +1,133 @@
+// A form of 100,000 components: the page holds only the icons in view and
+// a margin, and selecting, the keys, the inspector's list, scrolling and
+// placing all work on the whole form.
+
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, afterEach, before, describe, it } from 'node:test';
+
+import { closeDesigner, openDesigner, press, screenshot, settle, startHost, state } from './harness.mjs';
+import * as harness from './harness.mjs';
+
+const COUNT = 100_000;
+const CLIENT = 'TZvTCPClient';
+const nameOf = (i) => `ZvTCPClient${i + 1}`;
+const MOST_NODES = 400;
+
+describe('a form of 100,000 components', () => {
+  let host;
+  let page;
+
+  const hostCommand = (body) => harness.hostCommand(page, body);
+  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
+  const nodeCount = () => page.locator('#surface [data-component]').count();
+  // Whether the component's icon is drawn wholly inside the form's view.
+  const shows = (name) => page.evaluate((n) => {
+    const el = document.querySelector(`#surface [data-component="${n}"]`);
+    if (!el) return false;
+    const box = el.getBoundingClientRect();
+    const view = el.parentElement.getBoundingClientRect();
+    return box.top >= view.top && box.bottom <= view.bottom && box.left >= view.left && box.right <= view.right;
+  }, name);
+  // The components drawn at least partly in view, in the document's order.
+  const inView = () => page.evaluate(() => {
+    const surface = document.getElementById('surface');
+    const view = surface.getBoundingClientRect();
+    return [...surface.querySelectorAll('[data-component]')].filter((el) => {
+      const box = el.getBoundingClientRect();
+      return box.bottom > view.top && box.top < view.top + surface.clientHeight;
+    }).map((el) => el.dataset.component);
+  });
+
+  before(async () => {
+    host = await startHost();
+    page = await openDesigner(host);
+    const objects = [];
+    for (let i = 0; i < COUNT; i++) objects.push(`  object ${nameOf(i)}: ${CLIENT}\n    Tag = 0\n    Host = ''\n    Port = 0\n  end\n`);
+    writeFileSync(join(host.cwd, 'big.form'), `object Form1: TForm\n${objects.join('')}end\n`);
+    await hostCommand({ cmd: 'open', file: 'big.form' });
+    await settle(page);
+  });
+
+  after(async () => {
+    if (page) await closeDesigner(page);
+    if (host) await host.stop();
+  });
+
+  afterEach(() => {
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('holds only the icons in view and a margin in the document', async () => {
+    assert.equal((await state(page)).components.length, COUNT);
+    const count = await nodeCount();
+    assert.ok(count > 0 && count <= MOST_NODES, `${count} component nodes`);
+    const surface = page.locator('#surface');
+    assert.ok(await surface.evaluate((el) => el.scrollHeight > el.clientHeight * 1000), 'the form scrolls its whole height');
+    const seen = await inView();
+    assert.deepEqual(seen, seen.map((_, i) => nameOf(i)), 'the first ones show, in order');
+    await screenshot(page, 'virtual.png');
+  });
+
+  it('scrolls to the last component chosen in the inspector\'s list, and End and Home move over the whole form', async () => {
+    const last = nameOf(COUNT - 1);
+    await page.locator('#inspector-component').selectOption(last);
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [last]);
+    assert.ok(await shows(last), 'the last one shows');
+    assert.equal(await component(last).getAttribute('aria-selected'), 'true');
+    assert.ok(await nodeCount() <= MOST_NODES);
+    await screenshot(page, 'virtual-end.png');
+
+    await page.locator('#surface').focus();
+    await press(page, 'Home');
+    assert.deepEqual((await state(page)).selection, [nameOf(0)]);
+    assert.ok(await shows(nameOf(0)), 'Home shows the first');
+    await press(page, 'End');
+    assert.deepEqual((await state(page)).selection, [last]);
+    assert.ok(await shows(last), 'End shows the last');
+    assert.equal(await component(last).getAttribute('aria-selected'), 'true');
+    await press(page, 'ArrowLeft');
+    assert.deepEqual((await state(page)).selection, [nameOf(COUNT - 2)]);
+    assert.ok(await nodeCount() <= MOST_NODES);
+  });
+
+  it('shows the components that belong in the middle when scrolled there, and a click selects the one under it', async () => {
+    await page.locator('#surface').evaluate((el) => { el.scrollTop = (el.scrollHeight - el.clientHeight) / 2; });
+    await page.waitForFunction(() => {
+      const surface = document.getElementById('surface');
+      const view = surface.getBoundingClientRect();
+      return [...surface.querySelectorAll('[data-component]')].some((el) => {
+        const box = el.getBoundingClientRect();
+        return box.top >= view.top && box.bottom <= view.top + surface.clientHeight;
+      });
+    });
+    const seen = await inView();
+    const numbers = seen.map((n) => Number(n.slice('ZvTCPClient'.length)));
+    assert.ok(numbers.length >= 10, `${numbers.length} show`);
+    assert.deepEqual(numbers, numbers.map((_, i) => numbers[0] + i), 'one run of components, in order');
+    assert.ok(numbers[0] <= COUNT / 2 && COUNT / 2 <= numbers.at(-1), `${numbers[0]}..${numbers.at(-1)} around the middle`);
+    assert.ok(await nodeCount() <= MOST_NODES);
+
+    const a = seen[Math.floor(seen.length / 2)];
+    const b = seen[Math.floor(seen.length / 2) + 1];
+    await component(a).click();
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [a]);
+    await component(b).click({ modifiers: ['Control'] });
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [a, b]);
+    assert.equal(await component(b).getAttribute('aria-selected'), 'true');
+    await screenshot(page, 'virtual-middle.png');
+  });
+
+  it('scrolls to a component placed at the end', async () => {
+    await page.locator('#surface').evaluate((el) => { el.scrollTop = 0; });
+    const { name } = await hostCommand({ cmd: 'place', class: CLIENT });
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [name]);
+    assert.ok(await shows(name), 'the one placed shows');
+    assert.ok(await nodeCount() <= MOST_NODES);
+  });
+});
