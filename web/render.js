@@ -35,12 +35,17 @@ export function applyState(state) {
 // top-level parts that changed in between, each in full. It applies to a
 // shown state of any version from `since` on below `version` (a part that
 // changed after `since` is among the changes, the others are as shown).
-// Only the changed parts are new objects; the others keep their identity.
+// The components may come instead as their splice ("componentsSplice":
+// {start, delete, insert}), which applies only to the state of `since`:
+// a copy of its components with `delete` entries from `start` replaced by
+// those inserted. Only the changed parts are new objects; the others keep
+// their identity.
 export function applyChange(change) {
   if (!S || !applies(change)) return false;
   const next = { ...S, version: change.version };
   for (const [part, value] of Object.entries(change.changes)) {
-    if (part !== 'version' && part !== 'parts') next[part] = value;
+    if (part === 'componentsSplice') next.components = spliced(S.components, value);
+    else if (part !== 'version' && part !== 'parts') next[part] = value;
   }
   show(next, false);
   return true;
@@ -48,7 +53,16 @@ export function applyChange(change) {
 
 // Whether a change applies to the state shown now.
 export function applies(change) {
-  return !!S && change.since <= S.version && S.version < change.version;
+  if (!S || !(change.since <= S.version && S.version < change.version)) return false;
+  if (!('componentsSplice' in change.changes)) return true;
+  const splice = change.changes.componentsSplice;
+  return change.since === S.version && Array.isArray(S.components) && Array.isArray(splice?.insert) &&
+    Number.isInteger(splice.start) && Number.isInteger(splice.delete) && splice.start >= 0 && splice.delete >= 0 &&
+    splice.start + splice.delete <= S.components.length;
+}
+
+function spliced(components, { start, delete: count, insert }) {
+  return components.slice(0, start).concat(insert, components.slice(start + count));
 }
 
 function show(next, first) {

@@ -226,8 +226,9 @@ class TWebHost::TImpl {
 
     // {"version":V,"parts":{...},"form":...,...}
     const std::string& Whole() const;
-    // {"version":V,"since":U,"changes":{...}}: the parts changed after U.
-    std::string ChangesSince(std::uint64_t since) const;
+    // {"version":V,"since":U,"changes":{...}}: the parts changed after U;
+    // with a splice, "componentsSplice":SPLICE in place of the components.
+    std::string ChangesSince(std::uint64_t since, const std::string* componentsSplice = nullptr) const;
 
    private:
     mutable std::once_flag FWholeMade;
@@ -451,11 +452,16 @@ const std::string& TWebHost::TImpl::TPublished::Whole() const {
   return FWhole;
 }
 
-std::string TWebHost::TImpl::TPublished::ChangesSince(std::uint64_t since) const {
+std::string TWebHost::TImpl::TPublished::ChangesSince(std::uint64_t since, const std::string* componentsSplice) const {
   std::string text = "{\"version\":" + std::to_string(Version) + ",\"since\":" + std::to_string(since) + ",\"changes\":{";
   bool first = true;
   for (int i = 0; i < kStateParts; ++i) {
     if (PartVersions[i] <= since) continue;
+    if (i == spComponents && componentsSplice) {
+      text.append(first ? "\"" : ",\"").append("componentsSplice\":").append(*componentsSplice);
+      first = false;
+      continue;
+    }
     text.append(first ? "\"" : ",\"").append(StatePartName(i)).append("\":").append(Parts[i] ? *Parts[i] : "null");
     first = false;
   }
@@ -579,7 +585,11 @@ void TWebHost::TImpl::Publish() {
         state->Parts[i] = std::make_shared<const std::string>(FSession->StatePart(i));
         state->PartVersions[i] = version;
       }
-    const std::string changes = state->ChangesSince(last->Version);
+    // The components as their splice when that is the shorter: a
+    // placement costs the same on a form of any size.
+    const bool splice = (changed & (1u << spComponents)) &&
+                        FSession->ComponentsSplice().size() < FSession->StatePart(spComponents).size();
+    const std::string changes = state->ChangesSince(last->Version, splice ? &FSession->ComponentsSplice() : nullptr);
     auto event = std::make_shared<std::string>();
     event->reserve(changes.size() + 32);
     event->append("event: change\ndata: ").append(changes).append("\n\n");

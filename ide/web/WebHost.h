@@ -20,8 +20,11 @@
 // available, palette, components, selection, inspector, verbs, lastSet,
 // messages, sounds, dialogs) each carry the version at which they last
 // changed; a new version is sent as the parts that changed since the one
-// before, so what a change costs and sends does not grow with the form
-// (but for the parts it changes: a placement sends the components' list).
+// before, so what a change costs and sends does not grow with the form.
+// The components' part, a list of one entry per component, goes on the
+// event stream as its splice when that is shorter than the list: a
+// placement, a deletion or a rename sends the entries it changed, not the
+// form's whole list.
 // The session writes a part again only when it may have changed (the
 // components after a command that may change them, not after a selection
 // or a property set; the inspector after a command or an editor's change).
@@ -97,10 +100,16 @@
 // - GET /api/events : text/event-stream (chunked); at once `event: state`,
 //   `data: STATE` (one line, the whole state); then for every new version
 //   V `event: change`, `data: {"version":V,"since":U,"changes":{...}}`, U
-//   the version published just before V. A slow reader gets the newest
-//   event, not every one: a page whose version is not U has missed one and
-//   asks GET /api/state?since=ITS_VERSION. `: ping` after 15 s without an
-//   event. Beyond kMaxEventStreams open streams a new one is 503.
+//   the version published just before V. A changed components part comes
+//   there as "componentsSplice":{"start":S,"delete":D,"insert":[ENTRY,...]}
+//   instead of "components" when that text is the shorter: the list of
+//   version U with its D entries from index S replaced by those inserted
+//   (a page applies it only to the state of version U); the answers of
+//   /api/state?since=U always hold the whole "components". A slow reader
+//   gets the newest event, not every one: a page whose version is not U has
+//   missed one and asks GET /api/state?since=ITS_VERSION. `: ping` after
+//   15 s without an event. Beyond kMaxEventStreams open streams a new one
+//   is 503.
 // - GET /api/bitmap/CLASSNAME : the class's palette bitmap (the BITMAP
 //   resource named as the upper-cased class name in the package that
 //   registered it) as a .bmp file (image/bmp); 404 without one.

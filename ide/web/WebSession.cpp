@@ -565,16 +565,42 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
   // The components' part costs as much as the form is big: it is written
   // again only after what can change the components (see Command).
   if (FComponentsStale || root->ComponentCount() != FComponentsWritten) {
-    TJsonWriter components(FParts[spComponents].size() + 64);
-    components.Array();
+    std::vector<std::string> entries;
+    entries.reserve(root->ComponentCount());
+    std::size_t size = 2;
     for (int i = 0; i < root->ComponentCount(); ++i) {
       TComponent* c = root->Components(i);
-      components.Object().Field("name", c->Name()).Field("class", c->ClassName());
-      components.TextOrNull("bitmap",
-                            FPaletteBitmaps.Find(c->ClassName()) ? "/api/bitmap/" + String(c->ClassName()) : "");
-      components.End();
+      TJsonWriter entry;
+      entry.Object().Field("name", c->Name()).Field("class", c->ClassName());
+      entry.TextOrNull("bitmap", FPaletteBitmaps.Find(c->ClassName()) ? "/api/bitmap/" + String(c->ClassName()) : "");
+      entries.push_back(entry.End().Take());
+      size += entries.back().size() + 1;
     }
-    put(spComponents, components.End().Take());
+    // The splice from the entries before: what lies between their common
+    // first and last entries.
+    const std::vector<std::string>& old = FComponentEntries;
+    std::size_t start = 0;
+    while (start < old.size() && start < entries.size() && old[start] == entries[start]) ++start;
+    std::size_t tail = 0;
+    while (tail < old.size() - start && tail < entries.size() - start &&
+           old[old.size() - 1 - tail] == entries[entries.size() - 1 - tail])
+      ++tail;
+    if (start != old.size() || start != entries.size()) {
+      std::string text;
+      text.reserve(size);
+      text += '[';
+      for (std::size_t i = 0; i < entries.size(); ++i) text.append(i ? "," : "").append(entries[i]);
+      text += ']';
+      std::string splice = "{\"start\":" + std::to_string(start) +
+                           ",\"delete\":" + std::to_string(old.size() - start - tail) + ",\"insert\":[";
+      for (std::size_t i = start; i < entries.size() - tail; ++i)
+        splice.append(i > start ? "," : "").append(entries[i]);
+      FComponentsSplice = std::move(splice += "]}");
+      FComponentEntries = std::move(entries);
+      put(spComponents, std::move(text));
+    } else if (FParts[spComponents].empty()) {
+      put(spComponents, "[]");
+    }
     FComponentsStale = false;
     FComponentsWritten = root->ComponentCount();
   }

@@ -78,6 +78,12 @@ class TWebSession {
   std::uint32_t UpdateState(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
   // A part's JSON text as the last UpdateState left it.
   const std::string& StatePart(int part) const { return FParts[part]; }
+  // The components' part is also the list of its entries, one JSON object
+  // text per component. When the last UpdateState changed it: how, as JSON
+  // text {"start":S,"delete":D,"insert":[ENTRY,...]}: the D entries from
+  // index S were replaced by those inserted (their common first and last
+  // entries kept), which gives the new list from the one before.
+  const std::string& ComponentsSplice() const { return FComponentsSplice; }
   // UpdateState, then the whole state without its version, as JSON text.
   std::string State(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
 
@@ -148,6 +154,8 @@ class TWebSession {
   int FBusy = 0;
   std::array<std::string, kStateParts> FParts;
   bool FComponentsStale = true;
+  std::vector<std::string> FComponentEntries;
+  std::string FComponentsSplice;
   int FComponentsWritten = -1;
 };
 

@@ -157,6 +157,32 @@ describe('changes, not states', () => {
     assert.deepEqual(await pageState(page), withoutParts(whole));
   });
 
+  it('takes a placement, a deletion and a rename as splices of the components and draws the host\'s', async (t) => {
+    if (!changes) { t.skip(NO_CHANGES); return; }
+    await post(page, { cmd: 'place', class: 'TZvUDPServer' });
+    const { name: doomed } = await post(page, { cmd: 'place', class: 'TZvUDPServer' });
+    await post(page, { cmd: 'place', class: 'TZvUDPServer' });
+    await caughtUp(page);
+    const steps = [
+      { cmd: 'place', class: 'TZvTCPServer' },
+      { cmd: 'delete', component: doomed },
+      { cmd: 'set', component: (await state(page)).components.at(-1).name, property: 'Name', value: 'Renamed' },
+    ];
+    for (const step of steps) {
+      const from = proxy.events.length;
+      await post(page, step);
+      const whole = await caughtUp(page);
+      const sent = proxy.events.slice(from).filter((e) => e.type === 'change');
+      assert.ok(sent.some((e) => 'componentsSplice' in e.data.changes), `${step.cmd} came as a splice`);
+      assert.ok(sent.every((e) => !('components' in e.data.changes)), `${step.cmd} sent no whole list`);
+      assert.deepEqual(await pageState(page), withoutParts(whole));
+      const drawn = await drawnDigest(page);
+      assert.deepEqual(drawn.components.map((c) => c.split(' ')[0]), whole.components.map((c) => c.name), `${step.cmd} drawn`);
+      assert.deepEqual(drawn.chooser.filter((o) => o.includes(': ')), whole.components.map((c) => `${c.name}: ${c.class}`));
+    }
+    assert.ok((await state(page)).components.some((c) => c.name === 'Renamed'));
+  });
+
   it('catches up with the versions it missed and shows the whole state', async (t) => {
     if (!changes) { t.skip(NO_CHANGES); return; }
     await caughtUp(page);

@@ -130,4 +130,51 @@ describe('a form of 100,000 components', () => {
     assert.ok(await shows(name), 'the one placed shows');
     assert.ok(await nodeCount() <= MOST_NODES);
   });
+
+  it('sends a placement as a small change, and the page draws it', async (t) => {
+    // The host's event stream, read here: its events as they come.
+    const events = [];
+    const stream = new AbortController();
+    const response = await fetch(`${host.origin}/api/events`, { headers: { 'X-Zv-Token': host.token }, signal: stream.signal });
+    assert.equal(response.status, 200);
+    const reading = (async () => {
+      const decoder = new TextDecoder();
+      let text = '';
+      try {
+        for await (const chunk of response.body) {
+          text += decoder.decode(chunk, { stream: true });
+          for (let end = text.indexOf('\n\n'); end >= 0; end = text.indexOf('\n\n')) {
+            const block = text.slice(0, end);
+            text = text.slice(end + 2);
+            const type = /^event: (.*)$/m.exec(block)?.[1];
+            const data = /^data: (.*)$/m.exec(block)?.[1];
+            if (type) events.push({ type, size: Buffer.byteLength(data), data: JSON.parse(data) });
+          }
+        }
+      } catch { /* aborted */ }
+    })();
+    const until = async (test) => {
+      for (let i = 0; i < 200 && !test(); i++) await new Promise((r) => setTimeout(r, 50));
+      return test();
+    };
+    try {
+      assert.ok(await until(() => events.some((e) => e.type === 'state')), 'the stream sent its state');
+      const { name, version } = await hostCommand({ cmd: 'place', class: CLIENT });
+      const change = () => events.find((e) => e.type === 'change' && e.data.version === version);
+      assert.ok(await until(change), 'the placement came on the stream');
+      const { size, data } = change();
+      t.diagnostic(`a placement on a form of ${COUNT} components: a change event of ${size} bytes`);
+      assert.ok(size < 2048, `${size} bytes`);
+      assert.ok('componentsSplice' in data.changes && !('components' in data.changes), Object.keys(data.changes).join());
+      await settle(page);
+      const whole = await state(page);
+      assert.equal(whole.components.at(-1).name, name);
+      const shown = await page.evaluate(async () => (await import('/assets/state.js')).S.components);
+      assert.deepEqual(shown, whole.components);
+      assert.ok(await shows(name), 'the one placed shows');
+    } finally {
+      stream.abort();
+      await reading;
+    }
+  });
 });

@@ -551,6 +551,109 @@ TEST_F(WebHostTest, EventStreamSendsTheStateThenOnlyWhatChanged) {
   reader.join();
 }
 
+// The changes of the event stream, read on a thread of their own.
+class TChangeReader {
+ public:
+  TChangeReader()
+      : FThread([this] {
+          std::string buffer;
+          const std::string prefix = "event: change\ndata: ";
+          Client().Get("/api/events", [&](const char* data, size_t length) {
+            buffer.append(data, length);
+            std::lock_guard guard(FLock);
+            for (size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2))
+              if (buffer.rfind(prefix, 0) == 0)
+                FChanges.push_back(TJson::parse(buffer.substr(prefix.size(), end - prefix.size())));
+            FArrived.notify_all();
+            return !FDone;
+          });
+        }) {}
+  // Stops at the next event, which a new form brings about.
+  ~TChangeReader() {
+    {
+      std::lock_guard guard(FLock);
+      FDone = true;
+    }
+    Command({{"cmd", "new"}});
+    FThread.join();
+  }
+  // The change to `version`, or null when none came.
+  TJson Change(const TJson& version) {
+    std::unique_lock guard(FLock);
+    TJson found;
+    FArrived.wait_for(guard, std::chrono::seconds(5), [&] {
+      for (const TJson& c : FChanges)
+        if (c["version"] == version) found = c;
+      return !found.is_null();
+    });
+    return found;
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FArrived;
+  std::vector<TJson> FChanges;
+  bool FDone = false;
+  std::thread FThread;
+};
+
+// On the stream a placement, a deletion and a rename send the entries of
+// the components that they changed, not the form's whole list; applied to
+// the list before, each gives the whole state's list.
+TEST_F(WebHostTest, ComponentChangesComeAsSplicesOfTheList) {
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
+  TJson shown = State();
+  ASSERT_EQ(ComponentNames(shown), (std::vector<std::string>{"ZvTCPServer1", "ZvTCPServer2", "ZvTCPServer3"}));
+  TJson components = shown["components"];
+  TChangeReader reader;
+  // The stream is open once a change comes on it.
+  std::uint64_t version = shown["version"];
+  for (TJson change; change.is_null();) {
+    ASSERT_EQ(Command({{"cmd", "select"}, {"names", TJson::array({"ZvTCPServer1"})}}).Status, 200);
+    TReply none = Command({{"cmd", "select"}, {"names", TJson::array()}});
+    ASSERT_EQ(none.Status, 200);
+    change = reader.Change(none.Body["version"]);
+    version = none.Body["version"];
+  }
+  struct TStep {
+    TJson Request;
+    int Start, Delete;
+    std::vector<std::string> Inserted;
+  };
+  const std::vector<TStep> steps = {
+      {{{"cmd", "place"}, {"class", "TZvTCPServer"}}, 3, 0, {"ZvTCPServer4"}},
+      {{{"cmd", "delete"}, {"component", "ZvTCPServer2"}}, 1, 1, {}},
+      {{{"cmd", "set"}, {"component", "ZvTCPServer3"}, {"property", "Name"}, {"value", "Main"}}, 1, 1, {"Main"}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Request.dump());
+    TReply done = Command(step.Request);
+    ASSERT_EQ(done.Status, 200);
+    const TJson change = reader.Change(done.Body["version"]);
+    ASSERT_FALSE(change.is_null());
+    ASSERT_EQ(change["since"], version);
+    version = change["version"];
+    const TJson& changes = change["changes"];
+    EXPECT_FALSE(changes.contains("components"));
+    ASSERT_TRUE(changes.contains("componentsSplice"));
+    const TJson& splice = changes["componentsSplice"];
+    EXPECT_EQ(splice["start"], step.Start);
+    EXPECT_EQ(splice["delete"], step.Delete);
+    EXPECT_EQ(ComponentNames({{"components", splice["insert"]}}), step.Inserted);
+    TJson next = TJson::array();
+    for (int i = 0; i < splice["start"].get<int>(); ++i) next.push_back(components[i]);
+    for (const TJson& entry : splice["insert"]) next.push_back(entry);
+    const std::size_t kept = splice["start"].get<std::size_t>() + splice["delete"].get<std::size_t>();
+    for (std::size_t i = kept; i < components.size(); ++i) next.push_back(components[i]);
+    components = next;
+    const TJson whole = State();
+    EXPECT_EQ(whole["version"], version);
+    EXPECT_EQ(whole["components"], components);
+  }
+  EXPECT_EQ(ComponentNames({{"components", components}}),
+            (std::vector<std::string>{"ZvTCPServer1", "Main", "ZvTCPServer4"}));
+}
+
 // The components' part is written again only after what may change it: a
 // rename through the inspector does, whatever the letter case of "Name".
 TEST_F(WebHostTest, ARenameReachesTheComponentsPart) {
