@@ -6,8 +6,8 @@
 //
 // The first state is whole; after it the host sends changes: the top-level
 // parts of the state that changed, each in full (the components perhaps as
-// their splice), from the version before. A page that missed one asks for
-// what changed since the version it shows.
+// their splice, the dialogs as their patch), from the version before. A page
+// that missed one asks for what changed since the version it shows.
 //
 // Every request carries the run's token in the X-Zv-Token header, never in a
 // cookie: a host's cookies reach all of its ports, so a page served on any

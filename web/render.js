@@ -38,13 +38,17 @@ export function applyState(state) {
 // The components may come instead as their splice ("componentsSplice":
 // {start, delete, insert}), which applies only to the state of `since`:
 // a copy of its components with `delete` entries from `start` replaced by
-// those inserted. Only the changed parts are new objects; the others keep
-// their identity.
+// those inserted. The dialogs may come as their patch ("dialogsPatch":
+// [{index, head, controlsSplice}, ...]), also only for the state of
+// `since`: the form at `index` is a copy with the fields of `head` (all but
+// its controls) and its controls spliced. Only the changed parts, forms and
+// controls are new objects; the others keep their identity.
 export function applyChange(change) {
   if (!S || !applies(change)) return false;
   const next = { ...S, version: change.version };
   for (const [part, value] of Object.entries(change.changes)) {
     if (part === 'componentsSplice') next.components = spliced(S.components, value);
+    else if (part === 'dialogsPatch') next.dialogs = patched(S.dialogs, value);
     else if (part !== 'version' && part !== 'parts') next[part] = value;
   }
   show(next, false);
@@ -54,15 +58,34 @@ export function applyChange(change) {
 // Whether a change applies to the state shown now.
 export function applies(change) {
   if (!S || !(change.since <= S.version && S.version < change.version)) return false;
-  if (!('componentsSplice' in change.changes)) return true;
-  const splice = change.changes.componentsSplice;
-  return change.since === S.version && Array.isArray(S.components) && Array.isArray(splice?.insert) &&
-    Number.isInteger(splice.start) && Number.isInteger(splice.delete) && splice.start >= 0 && splice.delete >= 0 &&
-    splice.start + splice.delete <= S.components.length;
+  const { componentsSplice, dialogsPatch } = change.changes;
+  if (componentsSplice === undefined && dialogsPatch === undefined) return true;
+  if (change.since !== S.version) return false;
+  if (componentsSplice !== undefined && !fits(componentsSplice, S.components)) return false;
+  return dialogsPatch === undefined || (Array.isArray(dialogsPatch) && Array.isArray(S.dialogs) &&
+    dialogsPatch.every((p) => Number.isInteger(p?.index) && p.index >= 0 && p.index < S.dialogs.length &&
+      (p.head === undefined || (typeof p.head === 'object' && p.head !== null)) &&
+      (p.controlsSplice === undefined || fits(p.controlsSplice, S.dialogs[p.index].controls))));
 }
 
-function spliced(components, { start, delete: count, insert }) {
-  return components.slice(0, start).concat(insert, components.slice(start + count));
+// Whether a splice applies to a list.
+function fits(splice, list) {
+  return Array.isArray(list) && Array.isArray(splice?.insert) &&
+    Number.isInteger(splice.start) && Number.isInteger(splice.delete) && splice.start >= 0 && splice.delete >= 0 &&
+    splice.start + splice.delete <= list.length;
+}
+
+function spliced(list, { start, delete: count, insert }) {
+  return list.slice(0, start).concat(insert, list.slice(start + count));
+}
+
+function patched(dialogs, patch) {
+  const forms = dialogs.slice();
+  for (const { index, head, controlsSplice } of patch) {
+    const { controls, ...own } = forms[index];
+    forms[index] = { ...(head ?? own), controls: controlsSplice ? spliced(controls, controlsSplice) : controls };
+  }
+  return forms;
 }
 
 function show(next, first) {

@@ -227,8 +227,10 @@ class TWebHost::TImpl {
     // {"version":V,"parts":{...},"form":...,...}
     const std::string& Whole() const;
     // {"version":V,"since":U,"changes":{...}}: the parts changed after U;
-    // with a splice, "componentsSplice":SPLICE in place of the components.
-    std::string ChangesSince(std::uint64_t since, const std::string* componentsSplice = nullptr) const;
+    // with a splice, "componentsSplice":SPLICE in place of the components;
+    // with a patch, "dialogsPatch":PATCH in place of the dialogs.
+    std::string ChangesSince(std::uint64_t since, const std::string* componentsSplice = nullptr,
+                             const std::string* dialogsPatch = nullptr) const;
 
    private:
     mutable std::once_flag FWholeMade;
@@ -452,13 +454,19 @@ const std::string& TWebHost::TImpl::TPublished::Whole() const {
   return FWhole;
 }
 
-std::string TWebHost::TImpl::TPublished::ChangesSince(std::uint64_t since, const std::string* componentsSplice) const {
+std::string TWebHost::TImpl::TPublished::ChangesSince(std::uint64_t since, const std::string* componentsSplice,
+                                                      const std::string* dialogsPatch) const {
   std::string text = "{\"version\":" + std::to_string(Version) + ",\"since\":" + std::to_string(since) + ",\"changes\":{";
   bool first = true;
   for (int i = 0; i < kStateParts; ++i) {
     if (PartVersions[i] <= since) continue;
     if (i == spComponents && componentsSplice) {
       text.append(first ? "\"" : ",\"").append("componentsSplice\":").append(*componentsSplice);
+      first = false;
+      continue;
+    }
+    if (i == spDialogs && dialogsPatch) {
+      text.append(first ? "\"" : ",\"").append("dialogsPatch\":").append(*dialogsPatch);
       first = false;
       continue;
     }
@@ -589,7 +597,13 @@ void TWebHost::TImpl::Publish() {
     // placement costs the same on a form of any size.
     const bool splice = (changed & (1u << spComponents)) &&
                         FSession->ComponentsSplice().size() < FSession->StatePart(spComponents).size();
-    const std::string changes = state->ChangesSince(last->Version, splice ? &FSession->ComponentsSplice() : nullptr);
+    // The dialogs as their patch when the same forms show and that is the
+    // shorter: a key in a dialog sends the controls it changed.
+    const std::string& patch = FSession->DialogsPatch();
+    const bool patched = (changed & (1u << spDialogs)) && !patch.empty() &&
+                         patch.size() < FSession->StatePart(spDialogs).size();
+    const std::string changes = state->ChangesSince(last->Version, splice ? &FSession->ComponentsSplice() : nullptr,
+                                                    patched ? &patch : nullptr);
     auto event = std::make_shared<std::string>();
     event->reserve(changes.size() + 32);
     event->append("event: change\ndata: ").append(changes).append("\n\n");

@@ -24,7 +24,9 @@
 // The components' part, a list of one entry per component, goes on the
 // event stream as its splice when that is shorter than the list: a
 // placement, a deletion or a rename sends the entries it changed, not the
-// form's whole list.
+// form's whole list. Likewise the dialogs' part goes there as its patch
+// when the same forms show as before and that is shorter: a key in a
+// dialog sends the top-level controls it changed, not every form whole.
 // The session writes a part again only when it may have changed (the
 // components after a command that may change them, not after a selection
 // or a property set; the inspector after a command or an editor's change).
@@ -105,7 +107,16 @@
 //   instead of "components" when that text is the shorter: the list of
 //   version U with its D entries from index S replaced by those inserted
 //   (a page applies it only to the state of version U); the answers of
-//   /api/state?since=U always hold the whole "components". A slow reader
+//   /api/state?since=U always hold the whole "components". A changed
+//   dialogs part whose forms have the ids, in order, of version U's comes
+//   there as "dialogsPatch":[{"index":I,"head":HEAD,"controlsSplice":
+//   SPLICE},...] instead of "dialogs" when that text is the shorter: one
+//   entry per form whose text changed, I its index; HEAD, there only when
+//   one of them changed, all the form's fields but "controls"; SPLICE
+//   ({"start","delete","insert"} as above, over the form's top-level
+//   "controls", a panel's entry holding its own), there only when they
+//   changed. Like the splice it applies only to the state of version U;
+//   /api/state?since=U always holds the whole "dialogs". A slow reader
 //   gets the newest event, not every one: a page whose version is not U has
 //   missed one and asks GET /api/state?since=ITS_VERSION. `: ping` after
 //   15 s without an event. Beyond kMaxEventStreams open streams a new one

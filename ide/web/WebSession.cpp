@@ -518,6 +518,45 @@ void TWebSession::WriteInspector() {
   FInspectorStale = false;
 }
 
+namespace {
+
+// {"start":S,"delete":D,"insert":[ENTRY,...]}: what lies between the
+// common first and last entries of the two lists.
+std::string Splice(const std::vector<std::string>& old, const std::vector<std::string>& entries) {
+  std::size_t start = 0;
+  while (start < old.size() && start < entries.size() && old[start] == entries[start]) ++start;
+  std::size_t tail = 0;
+  while (tail < old.size() - start && tail < entries.size() - start &&
+         old[old.size() - 1 - tail] == entries[entries.size() - 1 - tail])
+    ++tail;
+  std::string splice = "{\"start\":" + std::to_string(start) +
+                       ",\"delete\":" + std::to_string(old.size() - start - tail) + ",\"insert\":[";
+  for (std::size_t i = start; i < entries.size() - tail; ++i) splice.append(i > start ? "," : "").append(entries[i]);
+  return splice += "]}";
+}
+
+}  // namespace
+
+std::string TWebSession::DialogsPatch(const std::vector<TShownForm>& old, const std::vector<TShownForm>& shown) {
+  if (old.size() != shown.size()) return {};
+  for (std::size_t i = 0; i < old.size(); ++i)
+    if (old[i].Id != shown[i].Id) return {};
+  std::string patch = "[";
+  bool first = true;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const TFormText& was = old[i].Text;
+    const TFormText& is = shown[i].Text;
+    const bool head = was.Head != is.Head, controls = was.Controls != is.Controls;
+    if (!head && !controls) continue;
+    patch.append(first ? "{\"index\":" : ",{\"index\":").append(std::to_string(i));
+    first = false;
+    if (head) patch.append(",\"head\":").append(is.Head);
+    if (controls) patch.append(",\"controlsSplice\":").append(Splice(was.Controls, is.Controls));
+    patch += '}';
+  }
+  return patch += ']';
+}
+
 const char* StatePartName(int part) {
   static const char* const names[kStateParts] = {"form",      "packages",  "available", "palette",
                                                  "components", "selection", "inspector", "verbs",
@@ -578,24 +617,13 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
     }
     // The splice from the entries before: what lies between their common
     // first and last entries.
-    const std::vector<std::string>& old = FComponentEntries;
-    std::size_t start = 0;
-    while (start < old.size() && start < entries.size() && old[start] == entries[start]) ++start;
-    std::size_t tail = 0;
-    while (tail < old.size() - start && tail < entries.size() - start &&
-           old[old.size() - 1 - tail] == entries[entries.size() - 1 - tail])
-      ++tail;
-    if (start != old.size() || start != entries.size()) {
+    if (entries != FComponentEntries) {
       std::string text;
       text.reserve(size);
       text += '[';
       for (std::size_t i = 0; i < entries.size(); ++i) text.append(i ? "," : "").append(entries[i]);
       text += ']';
-      std::string splice = "{\"start\":" + std::to_string(start) +
-                           ",\"delete\":" + std::to_string(old.size() - start - tail) + ",\"insert\":[";
-      for (std::size_t i = start; i < entries.size() - tail; ++i)
-        splice.append(i > start ? "," : "").append(entries[i]);
-      FComponentsSplice = std::move(splice += "]}");
+      FComponentsSplice = Splice(FComponentEntries, entries);
       FComponentEntries = std::move(entries);
       put(spComponents, std::move(text));
     } else if (FParts[spComponents].empty()) {
@@ -643,10 +671,23 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
         .Field("url", "/api/sound/" + std::to_string(sound.Id))
         .End();
   put(spSounds, played.End().Take());
-  TJsonWriter dialogs;
-  dialogs.Array();
-  for (Forms::TCustomForm* form : Forms::Screen()->Forms()) WriteForm(dialogs, *form, images);
-  put(spDialogs, dialogs.End().Take());
+  std::vector<TShownForm> shown;
+  std::size_t size = 2;
+  for (Forms::TCustomForm* form : Forms::Screen()->Forms()) {
+    shown.push_back({FormId(*form), WriteFormText(*form, images)});
+    size += shown.back().Text.Head.size() + 16;
+    for (const std::string& c : shown.back().Text.Controls) size += c.size() + 1;
+  }
+  std::string dialogs;
+  dialogs.reserve(size);
+  dialogs += '[';
+  for (std::size_t i = 0; i < shown.size(); ++i) dialogs.append(i ? "," : "").append(shown[i].Text.Whole());
+  dialogs += ']';
+  if (dialogs != FParts[spDialogs]) {
+    FDialogsPatch = DialogsPatch(FShownForms, shown);
+    FShownForms = std::move(shown);
+    put(spDialogs, std::move(dialogs));
+  }
   return changed;
 }
 

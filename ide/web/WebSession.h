@@ -28,6 +28,7 @@
 #include "ide/web/BrowserWidgetset.h"
 #include "ide/web/GuiBridge.h"
 #include "ide/web/WebImages.h"
+#include "ide/web/WebState.h"
 
 namespace Forms {
 class TCustomForm;
@@ -84,6 +85,14 @@ class TWebSession {
   // index S were replaced by those inserted (their common first and last
   // entries kept), which gives the new list from the one before.
   const std::string& ComponentsSplice() const { return FComponentsSplice; }
+  // The dialogs' part is also, per shown form, its head and its top-level
+  // controls' entries (see TFormText). When the last UpdateState changed it
+  // and the shown forms are those shown before (their ids, in order): how,
+  // as JSON text [{"index":I,"head":HEAD,"controlsSplice":SPLICE},...], one
+  // entry per form whose text changed, "head" (all of the form's fields but
+  // "controls") only when one of them changed, "controlsSplice" (as the
+  // components') only when its controls did. Else empty.
+  const std::string& DialogsPatch() const { return FDialogsPatch; }
   // UpdateState, then the whole state without its version, as JSON text.
   std::string State(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
 
@@ -131,6 +140,12 @@ class TWebSession {
   TJson Uninstall(const TJson& r);
   TJson Dismiss(const TJson& r);
 
+  struct TShownForm {
+    std::uintptr_t Id;
+    TFormText Text;
+  };
+  static std::string DialogsPatch(const std::vector<TShownForm>& old, const std::vector<TShownForm>& shown);
+
   Classes::TComponent* Component(const TJson& r, const char* field) const;
   void PackagesChanged();
   void WriteInspector();
@@ -156,6 +171,8 @@ class TWebSession {
   bool FComponentsStale = true;
   std::vector<std::string> FComponentEntries;
   std::string FComponentsSplice;
+  std::vector<TShownForm> FShownForms;
+  std::string FDialogsPatch;
   int FComponentsWritten = -1;
 };
 

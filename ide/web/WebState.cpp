@@ -109,19 +109,21 @@ void WriteRichEditLines(TJsonWriter& out, const ComCtrls::TRichEdit& rich) {
   out.End();
 }
 
-// Writes one form. Controls mostly share their form's font: the text of the
+// Writes one form: its head, then each of its top-level controls, each to a
+// text of its own. Controls mostly share their form's font: the text of the
 // font written last is kept and written again while the font is the same.
 class TFormWriter {
  public:
-  TFormWriter(TJsonWriter& out, TImageCollector& images) : FOut(out), FImages(images) {}
-  void Form(const Forms::TCustomForm& form);
+  explicit TFormWriter(TImageCollector& images) : FImages(images) {}
+  TFormText Form(const Forms::TCustomForm& form);
 
  private:
   void Control(TControl& c);
   void Children(const Controls::TWinControl& parent);
   void Font(const Graphics::TFont& font);
 
-  TJsonWriter& FOut;
+  TJsonWriter* FWriter = nullptr;
+  TJsonWriter& Out() { return *FWriter; }
   TImageCollector& FImages;
   struct TFontKey {
     std::string Name;
@@ -149,17 +151,17 @@ void TFormWriter::Font(const Graphics::TFont& font) {
     FFontText = text.Take();
     FFont = std::move(key);
   }
-  FOut.Key("font").Raw(FFontText);
+  Out().Key("font").Raw(FFontText);
 }
 
 void TFormWriter::Children(const Controls::TWinControl& parent) {
-  FOut.Key("controls").Array();
+  Out().Key("controls").Array();
   for (TControl* child : parent.Controls()) Control(*child);
-  FOut.End();
+  Out().End();
 }
 
 void TFormWriter::Control(TControl& c) {
-  TJsonWriter& out = FOut;
+  TJsonWriter& out = Out();
   out.Object()
       .Field("name", c.Name())
       .Field("kind", c.KindName())
@@ -253,12 +255,28 @@ std::string ColorText(Graphics::TColor color) {
 
 std::uintptr_t FormId(const Forms::TCustomForm& form) { return form.Handle(); }
 
-void WriteForm(TJsonWriter& out, const Forms::TCustomForm& form, TImageCollector& images) {
-  TFormWriter(out, images).Form(form);
+std::string TFormText::Whole() const {
+  std::size_t size = Head.size() + 16;
+  for (const std::string& c : Controls) size += c.size() + 1;
+  std::string text;
+  text.reserve(size);
+  text.append(Head, 0, Head.size() - 1).append(",\"controls\":[");
+  for (std::size_t i = 0; i < Controls.size(); ++i) text.append(i ? "," : "").append(Controls[i]);
+  return text += "]}";
 }
 
-void TFormWriter::Form(const Forms::TCustomForm& form) {
-  TJsonWriter& out = FOut;
+TFormText WriteFormText(const Forms::TCustomForm& form, TImageCollector& images) {
+  return TFormWriter(images).Form(form);
+}
+
+void WriteForm(TJsonWriter& out, const Forms::TCustomForm& form, TImageCollector& images) {
+  out.Raw(WriteFormText(form, images).Whole());
+}
+
+TFormText TFormWriter::Form(const Forms::TCustomForm& form) {
+  TJsonWriter head;
+  FWriter = &head;
+  TJsonWriter& out = head;
   const Controls::TFrameMetrics frame = Controls::Widgetset()->FrameMetrics(form.BorderStyle());
   out.Object()
       .Field("id", static_cast<std::uint64_t>(FormId(form)))
@@ -291,8 +309,15 @@ void TFormWriter::Form(const Forms::TCustomForm& form) {
   Font(*form.Font());
   const Controls::TWinControl* focused = form.FocusedControl();
   out.TextOrNull("focused", focused ? std::string_view(focused->Name()) : std::string_view());
-  Children(form);
-  out.End();
+  TFormText text{out.End().Take(), {}};
+  for (TControl* child : form.Controls()) {
+    TJsonWriter control;
+    FWriter = &control;
+    Control(*child);
+    text.Controls.push_back(control.Take());
+  }
+  FWriter = nullptr;
+  return text;
 }
 
 }  // namespace Ide::Web

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { createServer, request } from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
-import { closeDesigner, hostPost, launchBrowser, openDesigner, startHost, state, waitDrawn, watchProblems } from './harness.mjs';
+import { closeDesigner, hostGet, hostPost, launchBrowser, openDesigner, settle, startHost, state, waitDrawn, watchProblems } from './harness.mjs';
 
 const NO_CHANGES = 'this host sends whole states only (GET /api/state has no "parts")';
 
@@ -181,6 +181,45 @@ describe('changes, not states', () => {
       assert.deepEqual(drawn.chooser.filter((o) => o.includes(': ')), whole.components.map((c) => `${c.name}: ${c.class}`));
     }
     assert.ok((await state(page)).components.some((c) => c.name === 'Renamed'));
+  });
+
+  it('takes keys in a dialog as patches of its controls and holds the host\'s dialogs', async (t) => {
+    if (!changes) { t.skip(NO_CHANGES); return; }
+    const { name } = await post(page, { cmd: 'place', class: 'TZvTCPServer' });
+    await post(page, { cmd: 'edit', component: name, property: 'Bindings' });
+    const dialog = page.getByRole('dialog', { name: 'Binding Editor' });
+    await dialog.waitFor();
+    const form = (await caughtUp(page)).dialogs.at(-1).id;
+    try {
+      await dialog.locator('[data-control="btnNew"]').click();
+      await settle(page);
+      const port = dialog.locator('[data-control="edtPort"] input, input[data-control="edtPort"]').first();
+      await port.click();
+      await settle(page);
+      const before = (await caughtUp(page)).version;
+      const from = proxy.events.length;
+      const requestsFrom = proxy.stateRequests.length;
+      for (const key of '12') {
+        await page.keyboard.type(key);
+        await settle(page);
+      }
+      const whole = await caughtUp(page);
+      const typed = whole.dialogs.at(-1).controls.find((c) => c.name === 'edtPort');
+      assert.match(typed.text, /12$/);
+      const sent = proxy.events.slice(from).filter((e) => e.type === 'change');
+      assert.ok(sent.some((e) => 'dialogsPatch' in e.data.changes), 'the keys came as patches');
+      assert.ok(sent.every((e) => !('dialogs' in e.data.changes)), 'no whole dialogs sent');
+      assert.deepEqual(proxy.stateRequests.slice(requestsFrom), [], 'the page applied the patches, asking for nothing');
+      const old = await (await hostGet(page, `/api/state?since=${sent[0].data.since}`)).text();
+      t.diagnostic(`a key in the port box: a change event of ${sent[0].size} bytes (${Object.keys(sent[0].data.changes)}; ${
+        Buffer.byteLength(JSON.stringify(sent[0].data.changes.dialogsPatch))} of them the patch); with the whole dialogs ${Buffer.byteLength(old)}`);
+      assert.deepEqual(await pageState(page), withoutParts(whole));
+      assert.equal(await port.inputValue(), typed.text, 'the port box drawn');
+    } finally {
+      await hostPost(page, '/api/input', { form, kind: 'close' });
+      await dialog.waitFor({ state: 'detached' });
+    }
+    assert.deepEqual((await caughtUp(page)).dialogs, []);
   });
 
   it('catches up with the versions it missed and shows the whole state', async (t) => {

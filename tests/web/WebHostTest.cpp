@@ -654,6 +654,87 @@ TEST_F(WebHostTest, ComponentChangesComeAsSplicesOfTheList) {
             (std::vector<std::string>{"ZvTCPServer1", "Main", "ZvTCPServer4"}));
 }
 
+// The dialogs of version `since` with a dialogs patch applied to them.
+TJson Patched(TJson dialogs, const TJson& patch) {
+  for (const TJson& entry : patch) {
+    TJson& form = dialogs[entry["index"].get<std::size_t>()];
+    TJson controls = form["controls"];
+    if (entry.contains("controlsSplice")) {
+      const TJson& splice = entry["controlsSplice"];
+      TJson next = TJson::array();
+      const std::size_t start = splice["start"], kept = start + splice["delete"].get<std::size_t>();
+      for (std::size_t i = 0; i < start; ++i) next.push_back(controls[i]);
+      for (const TJson& c : splice["insert"]) next.push_back(c);
+      for (std::size_t i = kept; i < controls.size(); ++i) next.push_back(controls[i]);
+      controls = next;
+    }
+    if (entry.contains("head")) form = entry["head"];
+    form["controls"] = controls;
+  }
+  return dialogs;
+}
+
+// On the stream a key in a dialog sends the controls it changed, not the
+// whole dialogs; applied to the dialogs before, the patch gives the whole
+// state's. Opening and closing a dialog send the whole dialogs.
+TEST_F(WebHostTest, AKeyInADialogSendsOnlyTheControlsItChanged) {
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
+  TChangeReader reader;
+  // The stream is open once a change comes on it.
+  for (TJson change; change.is_null();) {
+    ASSERT_EQ(Command({{"cmd", "select"}, {"names", TJson::array({"ZvTCPServer1"})}}).Status, 200);
+    TReply none = Command({{"cmd", "select"}, {"names", TJson::array()}});
+    ASSERT_EQ(none.Status, 200);
+    change = reader.Change(none.Body["version"]);
+  }
+  TReply opened = Command({{"cmd", "edit"}, {"component", "ZvTCPServer1"}, {"property", "Bindings"}});
+  ASSERT_EQ(opened.Status, 200);
+  TJson change = reader.Change(opened.Body["version"]);
+  ASSERT_FALSE(change.is_null());
+  EXPECT_TRUE(change["changes"].contains("dialogs"));
+  EXPECT_FALSE(change["changes"].contains("dialogsPatch"));
+  TJson before = State();
+  ASSERT_EQ(before["dialogs"].size(), 1u);
+  const TJson form = before["dialogs"][0]["id"];
+  ASSERT_NE(FindControl(before["dialogs"][0]["controls"], "btnNew"), nullptr);
+  ASSERT_EQ(Input({{"form", form}, {"control", "btnNew"}, {"kind", "click"}}).Status, 200);
+  before = State();
+  const TJson* port = FindControl(before["dialogs"][0]["controls"], "edtPort");
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ((*port)["kind"], "combobox");
+  ASSERT_TRUE((*port)["enabled"]);
+  const std::string text = (*port)["text"];
+  TReply typed = Input({{"form", form}, {"control", "edtPort"}, {"kind", "char"}, {"text", "1"}});
+  ASSERT_EQ(typed.Status, 200);
+  change = reader.Change(typed.Body["version"]);
+  ASSERT_FALSE(change.is_null());
+  ASSERT_EQ(change["since"], before["version"]);
+  const TJson& changes = change["changes"];
+  EXPECT_FALSE(changes.contains("dialogs"));
+  ASSERT_TRUE(changes.contains("dialogsPatch"));
+  const TJson& patch = changes["dialogsPatch"];
+  ASSERT_EQ(patch.size(), 1u);
+  EXPECT_EQ(patch[0]["index"], 0);
+  ASSERT_TRUE(patch[0].contains("controlsSplice"));
+  EXPECT_EQ(patch[0]["controlsSplice"]["delete"], 1);
+  ASSERT_EQ(patch[0]["controlsSplice"]["insert"].size(), 1u);
+  const TJson whole = State();
+  EXPECT_EQ(whole["version"], change["version"]);
+  EXPECT_EQ((*FindControl(whole["dialogs"][0]["controls"], "edtPort"))["text"], text + "1");
+  EXPECT_EQ(Patched(before["dialogs"], patch), whole["dialogs"]);
+  // /api/state?since= sends the whole dialogs.
+  auto since = Client().Get("/api/state?since=" + before["version"].dump());
+  ASSERT_TRUE(since);
+  EXPECT_EQ(TJson::parse(since->body)["changes"]["dialogs"], whole["dialogs"]);
+
+  TReply closed = Input({{"form", form}, {"kind", "close"}});
+  ASSERT_EQ(closed.Status, 200);
+  change = reader.Change(closed.Body["version"]);
+  ASSERT_FALSE(change.is_null());
+  EXPECT_EQ(change["changes"]["dialogs"], TJson::array());
+  EXPECT_FALSE(change["changes"].contains("dialogsPatch"));
+}
+
 // The components' part is written again only after what may change it: a
 // rename through the inspector does, whatever the letter case of "Name".
 TEST_F(WebHostTest, ARenameReachesTheComponentsPart) {
