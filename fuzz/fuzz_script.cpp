@@ -17,25 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "RunFolder.h"
+#include "FuzzSupport.h"
 #include "ide/Script.h"
 #include "rtl/Modules.h"
 
-// The fuzzer reads the coverage counters of every instrumented library it
-// has seen; one that a package uninstall unloaded would be read unmapped. So
-// every shared object beside the run-time library is pinned once: packages
-// still install and uninstall, but their code stays mapped.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string file = System::ModuleFileName(System::InstanceOfAddress(reinterpret_cast<const void*>(&System::LoadModule)));
-  std::string folder = file.substr(0, file.rfind('/'));
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-        dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE | RTLD_LOCAL);
-    }
-    closedir(dir);
-  }
+  Fuzz::PinSharedObjects();
   return 0;
 }
 

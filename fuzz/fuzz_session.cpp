@@ -50,7 +50,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "RunFolder.h"
+#include "FuzzSupport.h"
 #include "ide/web/BrowserWidgetset.h"
 #include "ide/web/WebImages.h"
 #include "ide/web/WebSession.h"
@@ -67,17 +67,7 @@
 // design package that is loaded but not installed, so an uninstalled
 // package cannot be installed again within the same run.)
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string file =
-      System::ModuleFileName(System::InstanceOfAddress(reinterpret_cast<const void*>(&System::LoadModule)));
-  std::string folder = file.substr(0, file.rfind('/'));
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-        dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE | RTLD_LOCAL);
-    }
-    closedir(dir);
-  }
+  Fuzz::PinSharedObjects();
   for (const char* package : {"ZarvoCoreDesign", "ZarvoProtocolsDesign"})
     if (SysUtils::FindPackageFile(package).empty()) {
       fprintf(stderr, "fuzz_session: no package file for %s beside the run-time library\n", package);

@@ -1,3 +1,6 @@
+// What the fuzzers share: the shared objects pinned for coverage, and a
+// folder for one run's files.
+//
 // A folder made for one fuzzer run and removed, with what the run left in
 // it, at the end: the fuzzers map every file name of their input into it,
 // so no input reaches another file. It holds a folder "dir" to save over
@@ -5,6 +8,8 @@
 // file system spares the disk the flush of every save).
 #pragma once
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -14,7 +19,27 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/Modules.h"
+
 namespace Fuzz {
+
+// libFuzzer keeps the coverage counters of every shared object it has seen;
+// one that a package uninstall unloaded would be read unmapped. So every
+// shared object beside the run-time library is pinned once: packages still
+// install and uninstall, but their code stays mapped.
+inline void PinSharedObjects() {
+  const std::string file =
+      System::ModuleFileName(System::InstanceOfAddress(reinterpret_cast<const void*>(&System::LoadModule)));
+  const std::string folder = file.substr(0, file.rfind('/'));
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+        dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE | RTLD_LOCAL);
+    }
+    closedir(dir);
+  }
+}
 
 class TRunFolder {
  public:
