@@ -36,6 +36,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/WebHostEnvironment.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,52 +50,17 @@ constexpr auto kCallTimeout = std::chrono::milliseconds(5000);
 // How long a request may go without an answer or a close.
 constexpr int kReadSeconds = 15;
 
-class THostEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char folder[] = "/tmp/zv-web-fuzz.XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    Folder = folder;
-    fs::create_directory(Folder / "web");
-    // A relative file name that slipped through would land here.
-    FWorkingFolder = fs::current_path();
-    fs::current_path(Folder);
-    std::ofstream(Folder / "web" / "index.html") << "<!DOCTYPE html><title>designer</title>\n";
-    std::ofstream(Folder / "web" / "app.js") << "export const page = 1;\n";
-    std::promise<void> ready;
-    FGui = std::thread([this, &ready] {
-      try {
-        Ide::Web::TWebHostOptions options;
-        options.Port = 0;
-        options.Packages = {"ZarvoCoreDesign", "ZarvoProtocolsDesign"};
-        options.WebDir = (Folder / "web").string();
-        options.CallTimeout = kCallTimeout;
-        Host = std::make_unique<TWebHost>(options, std::cerr);
-        ready.set_value();
-        Host->Run();
-        Host.reset();
-      } catch (...) {
-        ready.set_exception(std::current_exception());
-      }
-    });
-    ready.get_future().get();
-  }
-  void TearDown() override {
-    if (Host) Host->Quit();
-    FGui.join();
-    fs::current_path(FWorkingFolder);
-    fs::remove_all(Folder);
-  }
+Ide::Web::TWebHostOptions HostOptions() {
+  Ide::Web::TWebHostOptions options;
+  options.Packages = {"ZarvoCoreDesign", "ZarvoProtocolsDesign"};
+  options.CallTimeout = kCallTimeout;
+  return options;
+}
 
-  static inline std::unique_ptr<TWebHost> Host;
-  static inline fs::path Folder;
-
- private:
-  std::thread FGui;
-  fs::path FWorkingFolder;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new THostEnvironment);
+using THostEnvironment = ::Test::TWebHostEnvironment;
+// From inside its folder: a relative file name that slipped through lands there.
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new THostEnvironment(HostOptions(), /*enterFolder=*/true));
 
 int Port() { return THostEnvironment::Host->Port(); }
 const std::string& Token() { return THostEnvironment::Host->Token(); }

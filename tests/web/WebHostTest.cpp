@@ -25,6 +25,7 @@
 
 #include "rtl/Resources.h"
 #include "support/RawHttp.h"
+#include "support/WebHostEnvironment.h"
 
 namespace {
 
@@ -32,50 +33,17 @@ namespace fs = std::filesystem;
 using Ide::Web::TWebHost;
 using TJson = nlohmann::json;
 
-constexpr const char* kAppJs = "export const page = 'the page';\n";
-constexpr const char* kIndex = "<!DOCTYPE html><title>designer</title>\n";
+constexpr const char* kAppJs = ::Test::kTestAppJs;
+constexpr const char* kIndex = ::Test::kTestIndex;
 
-class THostEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char folder[] = "/tmp/zv-web-test.XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    FFolder = folder;
-    fs::create_directory(FFolder / "web");
-    std::ofstream(FFolder / "web" / "index.html") << kIndex;
-    std::ofstream(FFolder / "web" / "app.js") << kAppJs;
-    std::ofstream(FFolder / "secret.txt") << "not for the page";
-    std::promise<void> ready;
-    FGui = std::thread([this, &ready] {
-      try {
-        Ide::Web::TWebHostOptions options;
-        options.Port = 0;
-        options.Packages = {"ZarvoCoreDesign"};
-        options.WebDir = (FFolder / "web").string();
-        Host = std::make_unique<TWebHost>(options, std::cerr);
-        ready.set_value();
-        Host->Run();
-        Host.reset();
-      } catch (...) {
-        ready.set_exception(std::current_exception());
-      }
-    });
-    ready.get_future().get();
-  }
-  void TearDown() override {
-    if (Host) Host->Quit();
-    FGui.join();
-    fs::remove_all(FFolder);
-  }
+Ide::Web::TWebHostOptions HostOptions() {
+  Ide::Web::TWebHostOptions options;
+  options.Packages = {"ZarvoCoreDesign"};
+  return options;
+}
 
-  static inline std::unique_ptr<TWebHost> Host;
-
- private:
-  fs::path FFolder;
-  std::thread FGui;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new THostEnvironment);
+using THostEnvironment = ::Test::TWebHostEnvironment;
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new THostEnvironment(HostOptions()));
 
 int Port() { return THostEnvironment::Host->Port(); }
 const std::string& Token() { return THostEnvironment::Host->Token(); }
