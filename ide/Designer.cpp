@@ -281,6 +281,8 @@ void TDesigner::ExecuteVerb(TComponent* component, int index) {
 
 void TDesigner::DoubleClick(TComponent* component) { DesignIntf::GetComponentEditor(component, this)->Edit(); }
 
+bool TDesigner::IsModified() const { return FModified; }
+
 void TDesigner::Save(const String& file) {
   WriteTextFile(file, WriteFormFile(*FForm));
   FModified = false;

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "designide/DesignEditors.h"
@@ -48,9 +49,30 @@ struct TInspectorRow {
   String Name;
   String Value;
   DesignIntf::TPropertyAttributes Attributes = 0;
+  // The editor's value list, for a row with paValueList.
+  std::vector<String> Values;
 };
 
 inline constexpr std::size_t kMaxFormFileSize = 64u << 20;
+
+// The surface: components are drawn as cells of kCellWidth x kCellHeight
+// (icon and name) at their places, moved on a grid of kGridStep. A component
+// without a place of its own goes to the first free slot, row by row.
+inline constexpr int kGridStep = 8;
+inline constexpr int kCellWidth = 80;
+inline constexpr int kCellHeight = 64;
+inline constexpr int kSlotLeft = 16;
+inline constexpr int kSlotTop = 16;
+inline constexpr int kSlotWidth = 96;
+inline constexpr int kSlotHeight = 72;
+inline constexpr int kSlotColumns = 10;
+// Places are clamped to 0..kMaxPlace on both axes.
+inline constexpr int kMaxPlace = 1 << 24;
+
+// A component's place on the form: the top-left corner of its cell, in px.
+struct TDesignPlace {
+  int Left = 0, Top = 0;
+};
 
 class TDesigner : public DesignIntf::IDesigner {
  public:
@@ -91,7 +113,49 @@ class TDesigner : public DesignIntf::IDesigner {
   void ExecuteVerb(Classes::TComponent* component, int index);
   void DoubleClick(Classes::TComponent* component);
 
-  bool IsModified() const { return FModified; }
+  TDesignPlace PlaceOf(const Classes::TComponent* component) const;
+  // Each to its place (clamped), as one undo step; a move to where it is
+  // already is no step.
+  void Move(const std::vector<std::pair<Classes::TComponent*, TDesignPlace>>& moves);
+  // Sets the property on every one of the components through one editor
+  // bound to all of them (as the multi-selection row does), as one step.
+  void SetValue(const std::vector<Classes::TComponent*>& components, const String& prop, const String& text);
+  // The row's value list (the editor's GetValues) when its attributes have
+  // paValueList, else empty.
+  std::vector<String> Values(Classes::TComponent* component, const String& prop);
+
+  bool CanUndo() const;
+  bool CanRedo() const;
+  // Nothing when there is none. On an error (a class no longer on the
+  // palette, a check of the form reader) raises, and the form and the
+  // stack stay as they were.
+  void Undo();
+  void Redo();
+
+  // The selection's object blocks as the form file writes them (with their
+  // places, without the form's own block); empty for an empty selection.
+  String CopyText() const;
+  // CopyText() onto the clipboard; nothing when the selection is empty.
+  void Copy();
+  // Copy, then delete the selection, as one step.
+  void Cut();
+  // Pastes object blocks (or a whole form file's components) onto the form
+  // as one step and selects them; see the contract above.
+  std::vector<Classes::TComponent*> Paste(const String& text);
+  std::vector<Classes::TComponent*> PasteClipboard();
+  // The selection pasted again, the clipboard untouched.
+  std::vector<Classes::TComponent*> Duplicate();
+
+  // What changed since the last call: the components whose entry (name,
+  // class, place, collections) may differ, and whether components were
+  // made, freed or reordered (then a front end rebuilds its whole list).
+  struct TTouched {
+    std::vector<Classes::TComponent*> Components;
+    bool Structure = false;
+  };
+  TTouched TakeTouched();
+
+  bool IsModified() const;
 
   void Save(const String& file);
   void Load(const String& file);
