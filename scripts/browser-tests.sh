@@ -16,4 +16,12 @@ if [ ! -d "$root/web/node_modules/playwright-core" ] || [ ! -d "$root/web/node_m
   (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 export ZV_BUILD_DIR="$dir"
-exec node --test --test-reporter=spec "$root"/tests/browser/*.test.mjs
+# Files run side by side: most of a browser test is waiting for the page or
+# the host, so a machine of two cores runs three at once (node's default is
+# one fewer than the cores). Older nodes lack the option and keep their own.
+concurrency=()
+if node --help | grep -q -- --test-concurrency; then
+  cores=$(nproc)
+  concurrency=(--test-concurrency=$((cores > 3 ? cores - 1 : 3)))
+fi
+exec node --test "${concurrency[@]}" --test-reporter=spec "$root"/tests/browser/*.test.mjs
