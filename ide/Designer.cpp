@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "ide/FileStore.h"
 #include "ide/FormFile.h"
 #include "rtl/Collection.h"
 #include "rtl/Modules.h"
+#include "vcl/Clipbrd.h"
 
 namespace Ide {
 
@@ -38,6 +42,105 @@ bool IsFormFileKeyword(std::string_view name) {
 struct TTextLess {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
+};
+
+constexpr std::size_t kMaxUndoSteps = 1000;
+constexpr std::size_t kMaxUndoBytes = 64u << 20;
+// How often a pasted group that lands on components already there moves on
+// by a grid step before its members go to free slots instead.
+constexpr int kMaxPasteShifts = 64;
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+TDesignPlace Clamped(TDesignPlace p) { return {std::clamp(p.Left, 0, kMaxPlace), std::clamp(p.Top, 0, kMaxPlace)}; }
+
+std::uint64_t PlaceKey(TDesignPlace p) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.Left)) << 32) | static_cast<std::uint32_t>(p.Top);
+}
+
+// A name without its trailing digits: what a pasted copy is numbered after.
+String Stem(const String& name) {
+  std::size_t end = name.size();
+  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+  return name.substr(0, end);
+}
+
+std::vector<String> NamesOf(const std::vector<TComponent*>& components) {
+  std::vector<String> names;
+  names.reserve(components.size());
+  for (const TComponent* c : components) names.push_back(c->Name());
+  return names;
+}
+
+// The slots of the form's grid that components' cells cover: how many cover
+// each, and the first free one, found the way the numbering of names finds
+// the first free number (a cursor that only moves on, and the slots freed
+// behind it).
+class TSlots {
+ public:
+  void Add(const TComponent* c, TDesignPlace p) {
+    auto [it, added] = FPlaces.try_emplace(c, p);
+    if (!added) {
+      if (it->second.Left == p.Left && it->second.Top == p.Top) return;
+      Cover(it->second, -1);
+      it->second = p;
+    }
+    Cover(p, +1);
+  }
+
+  void Remove(const TComponent* c) {
+    auto it = FPlaces.find(c);
+    if (it == FPlaces.end()) return;
+    Cover(it->second, -1);
+    FPlaces.erase(it);
+  }
+
+  // Whether a component's cell starts exactly there.
+  bool Taken(TDesignPlace p) const { return FAt.count(PlaceKey(p)) != 0; }
+
+  TDesignPlace FirstFree() {
+    while (!FFree.empty()) {
+      int slot = *FFree.begin();
+      if (Count(slot) == 0) return PlaceOfSlot(slot);
+      FFree.erase(FFree.begin());
+    }
+    while (Count(FNext) != 0) ++FNext;
+    return PlaceOfSlot(FNext);
+  }
+
+ private:
+  static TDesignPlace PlaceOfSlot(int slot) {
+    return {kSlotLeft + kSlotWidth * (slot % kSlotColumns), kSlotTop + kSlotHeight * (slot / kSlotColumns)};
+  }
+
+  int Count(int slot) const { return static_cast<std::size_t>(slot) < FCount.size() ? FCount[static_cast<std::size_t>(slot)] : 0; }
+
+  // The slots whose rectangles the cell at p overlaps, at most two by two.
+  void Cover(TDesignPlace p, int by) {
+    if (by > 0)
+      ++FAt[PlaceKey(p)];
+    else if (auto it = FAt.find(PlaceKey(p)); it != FAt.end() && --it->second == 0)
+      FAt.erase(it);
+    int firstColumn = std::max(0, FloorDiv(p.Left - kSlotLeft, kSlotWidth));
+    int lastColumn = std::min(kSlotColumns - 1, FloorDiv(p.Left + kCellWidth - 1 - kSlotLeft, kSlotWidth));
+    int firstRow = std::max(0, FloorDiv(p.Top - kSlotTop, kSlotHeight));
+    int lastRow = FloorDiv(p.Top + kCellHeight - 1 - kSlotTop, kSlotHeight);
+    for (int row = firstRow; row <= lastRow; ++row)
+      for (int column = firstColumn; column <= lastColumn; ++column) {
+        auto slot = static_cast<std::size_t>(row) * kSlotColumns + static_cast<std::size_t>(column);
+        if (slot >= FCount.size()) FCount.resize(std::max(slot + 1, FCount.size() * 2), 0);
+        FCount[slot] += by;
+        if (FCount[slot] == 0 && static_cast<int>(slot) < FNext) FFree.insert(static_cast<int>(slot));
+      }
+  }
+
+  std::unordered_map<const TComponent*, TDesignPlace> FPlaces;
+  std::unordered_map<std::uint64_t, int> FAt;
+  std::vector<int> FCount;
+  // Every slot below FNext is covered or in FFree; one in FFree may have
+  // been covered again since.
+  std::set<int> FFree;
+  int FNext = 0;
 };
 
 }  // namespace
@@ -71,7 +174,9 @@ class TDesigner::TForm : public TComponent {
     TNumbering* Numbering;
     int Number;
   };
-  TOffer FreeName(System::TClass cls);
+  TOffer FreeName(System::TClass cls) { return FreeName(std::string_view(cls->Name).substr(1)); }
+  // The same for a name stem; alsoTaken names more names that are not free.
+  TOffer FreeName(std::string_view stem, const TComponent* alsoTaken = nullptr);
   // A component was given the offered name.
   static void Took(const TOffer& offer) {
     if (offer.Number == offer.Numbering->Next)
@@ -98,8 +203,27 @@ class TDesigner::TForm : public TComponent {
 
   void Notification(TComponent* component, Classes::TOperation operation) override {
     TComponent::Notification(component, operation);
-    if (operation == Classes::TOperation::opRemove && component) Released(component->Name());
+    if (!component) return;
+    Structure = true;
+    if (operation == Classes::TOperation::opRemove) {
+      Released(component->Name());
+      Slots.Remove(component);
+      Touched.erase(component);
+      if (Watching) Removed.insert(component);
+    } else if (Watching) {
+      Inserted.push_back(component);
+    }
   }
+
+ public:
+  TSlots Slots;
+  // What changed since the designer last told (TakeTouched).
+  std::unordered_set<TComponent*> Touched;
+  bool Structure = true;
+  // While a change is recorded: the components it made and freed.
+  bool Watching = false;
+  std::vector<TComponent*> Inserted;
+  std::unordered_set<TComponent*> Removed;
 
  private:
   [[noreturn]] static void Refuse(const String& name) {
@@ -110,11 +234,12 @@ class TDesigner::TForm : public TComponent {
   void Released(const String& name);
 
   // Where a name tried for being free is built, without a new string each.
-  bool TryName(const String& base, int number) {
+  bool TryName(const String& base, int number, const TComponent* alsoTaken) {
     char digits[16];
     char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     FCandidate.assign(base).append(digits, end);
-    return !FindComponent(FCandidate);
+    return !FindComponent(FCandidate) && !(alsoTaken && alsoTaken->FindComponent(FCandidate)) &&
+           !SameText(FCandidate, Name());
   }
 
   std::map<String, TNumbering, TTextLess> FNumbering;
@@ -123,8 +248,7 @@ class TDesigner::TForm : public TComponent {
   String FCandidate;
 };
 
-TDesigner::TForm::TOffer TDesigner::TForm::FreeName(System::TClass cls) {
-  std::string_view wanted = std::string_view(cls->Name).substr(1);
+TDesigner::TForm::TOffer TDesigner::TForm::FreeName(std::string_view wanted, const TComponent* alsoTaken) {
   if (FLastNumbering == FNumbering.end() || FLastNumbering->first != wanted)
     FLastNumbering = FNumbering.try_emplace(String(wanted)).first;
   const String& base = FLastNumbering->first;
@@ -133,10 +257,10 @@ TDesigner::TForm::TOffer TDesigner::TForm::FreeName(System::TClass cls) {
   // a placement that fails leaves it free.
   while (!numbering.Free.empty()) {
     int number = *numbering.Free.begin();
-    if (TryName(base, number)) return {FCandidate, &numbering, number};
+    if (TryName(base, number, alsoTaken)) return {FCandidate, &numbering, number};
     numbering.Free.erase(numbering.Free.begin());
   }
-  while (!TryName(base, numbering.Next)) ++numbering.Next;
+  while (!TryName(base, numbering.Next, alsoTaken)) ++numbering.Next;
   return {FCandidate, &numbering, numbering.Next};
 }
 
@@ -155,11 +279,204 @@ void TDesigner::TForm::Released(const String& name) {
   }
 }
 
-TDesigner::TDesigner(const TPalette& palette) : FPalette(palette), FForm(std::make_unique<TForm>()) {}
+// One change to the form: the form-file text of the components it touched,
+// before and after, with their names, where they stood in the form's list
+// and the selection. An entry's name on a side is empty where the component
+// does not exist on that side.
+struct TDesigner::TStep {
+  struct TEntry {
+    String Before, After;
+    // Where a side that makes the component again puts it in the form's list.
+    int IndexBefore = -1, IndexAfter = -1;
+  };
+  std::vector<TEntry> Entries;
+  // The blocks of the entries that exist on that side, in entry order.
+  String Before, After;
+  std::vector<String> SelectionBefore, SelectionAfter;
+  std::uint64_t Serial = 0;
+  std::size_t Bytes = 0;
+
+  void Measure() {
+    Bytes = Before.size() + After.size();
+    for (const TEntry& e : Entries) Bytes += sizeof e + e.Before.size() + e.After.size();
+    for (const String& name : SelectionBefore) Bytes += sizeof name + name.size();
+    for (const String& name : SelectionAfter) Bytes += sizeof name + name.size();
+  }
+};
+
+// The undo stack: the steps done, then those undone that redo does again.
+// A position is the serial of the last step done (of the last one dropped
+// when none is left); the form is unmodified exactly at the saved one.
+class TDesigner::THistory {
+ public:
+  bool CanUndo() const { return FDone > 0; }
+  bool CanRedo() const { return FDone < FSteps.size(); }
+  const TStep& ToUndo() const { return FSteps[FDone - 1]; }
+  const TStep& ToRedo() const { return FSteps[FDone]; }
+  void Undone() { --FDone; }
+  void Redone() { ++FDone; }
+
+  void Push(TStep step) {
+    while (FSteps.size() > FDone) {
+      FBytes -= FSteps.back().Bytes;
+      FSteps.pop_back();
+    }
+    // A saved position among the steps undone is gone with them.
+    if (FSaved && *FSaved > Position()) FSaved.reset();
+    step.Serial = FNextSerial++;
+    step.Measure();
+    FBytes += step.Bytes;
+    FSteps.push_back(std::move(step));
+    ++FDone;
+    while (FSteps.size() > 1 && (FSteps.size() > kMaxUndoSteps || FBytes > kMaxUndoBytes)) {
+      FBottom = FSteps.front().Serial;
+      FBytes -= FSteps.front().Bytes;
+      FSteps.pop_front();
+      --FDone;
+    }
+    if (FSaved && *FSaved < FBottom) FSaved.reset();
+  }
+
+  bool Modified() const { return !FSaved || *FSaved != Position(); }
+  void Saved() { FSaved = Position(); }
+  // A change that no step holds: only a save makes the form unmodified again.
+  void Unsaved() { FSaved.reset(); }
+  void Clear() {
+    FSteps.clear();
+    FDone = 0;
+    FBytes = 0;
+    FBottom = FNextSerial++;
+    FSaved = FBottom;
+  }
+
+ private:
+  std::uint64_t Position() const { return FDone ? FSteps[FDone - 1].Serial : FBottom; }
+
+  std::deque<TStep> FSteps;
+  std::size_t FDone = 0;
+  std::size_t FBytes = 0;
+  std::uint64_t FNextSerial = 1;
+  std::uint64_t FBottom = 0;
+  std::optional<std::uint64_t> FSaved = 0;
+};
+
+// Records a change as one step: the blocks of the components it is about to
+// touch when it begins; when it ends, the blocks of those left and of those
+// it made, if anything reported a change (Modified) meanwhile. A change
+// inside a change belongs to the outer one.
+class TDesigner::TChange {
+ public:
+  TChange(TDesigner& designer, const std::vector<TComponent*>& touched, bool indexes)
+      : FDesigner(designer), FNested(designer.FScope != nullptr) {
+    if (FNested) return;
+    TForm& form = *designer.FForm;
+    FTouched = touched;
+    FStep.Entries.resize(touched.size());
+    // Only a change that may free components needs their places in the
+    // list: finding them costs a pass over the form.
+    std::unordered_map<const TComponent*, int> index;
+    if (indexes) {
+      std::unordered_set<const TComponent*> wanted(touched.begin(), touched.end());
+      for (int i = 0, n = form.ComponentCount(); i < n; ++i)
+        if (wanted.count(form.Components(i))) index[form.Components(i)] = i;
+    }
+    for (std::size_t i = 0; i < touched.size(); ++i) {
+      FStep.Entries[i].Before = touched[i]->Name();
+      if (auto it = index.find(touched[i]); it != index.end()) FStep.Entries[i].IndexBefore = it->second;
+    }
+    FStep.Before = WriteFormObjects(form, {touched.begin(), touched.end()});
+    FStep.SelectionBefore = NamesOf(designer.FSelection);
+    form.Watching = true;
+    form.Inserted.clear();
+    form.Removed.clear();
+    designer.FScope = &FScope;
+  }
+
+  ~TChange() {
+    if (FNested || FDesigner.FScope != &FScope) return;
+    FDesigner.FScope = nullptr;
+    FDesigner.FForm->Watching = false;
+  }
+
+  TChange(const TChange&) = delete;
+  TChange& operator=(const TChange&) = delete;
+
+  void Commit() {
+    if (FNested || FDesigner.FScope != &FScope) return;
+    TForm& form = *FDesigner.FForm;
+    FDesigner.FScope = nullptr;
+    form.Watching = false;
+    if (!FScope.Modified) return;
+    std::vector<const TComponent*> after;
+    for (std::size_t i = 0; i < FTouched.size(); ++i) {
+      TComponent* c = FTouched[i];
+      if (form.Removed.count(c)) continue;
+      FStep.Entries[i].After = c->Name();
+      after.push_back(c);
+      form.Touched.insert(c);
+    }
+    std::vector<TComponent*> made;
+    for (TComponent* c : form.Inserted)
+      if (!form.Removed.count(c) && c->Owner() == &form) made.push_back(c);
+    // What a change makes is at the end of the list, found without a search.
+    int count = form.ComponentCount();
+    int first = count - static_cast<int>(made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      TComponent* c = made[i];
+      int at = first + static_cast<int>(i);
+      int index = at >= 0 && form.Components(at) == c ? at : c->ComponentIndex();
+      FStep.Entries.push_back({String(), c->Name(), -1, index});
+      after.push_back(c);
+      form.Touched.insert(c);
+    }
+    FStep.After = WriteFormObjects(form, after);
+    FStep.SelectionAfter = NamesOf(FDesigner.FSelection);
+    FDesigner.FHistory->Push(std::move(FStep));
+  }
+
+ private:
+  TDesigner& FDesigner;
+  bool FNested;
+  TScope FScope;
+  std::vector<TComponent*> FTouched;
+  TStep FStep;
+};
+
+TDesigner::TDesigner(const TPalette& palette)
+    : FPalette(palette), FForm(std::make_unique<TForm>()), FHistory(std::make_unique<THistory>()) {}
 
 TDesigner::~TDesigner() = default;
 
-void TDesigner::Modified() { FModified = true; }
+void TDesigner::Modified() {
+  if (FScope)
+    FScope->Modified = true;
+  else
+    FHistory->Unsaved();
+}
+
+void TDesigner::Changed() {
+  if (FScope) {
+    Modified();
+    return;
+  }
+  TScope scope;
+  FScope = &scope;
+  Modified();
+  FScope = nullptr;
+}
+
+template <class F>
+void TDesigner::Recorded(const std::vector<TComponent*>& touched, bool indexes, F&& change) {
+  TChange recording(*this, touched, indexes);
+  try {
+    change();
+  } catch (...) {
+    // What an editor changed before it raised stays changed: undo takes it back.
+    recording.Commit();
+    throw;
+  }
+  recording.Commit();
+}
 
 TComponent* TDesigner::GetRoot() { return FForm.get(); }
 
@@ -172,6 +489,23 @@ void TDesigner::SelectComponent(TComponent* component) {
 
 TComponent* TDesigner::Find(const String& name) const { return FForm->FindComponent(name); }
 
+System::TClass TDesigner::ResolveClass(const String& className) const {
+  const TPaletteEntry* entry = FPalette.Find(className);
+  return entry ? entry->Class : nullptr;
+}
+
+void TDesigner::Settle(TForm& form, TComponent* component) {
+  TDesignPlace place = component->HasDesignPlace()
+                           ? Clamped({component->DesignLeft(), component->DesignTop()})
+                           : form.Slots.FirstFree();
+  component->SetDesignPlace(place.Left, place.Top);
+  form.Slots.Add(component, place);
+}
+
+TDesignPlace TDesigner::PlaceOf(const TComponent* component) const {
+  return {component->DesignLeft(), component->DesignTop()};
+}
+
 TComponent* TDesigner::Place(const String& className, const String& name) {
   const TPaletteEntry* entry = FPalette.Find(className);
   if (!entry) throw EComponentError(Format("Class %s is not on the palette", {Excerpt(className)}));
@@ -182,32 +516,83 @@ TComponent* TDesigner::Place(const String& className, const String& name) {
     offer.emplace(FForm->FreeName(entry->Class));
   else
     FForm->CheckName(name);
-  // Made with the form as its owner, the component is designing from its
-  // construction on, as on the platform: its constructor sees csDesigning.
-  std::unique_ptr<TComponent> component(entry->Class->Create(FForm.get()));
-  component->SetName(offer ? offer->Name : name);
-  if (offer) TForm::Took(*offer);
-  TComponent* placed = component.release();
-  FSelection = {placed};
-  Modified();
+  TComponent* placed = nullptr;
+  Recorded({}, false, [&] {
+    // Made with the form as its owner, the component is designing from its
+    // construction on, as on the platform: its constructor sees csDesigning.
+    std::unique_ptr<TComponent> component(entry->Class->Create(FForm.get()));
+    component->SetName(offer ? offer->Name : name);
+    if (offer) TForm::Took(*offer);
+    placed = component.release();
+    Settle(*FForm, placed);
+    FSelection = {placed};
+    Modified();
+  });
   return placed;
 }
 
-void TDesigner::Delete(TComponent* component) {
-  std::erase(FSelection, component);
-  delete component;
-  Modified();
+void TDesigner::Delete(TComponent* component) { Delete(std::vector<TComponent*>{component}); }
+
+void TDesigner::Delete(const std::vector<TComponent*>& components) {
+  std::vector<TComponent*> gone;
+  std::unordered_set<TComponent*> going;
+  for (TComponent* c : components)
+    if (c && c->Owner() == FForm.get() && going.insert(c).second) gone.push_back(c);
+  if (gone.empty()) return;
+  // Those that refer to the deleted ones lose the references: undo gives
+  // them back.
+  std::vector<TComponent*> touched = gone;
+  for (TComponent* c : Referrers(going)) touched.push_back(c);
+  Recorded(touched, true, [&] {
+    std::erase_if(FSelection, [&](TComponent* c) { return going.count(c) != 0; });
+    for (TComponent* c : gone) delete c;
+    Modified();
+  });
+}
+
+std::vector<TComponent*> TDesigner::Referrers(const std::unordered_set<TComponent*>& targets) {
+  // The object-valued properties of each class met, worked out once a call.
+  std::unordered_map<System::TClass, std::vector<const System::TPropInfo*>> classProps;
+  auto propsOf = [&](System::TClass cls) -> const std::vector<const System::TPropInfo*>& {
+    auto [it, added] = classProps.try_emplace(cls);
+    if (added)
+      for (const System::TPropInfo* p : cls->AllProps())
+        if (p->GetObj && p->PropType()->Kind == System::TTypeKind::tkClass) it->second.push_back(p);
+    return it->second;
+  };
+  std::function<bool(const System::TObject&)> refers = [&](const System::TObject& obj) {
+    for (const System::TPropInfo* p : propsOf(obj.ClassType())) {
+      System::TObject* value = p->GetObj(&obj);
+      if (auto* collection = System::As<Classes::TCollection>(value)) {
+        for (int i = 0; i < collection->Count(); ++i)
+          if (refers(*collection->Items(i))) return true;
+      } else if (auto* target = System::As<TComponent>(value); target && targets.count(target)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<TComponent*> found;
+  for (int i = 0, n = FForm->ComponentCount(); i < n; ++i) {
+    TComponent* c = FForm->Components(i);
+    if (!targets.count(c) && refers(*c)) found.push_back(c);
+  }
+  return found;
 }
 
 void TDesigner::DeletePackageComponents(System::HMODULE package) {
-  for (int i = FForm->ComponentCount(); i-- > 0;) {
+  std::vector<TComponent*> gone;
+  for (int i = 0, n = FForm->ComponentCount(); i < n; ++i) {
     TComponent* c = FForm->Components(i);
     // Its class is the package's: on the palette by it, or defined in it
     // (a class of a run-time package goes with the design package that
     // registered it, since unloading the one unloads the other).
     const TPaletteEntry* entry = FPalette.Find(c->ClassName());
-    if ((entry && entry->Package == package) || System::InstanceOfAddress(c->ClassType()) == package) Delete(c);
+    if ((entry && entry->Package == package) || System::InstanceOfAddress(c->ClassType()) == package) gone.push_back(c);
   }
+  // Newest first, as the form would free them.
+  std::reverse(gone.begin(), gone.end());
+  Delete(gone);
 }
 
 void TDesigner::Select(const std::vector<TComponent*>& components) {
@@ -217,6 +602,29 @@ void TDesigner::Select(const std::vector<TComponent*>& components) {
   for (TComponent* c : components)
     if (seen.insert(c).second) selection.push_back(c);
   FSelection = std::move(selection);
+}
+
+void TDesigner::Move(const std::vector<std::pair<TComponent*, TDesignPlace>>& moves) {
+  // The last place given for a component is where it goes.
+  std::unordered_map<TComponent*, TDesignPlace> to;
+  std::vector<TComponent*> moved;
+  for (const auto& [c, place] : moves) {
+    auto [it, added] = to.insert_or_assign(c, Clamped(place));
+    if (added) moved.push_back(c);
+  }
+  std::erase_if(moved, [&](TComponent* c) {
+    TDesignPlace p = to[c];
+    return c->HasDesignPlace() && c->DesignLeft() == p.Left && c->DesignTop() == p.Top;
+  });
+  if (moved.empty()) return;
+  Recorded(moved, false, [&] {
+    for (TComponent* c : moved) {
+      TDesignPlace p = to[c];
+      c->SetDesignPlace(p.Left, p.Top);
+      Settle(*FForm, c);
+    }
+    Modified();
+  });
 }
 
 const System::TPropInfo* TDesigner::PropOf(TComponent* component, const String& prop) const {
@@ -244,7 +652,9 @@ std::vector<TInspectorRow> TDesigner::Inspector() {
     auto editor = EditorFor(components, prop);
     DesignIntf::TPropertyAttributes attributes = editor->GetAttributes();
     if (FSelection.size() > 1 && !(attributes & DesignIntf::paMultiSelect)) continue;
-    rows.push_back({prop->Name, editor->GetValue(), attributes});
+    TInspectorRow row{prop->Name, editor->GetValue(), attributes, {}};
+    if (attributes & DesignIntf::paValueList) row.Values = editor->GetValues();
+    rows.push_back(std::move(row));
   }
   std::sort(rows.begin(), rows.end(), [](const TInspectorRow& a, const TInspectorRow& b) { return CompareText(a.Name, b.Name) < 0; });
   return rows;
@@ -257,15 +667,33 @@ String TDesigner::GetValue(TComponent* component, const String& prop) {
 }
 
 void TDesigner::SetValue(TComponent* component, const String& prop, const String& text) {
+  SetValue(std::vector<TComponent*>{component}, prop, text);
+}
+
+void TDesigner::SetValue(const std::vector<TComponent*>& components, const String& prop, const String& text) {
+  if (components.empty()) return;
+  const System::TPropInfo* info = nullptr;
+  for (TComponent* c : components) {
+    const System::TPropInfo* own = PropOf(c, prop);
+    if (!own) NoProperty(c, prop);
+    if (!info) info = own;
+  }
+  auto editor = EditorFor({components.begin(), components.end()}, info);
+  Recorded(components, false, [&] { editor->SetValue(text); });
+}
+
+std::vector<String> TDesigner::Values(TComponent* component, const String& prop) {
   const System::TPropInfo* info = PropOf(component, prop);
   if (!info) NoProperty(component, prop);
-  EditorFor({component}, info)->SetValue(text);
+  auto editor = EditorFor({component}, info);
+  if (!(editor->GetAttributes() & DesignIntf::paValueList)) return {};
+  return editor->GetValues();
 }
 
 void TDesigner::Edit(TComponent* component, const String& prop) {
   const System::TPropInfo* info = PropOf(component, prop);
   if (!info) NoProperty(component, prop);
-  EditorFor({component}, info)->Edit();
+  Recorded({component}, false, [&] { EditorFor({component}, info)->Edit(); });
 }
 
 std::vector<String> TDesigner::Verbs(TComponent* component) {
@@ -276,28 +704,202 @@ std::vector<String> TDesigner::Verbs(TComponent* component) {
 }
 
 void TDesigner::ExecuteVerb(TComponent* component, int index) {
-  DesignIntf::GetComponentEditor(component, this)->ExecuteVerb(index);
+  Recorded({component}, false, [&] { DesignIntf::GetComponentEditor(component, this)->ExecuteVerb(index); });
 }
 
-void TDesigner::DoubleClick(TComponent* component) { DesignIntf::GetComponentEditor(component, this)->Edit(); }
+void TDesigner::DoubleClick(TComponent* component) {
+  Recorded({component}, false, [&] { DesignIntf::GetComponentEditor(component, this)->Edit(); });
+}
 
-bool TDesigner::IsModified() const { return FModified; }
+bool TDesigner::CanUndo() const { return FHistory->CanUndo(); }
+
+bool TDesigner::CanRedo() const { return FHistory->CanRedo(); }
+
+void TDesigner::Undo() {
+  if (!FHistory->CanUndo()) return;
+  Apply(FHistory->ToUndo(), true);
+  FHistory->Undone();
+}
+
+void TDesigner::Redo() {
+  if (!FHistory->CanRedo()) return;
+  Apply(FHistory->ToRedo(), false);
+  FHistory->Redone();
+}
+
+void TDesigner::Apply(const TStep& step, bool before) {
+  const String& text = before ? step.Before : step.After;
+  auto target = [&](const TStep::TEntry& e) -> const String& { return before ? e.Before : e.After; };
+  auto current = [&](const TStep::TEntry& e) -> const String& { return before ? e.After : e.Before; };
+  std::vector<TComponent*> now(step.Entries.size(), nullptr);
+  for (std::size_t i = 0; i < step.Entries.size(); ++i) {
+    const String& name = current(step.Entries[i]);
+    if (name.empty()) continue;
+    now[i] = FForm->FindComponent(name);
+    if (!now[i]) throw EComponentError(Format("The form has no component %s", {Excerpt(name)}));
+  }
+  auto lenient = [this](const String& name, System::TClass wanted) -> TComponent* {
+    TComponent* c = FForm->FindComponent(name);
+    return c && c->InheritsFrom(wanted) ? c : nullptr;
+  };
+  auto resolve = [this](const String& className) { return ResolveClass(className); };
+  {
+    // Read once aside first: whatever the form reader refuses (a class gone
+    // from the palette) is refused before anything changes.
+    TForm scratch;
+    scratch.SetName(FForm->Name());
+    ReadFormObjects(text, scratch, {resolve, nullptr, lenient});
+  }
+  std::erase_if(FSelection, [&](TComponent* c) {
+    return std::find(now.begin(), now.end(), c) != now.end();
+  });
+  std::map<String, TComponent*, TTextLess> kept;
+  for (std::size_t i = 0; i < step.Entries.size(); ++i) {
+    if (!now[i]) continue;
+    const String& name = target(step.Entries[i]);
+    if (name.empty()) {
+      delete now[i];
+      now[i] = nullptr;
+      continue;
+    }
+    if (name != now[i]->Name()) now[i]->SetName(name);
+    kept[name] = now[i];
+  }
+  std::vector<TComponent*> read = ReadFormObjects(text, *FForm, {resolve, [&](const String& name) -> TComponent* {
+    auto it = kept.find(name);
+    return it == kept.end() ? nullptr : it->second;
+  }, lenient});
+  // Those made again go back where they were in the list, lowest first.
+  std::vector<std::pair<int, TComponent*>> made;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < step.Entries.size() && next < read.size(); ++i) {
+    const TStep::TEntry& e = step.Entries[i];
+    if (target(e).empty()) continue;
+    TComponent* c = read[next++];
+    if (!now[i]) made.emplace_back(before ? e.IndexBefore : e.IndexAfter, c);
+  }
+  std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [index, c] : made)
+    if (index >= 0) c->SetComponentIndex(index);
+  for (TComponent* c : read) {
+    Settle(*FForm, c);
+    FForm->Touched.insert(c);
+  }
+  std::vector<TComponent*> selection;
+  for (const String& name : before ? step.SelectionBefore : step.SelectionAfter)
+    if (TComponent* c = FForm->FindComponent(name)) selection.push_back(c);
+  Select(selection);
+  Changed();
+}
+
+String TDesigner::CopyText() const {
+  return WriteFormObjects(*FForm, {FSelection.begin(), FSelection.end()});
+}
+
+void TDesigner::Copy() {
+  if (FSelection.empty()) return;
+  Clipbrd::Clipboard()->SetAsText(CopyText());
+}
+
+void TDesigner::Cut() {
+  if (FSelection.empty()) return;
+  Copy();
+  Delete(std::vector<TComponent*>(FSelection));
+}
+
+std::vector<TComponent*> TDesigner::PasteClipboard() { return Paste(Clipbrd::Clipboard()->AsText()); }
+
+std::vector<TComponent*> TDesigner::Duplicate() {
+  if (FSelection.empty()) return {};
+  return Paste(CopyText());
+}
+
+std::vector<TComponent*> TDesigner::Paste(const String& text) {
+  // Read aside, so that text the reader refuses changes nothing; references
+  // to names that the text does not hold go to the form's components.
+  TForm scratch;
+  scratch.SetName(FForm->Name());
+  std::vector<TComponent*> read;
+  try {
+    read = ReadFormObjects(text, scratch,
+                           {[this](const String& className) { return ResolveClass(className); }, nullptr,
+                            [this](const String& name, System::TClass wanted) -> TComponent* {
+                              TComponent* c = FForm->FindComponent(name);
+                              return c && c->InheritsFrom(wanted) ? c : nullptr;
+                            }});
+  } catch (const EFormFileError& e) {
+    throw EFormFileError("The clipboard does not hold components: " + e.Message());
+  }
+  if (read.empty()) return {};
+  for (TComponent* c : read) {
+    if (!FForm->FindComponent(c->Name()) && !SameText(c->Name(), FForm->Name())) continue;
+    TForm::TOffer offer = FForm->FreeName(Stem(c->Name()), &scratch);
+    c->SetName(String(offer.Name));
+    TForm::Took(offer);
+  }
+  // The group keeps its shape, moved on by grid steps while one of it would
+  // land exactly on a component already there.
+  std::vector<TComponent*> placed;
+  for (TComponent* c : read)
+    if (c->HasDesignPlace()) placed.push_back(c);
+  int shift = 0;
+  auto shifted = [&](const TComponent* c) {
+    return Clamped({c->DesignLeft() + shift * kGridStep, c->DesignTop() + shift * kGridStep});
+  };
+  auto lands = [&] {
+    return std::any_of(placed.begin(), placed.end(), [&](const TComponent* c) { return FForm->Slots.Taken(shifted(c)); });
+  };
+  while (shift <= kMaxPasteShifts && lands()) ++shift;
+  bool toSlots = shift > kMaxPasteShifts;
+  Recorded({}, false, [&] {
+    for (TComponent* c : read) {
+      scratch.RemoveComponent(c);
+      FForm->InsertComponent(c);
+    }
+    for (TComponent* c : placed) {
+      TDesignPlace p = toSlots ? FForm->Slots.FirstFree() : shifted(c);
+      c->SetDesignPlace(p.Left, p.Top);
+      Settle(*FForm, c);
+    }
+    for (TComponent* c : read)
+      if (!c->HasDesignPlace()) Settle(*FForm, c);
+    FSelection = read;
+    Modified();
+  });
+  return read;
+}
+
+TDesigner::TTouched TDesigner::TakeTouched() {
+  TTouched touched;
+  touched.Structure = std::exchange(FForm->Structure, false);
+  touched.Components.assign(FForm->Touched.begin(), FForm->Touched.end());
+  FForm->Touched.clear();
+  return touched;
+}
+
+bool TDesigner::IsModified() const { return FHistory->Modified(); }
 
 void TDesigner::Save(const String& file) {
   WriteTextFile(file, WriteFormFile(*FForm));
-  FModified = false;
+  FHistory->Saved();
 }
 
 void TDesigner::Load(const String& file) {
   String text = ReadTextFile(file, kMaxFormFileSize);
   auto form = std::make_unique<TForm>();
-  ReadFormFile(text, *form, [this](const String& className) -> System::TClass {
-    const TPaletteEntry* entry = FPalette.Find(className);
-    return entry ? entry->Class : nullptr;
-  });
+  ReadFormFile(text, *form, [this](const String& className) { return ResolveClass(className); });
+  // Those with a place take it first; the others go to the slots left free.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0, n = form->ComponentCount(); i < n; ++i) {
+      TComponent* c = form->Components(i);
+      if (c->HasDesignPlace() == (pass == 0)) Settle(*form, c);
+    }
   FSelection.clear();
   FForm = std::move(form);
-  FModified = false;
+  FForm->Structure = true;
+  FForm->Touched.clear();
+  FHistory->Clear();
+  Changed();
 }
 
 }  // namespace Ide

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,8 @@ class TDesigner : public DesignIntf::IDesigner {
   // that the form refuses, before anything is made.
   Classes::TComponent* Place(const String& className, const String& name = "");
   void Delete(Classes::TComponent* component);
+  // The components at once, as one step (a component given twice goes once).
+  void Delete(const std::vector<Classes::TComponent*>& components);
   // Every placed component of a class that the package registered on the
   // palette or defines (call it before the package leaves the palette).
   void DeletePackageComponents(System::HMODULE package);
@@ -162,14 +165,36 @@ class TDesigner : public DesignIntf::IDesigner {
 
  private:
   class TForm;
+  class THistory;
+  class TChange;
+  struct TStep;
+  struct TScope {
+    bool Modified = false;
+  };
   std::unique_ptr<DesignEditors::TPropertyEditor> EditorFor(const std::vector<Classes::TPersistent*>& components,
                                                              const System::TPropInfo* prop);
   const System::TPropInfo* PropOf(Classes::TComponent* component, const String& prop) const;
 
+  System::TClass ResolveClass(const String& className) const;
+  // Gives the component its place clamped, or the first free slot when it
+  // has none, and tells the form where it is.
+  static void Settle(TForm& form, Classes::TComponent* component);
+  // Runs a change to the form as one undo step over those components.
+  template <class F>
+  void Recorded(const std::vector<Classes::TComponent*>& touched, bool indexes, F&& change);
+  // Modified, for the designer's own changes, which their steps hold.
+  void Changed();
+  // Puts one side of a step back onto the form (see Undo).
+  void Apply(const TStep& step, bool before);
+  // The form's components whose references reach one of the targets.
+  std::vector<Classes::TComponent*> Referrers(const std::unordered_set<Classes::TComponent*>& targets);
+
   const TPalette& FPalette;
   std::unique_ptr<TForm> FForm;
   std::vector<Classes::TComponent*> FSelection;
-  bool FModified = false;
+  std::unique_ptr<THistory> FHistory;
+  // The change under way, which the editors' Modified calls mark.
+  TScope* FScope = nullptr;
 };
 
 }  // namespace Ide

@@ -130,6 +130,12 @@ bool IsComponentName(const TObject& obj, std::string_view prop) {
   return obj.Is<TComponent>() && SameIdent(prop, "Name");
 }
 
+// A class that publishes Left or Top of its own keeps them as properties;
+// only other components' places are written under those names.
+bool HasPlaceProperty(TClass cls) { return cls->FindProp("Left") || cls->FindProp("Top"); }
+
+bool IsPlaceName(std::string_view name) { return SameIdent(name, "Left") || SameIdent(name, "Top"); }
+
 // ---- Property plans ---------------------------------------------------------
 
 // The properties of a class that the text can hold, in class-record order:
@@ -179,17 +185,31 @@ class TWriter {
 
   String Write() {
     Object(0, FRoot.Name(), "TForm");
-    for (int i = 0; i < FRoot.ComponentCount(); ++i) {
-      const TComponent* c = FRoot.Components(i);
-      Object(2, c->Name(), c->ClassName());
-      Properties(*c, 4, 0);
-      Line(2, "end");
-    }
+    for (int i = 0; i < FRoot.ComponentCount(); ++i) Block(*FRoot.Components(i), 2);
     Line(0, "end");
     return std::move(FOut);
   }
 
+  String WriteObjects(const std::vector<const TComponent*>& components) {
+    for (const TComponent* c : components) Block(*c, 0);
+    return std::move(FOut);
+  }
+
  private:
+  void Block(const TComponent& c, int indent) {
+    Object(indent, c.Name(), c.ClassName());
+    Properties(c, indent + 2, 0);
+    if (c.HasDesignPlace() && !HasPlaceProperty(c.ClassType())) {
+      Assign(indent + 2, "Left");
+      AppendInteger(c.DesignLeft());
+      FOut += '\n';
+      Assign(indent + 2, "Top");
+      AppendInteger(c.DesignTop());
+      FOut += '\n';
+    }
+    Line(indent, "end");
+  }
+
   void Object(int indent, const String& name, std::string_view className) {
     FOut.append(static_cast<std::size_t>(indent), ' ');
     FOut += "object ";
@@ -433,8 +453,36 @@ class TReader {
  public:
   using TResolve = std::function<TClass(const String&)>;
 
-  TReader(std::string_view text, TComponent& root, const TResolve& resolve)
-      : FLexer(text), FRoot(root), FResolve(resolve) {}
+  TReader(std::string_view text, TComponent& root, const TResolve& resolve, const TObjectReading* objects = nullptr)
+      : FLexer(text), FRoot(root), FResolve(resolve), FObjects(objects) {}
+
+  // Object blocks one after the other, or a whole form file whose root
+  // line is passed over (its class TForm, or an object next).
+  std::vector<TComponent*> ReadObjects() {
+    Advance();
+    if (!AtKeyword("object")) Unexpected("object");
+    TToken first = FTok;
+    TLexer start = FLexer;
+    Advance();
+    THeader header = Header();
+    if (SameIdent(header.ClassName, "TForm") || AtKeyword("object")) {
+      while (!AtKeyword("end")) {
+        if (!AtKeyword("object")) Unexpected("object or end");
+        Component();
+      }
+      Advance();
+    } else {
+      FTok = first;
+      FLexer = start;
+      while (FTok.Kind != TTokenKind::Eof) {
+        if (!AtKeyword("object")) Unexpected("object");
+        Component();
+      }
+    }
+    if (FTok.Kind != TTokenKind::Eof) Unexpected("the end of the text");
+    for (const TFixup& f : FFixups) Resolve(f);
+    return std::move(FRead);
+  }
 
   void Read() {
     Advance();
@@ -520,16 +568,22 @@ class TReader {
     FClassName.assign(header.ClassName);
     TClass cls = FResolve(FClassName);
     if (!cls) Fail(line, Format("class %s is not installed", {Excerpt(FClassName)}));
-    if (!cls->Create) CannotCreate(line);
-    TComponent* component = nullptr;
-    Guard(line, [&] { component = cls->Create(&FRoot); });
-    if (!component) CannotCreate(line);
     FName.assign(header.Name);
-    Guard(line, [&] {
-      component->SetDesigning(true);
-      component->SetName(FName);
-    });
+    TComponent* component = FObjects && FObjects->Existing ? FObjects->Existing(FName) : nullptr;
+    if (component) {
+      if (component->ClassType() != cls)
+        Fail(line, Format("%s is a %s, not a %s", {Excerpt(FName), component->ClassName(), cls->Name}));
+    } else {
+      if (!cls->Create) CannotCreate(line);
+      Guard(line, [&] { component = cls->Create(&FRoot); });
+      if (!component) CannotCreate(line);
+      Guard(line, [&] {
+        component->SetDesigning(true);
+        component->SetName(FName);
+      });
+    }
     FComponent = component;
+    FRead.push_back(component);
     std::size_t next = 0;
     while (!AtKeyword("end")) {
       if (AtKeyword("object")) Fail(FTok.Line, "an object inside an object");
@@ -559,6 +613,15 @@ class TReader {
     std::string_view name = Ident("a property or end");
     if (!AtSymbol('=')) Unexpected("=");
     Advance();
+    if (&obj == FComponent && IsPlaceName(name) && !HasPlaceProperty(obj.ClassType())) {
+      if (FTok.Kind != TTokenKind::Integer) Mismatch(String(name), "an integer");
+      int value = 0;
+      Guard(line, [&] { value = static_cast<int>(SysUtils::StrToInt(FTok.Text)); });
+      bool left = SameIdent(name, "Left");
+      FComponent->SetDesignPlace(left ? value : FComponent->DesignLeft(), left ? FComponent->DesignTop() : value);
+      Advance();
+      return;
+    }
     const TPlannedProp& planned = FindProperty(obj, name, next, line);
     const TPropInfo* p = planned.Prop;
     TClass cls = obj.ClassType();
@@ -651,6 +714,13 @@ class TReader {
     TComponent* target = nullptr;
     if (!f.Name.empty()) {
       target = FRoot.FindComponent(f.Name);
+      if (!target && FObjects && FObjects->ResolveReference) {
+        target = FObjects->ResolveReference(f.Name, f.Prop->PropType()->ClassType);
+        Guard(f.Line, [&] {
+          if (TObject* holder = Holder(f)) f.Prop->SetObj(holder, target);
+        });
+        return;
+      }
       if (!target) Fail(f.Line, Format("there is no component %s", {Excerpt(f.Name)}));
       TClass wanted = f.Prop->PropType()->ClassType;
       if (!target->InheritsFrom(wanted))
@@ -665,6 +735,8 @@ class TReader {
   TToken FTok;
   TComponent& FRoot;
   const TResolve& FResolve;
+  const TObjectReading* FObjects;
+  std::vector<TComponent*> FRead;
   TPlans FPlans;
   // The class and the name of the object being read, kept to reuse their
   // memory from one object to the next.
@@ -678,6 +750,14 @@ class TReader {
 }  // namespace
 
 String WriteFormFile(const TComponent& root) { return TWriter(root).Write(); }
+
+String WriteFormObjects(const TComponent& root, const std::vector<const TComponent*>& components) {
+  return TWriter(root).WriteObjects(components);
+}
+
+std::vector<TComponent*> ReadFormObjects(const String& text, TComponent& root, const TObjectReading& how) {
+  return TReader(text, root, how.ResolveClass, &how).ReadObjects();
+}
 
 void ReadFormFile(const String& text, TComponent& root,
                   const std::function<TClass(const String& className)>& resolveClass) {

@@ -27,7 +27,10 @@
 // as <item ... end> lists of their items' properties by the same rules,
 // component references by the referenced component's name when the root
 // owns it and it has one, nil when there is none. Other object properties
-// and the root's own properties are not written. Two blanks indent each
+// and the root's own properties are not written. A component that has a
+// design place (TComponent::HasDesignPlace) gets "Left = N" and "Top = N"
+// after its properties, unless its class publishes Left or Top itself.
+// Two blanks indent each
 // level; lines end in LF. Items nest at most 16 collections deep; deeper
 // ones raise EFormFileError, as they would when read.
 //
@@ -46,7 +49,9 @@
 // all objects exist, and a reference from an item that a later property
 // setter removed is dropped with it. Keywords
 // (object, end, item, nil), property, component and enumeration names ignore
-// letter case. Anything malformed raises EFormFileError "line N: ..." naming
+// letter case. Left and Top in an object block set the component's design
+// place when its class publishes no property of that name; a block without
+// them leaves the component without a place. Anything malformed raises EFormFileError "line N: ..." naming
 // the line: an unknown class or property (Name among them: it heads the
 // object), a value of the wrong kind, an integer beyond 32 bits, a duplicate
 // name, an object inside an object, a reference to an unknown component or
@@ -60,6 +65,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "rtl/Classes.h"
 
@@ -73,5 +79,26 @@ ZV_DECLARE_EXCEPTION(EFormFileError, Exception)
 String WriteFormFile(const Classes::TComponent& root);
 void ReadFormFile(const String& text, Classes::TComponent& root,
                   const std::function<System::TClass(const String& className)>& resolveClass);
+
+// Object blocks: the designer's clipboard and undo steps. WriteFormObjects
+// writes the blocks of the given components of root as WriteFormFile does,
+// without the root's block and unindented. ReadFormObjects reads such
+// blocks, or a whole form file (then the components inside its root block;
+// the root line is passed over, recognised by the class TForm or by an
+// object that follows it), with every check of ReadFormFile, and returns
+// the components of the blocks in text order. A block that Existing maps to
+// a component (of the block's class, else an error) sets that component's
+// properties again instead of making one; the others are made owned by
+// root. A reference to a name that root does not own goes to
+// ResolveReference (when given), whose answer, nil included, is taken
+// as it is.
+struct TObjectReading {
+  std::function<System::TClass(const String& className)> ResolveClass;
+  std::function<Classes::TComponent*(const String& name)> Existing;
+  std::function<Classes::TComponent*(const String& name, System::TClass wanted)> ResolveReference;
+};
+String WriteFormObjects(const Classes::TComponent& root, const std::vector<const Classes::TComponent*>& components);
+std::vector<Classes::TComponent*> ReadFormObjects(const String& text, Classes::TComponent& root,
+                                                  const TObjectReading& how);
 
 }  // namespace Ide

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "ide/DialogControls.h"
+#include "ide/FileStore.h"
+#include "vcl/Clipbrd.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -43,6 +45,12 @@ const std::map<std::string_view, std::pair<int, unsigned>>& NamedKeys() {
       {"Ctrl+C", {'C', ssCtrl}},       {"Ctrl+X", {'X', ssCtrl}},         {"Ctrl+V", {'V', ssCtrl}},
   };
   return keys;
+}
+
+int ParsePlace(const String& text) {
+  std::int32_t value = 0;
+  if (!TryStrToInt(text, value)) throw TScriptError("'" + Excerpt(text) + "' is not an integer");
+  return value;
 }
 
 int ParseRow(const String& text) {
@@ -246,6 +254,62 @@ void TScriptRunner::AddDesignerCommands() {
   cmd["load"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, SIZE_MAX);
     FDesigner.Load(String(l.Rest(1)));
+  };
+  cmd["components"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    const TComponent* root = FDesigner.GetRoot();
+    for (int i = 0, n = root->ComponentCount(); i < n; ++i) {
+      const TComponent* c = root->Components(i);
+      TDesignPlace place = FDesigner.PlaceOf(c);
+      FOut << c->Name() << ": " << c->ClassName() << " " << place.Left << "," << place.Top << "\n";
+    }
+  };
+  cmd["move"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 4, 4);
+    TComponent* c = Component(l.Word(1));
+    FDesigner.Move({{c, {ParsePlace(l.Word(2)), ParsePlace(l.Word(3))}}});
+  };
+  cmd["values"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    auto [c, prop] = ComponentProperty(l.Word(1));
+    for (const String& value : FDesigner.Values(c, prop)) FOut << value << "\n";
+  };
+  cmd["undo"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    FDesigner.Undo();
+  };
+  cmd["redo"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    FDesigner.Redo();
+  };
+  cmd["copy"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    FDesigner.Copy();
+  };
+  cmd["cut"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    FDesigner.Cut();
+  };
+  auto printNames = [this](const std::vector<TComponent*>& components) {
+    for (const TComponent* c : components) FOut << c->Name() << "\n";
+  };
+  cmd["paste"] = [this, printNames](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    printNames(FDesigner.PasteClipboard());
+  };
+  cmd["duplicate"] = [this, printNames](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    printNames(FDesigner.Duplicate());
+  };
+  cmd["clipboard"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    String text = Clipbrd::Clipboard()->AsText();
+    FOut << text;
+    if (!text.empty() && text.back() != '\n') FOut << "\n";
+  };
+  cmd["clipboard-load"] = [](const TCommandLine& l) {
+    ExpectWords(l, 2, SIZE_MAX);
+    Clipbrd::Clipboard()->SetAsText(ReadTextFile(String(l.Rest(1)), kMaxFormFileSize));
   };
 }
 

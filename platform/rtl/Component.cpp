@@ -236,6 +236,18 @@ int TComponent::ComponentIndex() const {
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
+void TComponent::SetComponentIndex(int index) {
+  if (!FOwner) return;
+  auto& list = FOwner->FComponents;
+  auto from = std::find(list.begin(), list.end(), this);
+  if (from == list.end()) return;
+  auto to = list.begin() + std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(list.size()) - 1);
+  if (to < from)
+    std::rotate(to, from, from + 1);
+  else
+    std::rotate(from, from + 1, to + 1);
+}
+
 void TComponent::SetName(const String& name) {
   if (!name.empty() && !IsValidIdent(name))
     throw EComponentError(Format("'%s' is not a valid component name", {Excerpt(name)}));

@@ -84,6 +84,9 @@ class ZV_EXPORT TComponent : public TPersistent {
   TComponent* Components(int index) const;
   // Index in the owner's list, or -1 without owner.
   int ComponentIndex() const;
+  // Moves the component to that index in its owner's list (an index beyond
+  // the last is taken as the last); nothing without an owner.
+  void SetComponentIndex(int index);
 
   const String& Name() const { return FName; }
   // Raises EComponentError when the name is not an identifier (the empty
@@ -111,6 +114,19 @@ class ZV_EXPORT TComponent : public TPersistent {
 
   std::intptr_t Tag() const { return FTag; }
   void SetTag(std::intptr_t tag) { FTag = tag; }
+
+  // Design information: where a form designer shows the component on its
+  // form (the top-left corner of its cell), kept by the designer and
+  // written in form files as Left and Top. It is no property; a component
+  // that was never given one has none (HasDesignPlace false, both 0).
+  bool HasDesignPlace() const { return FHasDesignPlace; }
+  int DesignLeft() const { return FDesignLeft; }
+  int DesignTop() const { return FDesignTop; }
+  void SetDesignPlace(int left, int top) {
+    FDesignLeft = left;
+    FDesignTop = top;
+    FHasDesignPlace = true;
+  }
 
  protected:
   virtual void Notification(TComponent* component, TOperation operation);
@@ -149,6 +165,9 @@ class ZV_EXPORT TComponent : public TPersistent {
   bool FClassified = false;
   bool FBaseNotification = false;
   std::intptr_t FTag = 0;
+  int FDesignLeft = 0;
+  int FDesignTop = 0;
+  bool FHasDesignPlace = false;
 };
 
 using TComponentClass = TClass;
