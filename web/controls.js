@@ -113,8 +113,11 @@ function buildUnknown() {
 function buildLabel(view, c) {
   const caption = String(c.caption ?? '').replace(/\r\n|\n\r|\r|\n/g, '\n');
   const multiline = caption.includes('\n');
+  // One drawn as a link takes the keyboard's focus from the page (dialogs.js).
+  const link = c.enabled && c.cursor === 'crHandPoint';
   const el = h('div', {
     class: `zv-label${c.enabled ? '' : ' disabled'}${c.wordWrap ? ' wrap' : ''}${multiline ? ' multiline' : ''}`,
+    tabIndex: link ? -1 : null,
     onmousedown: noFocusOnPress,
     onclick: () => { if (c.enabled) input(view.form, 'click', { control: c.name }); },
   }, captionNodes(caption));
@@ -315,8 +318,13 @@ function buildPanel(view, c) {
 
 function buildImage(view, c) {
   const p = c.picture;
+  // A picture takes clicks, so it takes the keyboard's focus from the page
+  // (dialogs.js) and is announced as the button it is.
+  const pressable = c.enabled && p;
   const el = h('div', {
     class: `zv-image${p?.stretch ? ' stretch' : ''}${p?.center && !p?.stretch ? ' center' : ''}`,
+    role: pressable ? 'button' : null, tabIndex: pressable ? -1 : null,
+    'aria-label': pressable ? c.hint || c.name : null,
     onmousedown: noFocusOnPress,
     onclick: () => { if (c.enabled) input(view.form, 'click', { control: c.name }); },
   });

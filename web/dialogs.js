@@ -64,6 +64,7 @@ function createFormView(form) {
   // A press outside the controls that take the browser focus leaves the
   // focus where the model has it.
   view.window.addEventListener('mousedown', (e) => {
+    view.pageStop = null;
     if (!e.target.closest('select, input[type=text], .zv-richedit')) e.preventDefault();
   });
   view.window.addEventListener('focusin', (e) => onFormFocusIn(e, view));
@@ -117,6 +118,8 @@ function updateFormView(view, form, topmost, bottom) {
     view.built = true;
   }
   updateDefaultButton(view);
+  if (view.pageStop && ((form.focused ?? null) !== view.pageStop.anchor
+    || !pageStops(view).get(view.pageStop.anchor)?.includes(view.pageStop.name))) view.pageStop = null;
   if (view.popup && !controlEntry(view, view.popup.control)?.el.isConnected) closePopup(view);
 }
 
@@ -292,8 +295,79 @@ export async function copySelection(view, name, key) {
   }
 }
 
+// Controls that the mouse presses but that the model gives no focus (speed
+// buttons, pictures, labels drawn as links) are stops of the page's Tab
+// order all the same: after the model's control nearest before them (on
+// their left in the same band, else above them, else the last of the form),
+// in reading order, while the model's focus stays on that control. Enter or
+// Space presses one with the click that the mouse sends.
+function pageStops(view) {
+  const { form } = view;
+  if (view.stopsOf === form) return view.stops;
+  const stops = [];
+  const anchors = [];
+  const walk = (controls, dx, dy, on) => {
+    for (const c of controls || []) {
+      const live = on && c.visible !== false && c.enabled !== false;
+      const box = { name: c.name, left: dx + c.left, top: dy + c.top, right: dx + c.left + c.width, bottom: dy + c.top + c.height };
+      if (live && typeof c.tabOrder === 'number') anchors.push(box);
+      if (live && (c.kind === 'speedbutton' || (c.kind === 'image' && c.picture) || (c.kind === 'label' && c.cursor === 'crHandPoint'))) stops.push(box);
+      walk(c.controls, box.left, box.top, live);
+    }
+  };
+  walk(form.controls, 0, 0, true);
+  const reading = (a, b) => a.top - b.top || a.left - b.left;
+  const last = [...anchors].sort(reading).pop() ?? null;
+  const byAnchor = new Map();
+  for (const stop of stops.sort(reading)) {
+    const beside = anchors.filter((a) => a.top < stop.bottom && stop.top < a.bottom && a.right <= stop.left)
+      .sort((a, b) => b.right - a.right)[0];
+    const above = anchors.filter((a) => a.bottom <= stop.top)
+      .sort((a, b) => b.bottom - a.bottom || Math.abs(a.left - stop.left) - Math.abs(b.left - stop.left))[0];
+    const anchor = (beside ?? above ?? last)?.name ?? null;
+    if (!byAnchor.has(anchor)) byAnchor.set(anchor, []);
+    byAnchor.get(anchor).push(stop.name);
+  }
+  view.stopsOf = form;
+  view.stops = byAnchor;
+  return byAnchor;
+}
+
+function showPageStop(view, name, anchor) {
+  view.pageStop = { name, anchor };
+  focusFormControl(view);
+}
+
+// Tab and Shift+Tab through the model's controls and the page's stops.
+function tabKey(view, back) {
+  const { form } = view;
+  const at = view.pageStop;
+  if (at) {
+    const list = pageStops(view).get(at.anchor) ?? [];
+    const next = list.indexOf(at.name) + (back ? -1 : 1);
+    view.pageStop = null;
+    if (next >= 0 && next < list.length) { showPageStop(view, list[next], at.anchor); return; }
+    // Back before the first: the control that the model has focused.
+    if (back) { focusFormControl(view); return; }
+  } else if (!back) {
+    const list = pageStops(view).get(form.focused ?? null) ?? [];
+    if (list.length) { showPageStop(view, list[0], form.focused ?? null); return; }
+  }
+  const serial = ++tabSerial;
+  input(form, 'key', { key: 'Tab', shift: back ? ['shift'] : [] }).then(() => {
+    // Back onto a control with stops after it: the last of them.
+    if (!back || serial !== tabSerial || view.pageStop || !formViews.has(view.id)) return;
+    const anchor = view.form.focused ?? null;
+    const list = pageStops(view).get(anchor) ?? [];
+    if (list.length) showPageStop(view, list[list.length - 1], anchor);
+  });
+}
+let tabSerial = 0;
+
 export function focusFormControl(view) {
-  const target = (view.form.focused && focusTarget(view, view.form.focused)) || view.window;
+  const stop = view.pageStop ? controlEntry(view, view.pageStop.name)?.el : null;
+  const target = (stop && !stop.disabled && !stop.hidden ? stop : null)
+    || (view.form.focused && focusTarget(view, view.form.focused)) || view.window;
   if (document.activeElement === target) return;
   placingFocus = true;
   try {
@@ -341,6 +415,16 @@ function onFormKey(e, view) {
   const c = name ? findControl(form.controls, name) : null;
   const shift = [];
   if (e.shiftKey) shift.push('shift');
+  if (e.key === 'Tab' && !e.altKey && !e.ctrlKey && !e.metaKey) {
+    e.preventDefault();
+    tabKey(view, e.shiftKey);
+    return;
+  }
+  if (view.pageStop && view.pageStop.name === name && (e.key === 'Enter' || e.key === ' ')) {
+    e.preventDefault();
+    if (!e.repeat) input(form, 'click', { control: name });
+    return;
+  }
 
   // Keys go to the model's focused control (no "control" field): the model
   // may have moved its focus since the browser's last moved.
