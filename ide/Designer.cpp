@@ -743,7 +743,8 @@ void TDesigner::Apply(const TStep& step, bool before) {
     return c && c->InheritsFrom(wanted) ? c : nullptr;
   };
   auto resolve = [this](const String& className) { return ResolveClass(className); };
-  {
+  // A side without components has no text to read.
+  if (!text.empty()) {
     // Read once aside first: whatever the form reader refuses (a class gone
     // from the palette) is refused before anything changes.
     TForm scratch;
@@ -765,10 +766,12 @@ void TDesigner::Apply(const TStep& step, bool before) {
     if (name != now[i]->Name()) now[i]->SetName(name);
     kept[name] = now[i];
   }
-  std::vector<TComponent*> read = ReadFormObjects(text, *FForm, {resolve, [&](const String& name) -> TComponent* {
-    auto it = kept.find(name);
-    return it == kept.end() ? nullptr : it->second;
-  }, lenient});
+  std::vector<TComponent*> read;
+  if (!text.empty())
+    read = ReadFormObjects(text, *FForm, {resolve, [&](const String& name) -> TComponent* {
+      auto it = kept.find(name);
+      return it == kept.end() ? nullptr : it->second;
+    }, lenient});
   // Those made again go back where they were in the list, lowest first.
   std::vector<std::pair<int, TComponent*>> made;
   std::size_t next = 0;
