@@ -1,10 +1,10 @@
-// The context menu of the form's components: the component editor's verbs
-// and Delete.
+// The context menu of the form's components: the component editor's verbs,
+// the clipboard's commands, Duplicate and Delete (on the bare form: Paste).
 
 import { byId, captionNodes, h, parseCaption } from './dom.js';
 import { S } from './state.js';
 import { command } from './connection.js';
-import { deleteSelection } from './surface.js';
+import { copy, cut, deleteSelection, duplicate, paste } from './editing.js';
 
 export let contextMenu = null;
 
@@ -16,7 +16,13 @@ export function openContextMenu(x, y) {
     items.push({ caption: verb.caption, run: () => command('verb', { component: single, index: verb.index }) });
   }
   if (items.length) items.push(null);
-  items.push({ caption: '&Delete', run: deleteSelection, disabled: !S.selection.length });
+  const none = !S.selection.length;
+  items.push({ caption: 'Cu&t', run: cut, disabled: none, keys: 'Ctrl+X' });
+  items.push({ caption: '&Copy', run: copy, disabled: none, keys: 'Ctrl+C' });
+  items.push({ caption: '&Paste', run: paste, keys: 'Ctrl+V' });
+  items.push({ caption: 'D&uplicate', run: duplicate, disabled: none, keys: 'Ctrl+D' });
+  items.push(null);
+  items.push({ caption: '&Delete', run: deleteSelection, disabled: none, keys: 'Delete' });
 
   const menu = h('div', { class: 'context-menu', role: 'menu', 'aria-label': single ? `${single} commands` : 'Selection commands' });
   for (const item of items) {
@@ -26,7 +32,7 @@ export function openContextMenu(x, y) {
       role: 'menuitem', tabIndex: -1, 'aria-disabled': item.disabled ? 'true' : null,
       'aria-keyshortcuts': key, dataset: { key: key ?? '' },
       onclick: () => { if (!item.disabled) { closeContextMenu(true); item.run(); } },
-    }, captionNodes(item.caption)));
+    }, h('span', {}, captionNodes(item.caption)), item.keys ? h('span', { class: 'shortcut', 'aria-hidden': 'true' }, item.keys) : null));
   }
   menu.addEventListener('keydown', onContextMenuKey);
   menu.addEventListener('focusout', (e) => { if (!menu.contains(e.relatedTarget)) closeContextMenu(false); });

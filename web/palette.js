@@ -45,13 +45,65 @@ export function renderPalette() {
     if (index >= 0) panel.setAttribute('aria-labelledby', `palette-tab-${index}`);
     else panel.setAttribute('aria-label', 'No palette pages');
   }
+  // One Tab stop: the button the arrow keys last went to, else the first.
+  const current = classes.some((c) => c.name === rovingClass) ? rovingClass : classes[0]?.name ?? null;
+  rovingClass = current;
   panel.replaceChildren(...classes.map((c) => h('button', {
     type: 'button', class: 'palette-button', 'aria-label': c.name, title: `${c.name} (${c.page})`,
+    tabIndex: c.name === current ? 0 : -1,
     // One placement per click: the second click of a double click is no new one.
     dataset: { class: c.name }, onclick: (e) => { if (e.detail <= 1) place(c.name); },
+    onfocus: () => setRoving(c.name),
   }, bitmapNode(c.bitmap))));
   if (!classes.length) panel.append(h('p', { class: 'note' }, filter ? 'No class matches.' : 'No package is installed.'));
   if (focusedClass) panel.querySelector(`[data-class="${CSS.escape(focusedClass)}"]`)?.focus();
+}
+
+let rovingClass = null;       // the class button that is the panel's Tab stop
+
+function setRoving(name) {
+  rovingClass = name;
+  for (const b of byId('palette-panel').querySelectorAll('button.palette-button')) b.tabIndex = b.dataset.class === name ? 0 : -1;
+}
+
+// The panel's Tab stop, for the focus shortcut and the Find box's Enter.
+export function focusPalette() {
+  const panel = byId('palette-panel');
+  const button = panel.querySelector('button.palette-button[tabindex="0"]') ?? panel.querySelector('button.palette-button');
+  if (button) button.focus();
+  else byId('palette-tabs').querySelector('[tabindex="0"]')?.focus();
+}
+
+// Arrow keys, Home and End move among the panel's buttons, in the rows
+// they wrap to; Enter and Space press the button (a placement).
+export function onPaletteKey(e) {
+  const buttons = [...byId('palette-panel').querySelectorAll('button.palette-button')];
+  const at = buttons.indexOf(e.target);
+  if (at < 0 || e.ctrlKey || e.altKey || e.metaKey) return;
+  let to = -1;
+  if (e.key === 'ArrowRight') to = Math.min(buttons.length - 1, at + 1);
+  else if (e.key === 'ArrowLeft') to = Math.max(0, at - 1);
+  else if (e.key === 'Home') to = 0;
+  else if (e.key === 'End') to = buttons.length - 1;
+  else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    // The nearest button in the next row down or up.
+    const here = buttons[at].getBoundingClientRect();
+    const down = e.key === 'ArrowDown';
+    let best = -1;
+    let bestScore = Infinity;
+    buttons.forEach((b, i) => {
+      const box = b.getBoundingClientRect();
+      const dy = down ? box.top - here.bottom : here.top - box.bottom;
+      if (dy < -1) return;
+      const score = dy * 1000 + Math.abs(box.left - here.left);
+      if (score < bestScore) { bestScore = score; best = i; }
+    });
+    to = best;
+  }
+  if (to < 0) { if (e.key.startsWith('Arrow')) e.preventDefault(); return; }
+  e.preventDefault();
+  setRoving(buttons[to].dataset.class);
+  buttons[to].focus();
 }
 
 function selectPage(page) {

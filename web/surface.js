@@ -1,12 +1,19 @@
-// The form surface: the components placed on the form, their selection, the
-// keyboard's place among them, and scrolling to it.
+// The form surface: the components placed on the form at their places, their
+// selection, the keyboard's place among them, dragging them, the rubber
+// band, and scrolling to the keyboard's place.
 //
-// The icons flow in rows of cells of one size, so the place of component i
-// is arithmetic: a spacer gives the surface the whole form's height, and
-// only the cells in view and a screen's margin either side (and the
-// keyboard's) are in the document, drawn on scroll, resize and change, and
-// reused when they leave. A click finds its component by the cell under the
-// pointer.
+// A component's place (its "left" and "top") is the top-left corner of its
+// cell of CELL_W x CELL_H, from the surface's padding edge. A spatial index
+// (buckets of BUCKET px square by the place's corner) finds the cells in a
+// rectangle without looking at the others, so only the cells in view and a
+// screen's margin around it (and the keyboard's) are in the document, drawn
+// on scroll, resize and change, and reused when they leave; a spacer gives
+// the surface the size of the farthest place. A click finds its component
+// by the cell under the pointer, the topmost (last in the form's order).
+//
+// A drag shows its moves in the page as it goes (snapped to the grid) and
+// sends one `move` when the button is released; until the host's answer is
+// drawn the cells stay where the page put them, so they never jump back.
 
 import { byId, h, reconcile } from './dom.js';
 import { drawn, S } from './state.js';
@@ -14,10 +21,24 @@ import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
 import { openContextMenu } from './contextmenu.js';
 
-// The surface's padding and the gaps between cells, as app.css has them.
-const PAD = 16;
-const GAP_X = 16;
-const GAP_Y = 12;
+// The designer's surface constants (ide/Designer.h).
+export const GRID = 8;
+const CELL_W = 80;
+const CELL_H = 64;
+const SLOT_LEFT = 16;
+const SLOT_TOP = 16;
+const SLOT_W = 96;
+const SLOT_H = 72;
+const SLOT_COLUMNS = 10;
+const MAX_PLACE = 1 << 24;
+// Room after the farthest cell, as before the first.
+const END_MARGIN = 16;
+const BUCKET = 256;
+const BUCKET_ROW = 1 << 17;   // > MAX_PLACE / BUCKET + 1
+// Pointer travel that makes a press a drag.
+const DRAG_START = 4;
+// The most cells in the document at once (a pile of components in view).
+const MOST_CELLS = 1500;
 
 let surfaceCursor = null;    // the component the keyboard is on
 
@@ -46,6 +67,98 @@ export function isSelected(name) {
   return selected.has(name.toLowerCase());
 }
 
+// --- Places ----------------------------------------------------------------
+
+// Places that the page shows before the host does: a drag under way, and
+// moves sent and not drawn yet. Lower-case name -> { left, top, serial }.
+const overrides = new Map();
+let moveSerial = 0;
+
+// The host's place of component i (a host without places: its slot).
+function hostPlace(i) {
+  const c = S.components[i];
+  if (Number.isFinite(c.left) && Number.isFinite(c.top)) return { left: c.left, top: c.top };
+  return { left: SLOT_LEFT + (i % SLOT_COLUMNS) * SLOT_W, top: SLOT_TOP + Math.floor(i / SLOT_COLUMNS) * SLOT_H };
+}
+
+// Where component i shows.
+export function placeAt(i) {
+  return overrides.get(S.components[i].name.toLowerCase()) ?? hostPlace(i);
+}
+
+const clampPlace = (v) => Math.max(0, Math.min(MAX_PLACE, v));
+const snap = (v) => Math.round(v / GRID) * GRID;
+
+// The spatial index of the host's places, made again when the components
+// change (overridden ones are looked at apart: there are few).
+let grid = null;              // { components, buckets, right, bottom }
+
+function spatial() {
+  if (grid?.components === S.components) return grid;
+  const buckets = new Map();
+  let right = 0;
+  let bottom = 0;
+  for (let i = 0; i < S.components.length; i++) {
+    const { left, top } = hostPlace(i);
+    const key = Math.floor(top / BUCKET) * BUCKET_ROW + Math.floor(left / BUCKET);
+    const bucket = buckets.get(key);
+    if (bucket) bucket.push(i); else buckets.set(key, [i]);
+    right = Math.max(right, left + CELL_W);
+    bottom = Math.max(bottom, top + CELL_H);
+  }
+  grid = { components: S.components, buckets, right, bottom };
+  return grid;
+}
+
+// The components whose cells meet the rectangle, in the form's order (the
+// topmost last).
+function componentsIn(x0, y0, x1, y1) {
+  const { buckets } = spatial();
+  const found = [];
+  const meets = (p) => p.left < x1 && p.left + CELL_W > x0 && p.top < y1 && p.top + CELL_H > y0;
+  const bx0 = Math.max(0, Math.floor((x0 - CELL_W) / BUCKET));
+  const bx1 = Math.floor(x1 / BUCKET);
+  const by0 = Math.max(0, Math.floor((y0 - CELL_H) / BUCKET));
+  const by1 = Math.floor(y1 / BUCKET);
+  for (let by = by0; by <= by1; by++) {
+    for (let bx = bx0; bx <= bx1; bx++) {
+      const bucket = buckets.get(by * BUCKET_ROW + bx);
+      if (!bucket) continue;
+      for (const i of bucket) {
+        if (!overrides.has(S.components[i].name.toLowerCase()) && meets(hostPlace(i))) found.push(i);
+      }
+    }
+  }
+  for (const name of overrides.keys()) {
+    const i = componentIndex(name);
+    if (i >= 0 && meets(placeAt(i))) found.push(i);
+  }
+  return found.sort((a, b) => a - b);
+}
+
+// The components in reading order of their places (rows from the top, each
+// from the left), made when the keyboard first needs it after a change.
+let reading = null;           // { components, order, rank }
+
+function readingOrder() {
+  if (reading?.components === S.components) return reading;
+  const count = S.components.length;
+  const tops = new Float64Array(count);
+  const lefts = new Float64Array(count);
+  const order = new Int32Array(count);
+  for (let i = 0; i < count; i++) {
+    const p = hostPlace(i);
+    tops[i] = p.top;
+    lefts[i] = p.left;
+    order[i] = i;
+  }
+  order.sort((a, b) => tops[a] - tops[b] || lefts[a] - lefts[b] || a - b);
+  const rank = new Int32Array(count);
+  order.forEach((i, r) => { rank[i] = r; });
+  reading = { components: S.components, order, rank };
+  return reading;
+}
+
 // The first selected component in the form's order.
 function firstSelected() {
   let first = -1;
@@ -56,47 +169,40 @@ function firstSelected() {
   return first < 0 ? undefined : S.components[first].name;
 }
 
+// --- Drawing ---------------------------------------------------------------
+
 const cells = new Map();      // name -> its cell in the document
 const pool = [];              // cells out of the document, kept for reuse
 let spacer = null;
-let probe = null;             // a hidden cell that gives the cells' size
-let layout = null;            // { cellW, cellH, cols, count }
+let band = null;              // the rubber band while one is drawn
 let shown = null;             // what drawCells last drew
 
 function parts(surface) {
   if (!spacer?.isConnected) {
     spacer = h('div', { class: 'surface-spacer', 'aria-hidden': 'true' });
-    probe = h('div', { class: 'component surface-probe', 'aria-hidden': 'true' },
-      h('div', { class: 'frame' }, h('div', { class: 'icon' })), h('span', { class: 'name' }, 'M'));
-    surface.prepend(spacer, probe);
-    new ResizeObserver(() => { if (S) { layoutSurface(); drawCells(); } }).observe(probe);
+    surface.prepend(spacer);
   }
 }
 
-// The columns that fit the surface's width and the spacer's size for them
-// (again when the spacer brought or took away the scroll bar).
+// The spacer reaches the farthest cell, of the host's places and the
+// page's own.
 function layoutSurface() {
   const surface = byId('surface');
   parts(surface);
-  const count = S.components.length;
-  const cellW = probe.offsetWidth;
-  const cellH = probe.offsetHeight;
-  let width = surface.clientWidth;
-  let cols = 1;
-  for (let pass = 0; pass < 3; pass++) {
-    cols = Math.max(1, Math.floor((width - 2 * PAD + GAP_X) / (cellW + GAP_X)));
-    const rows = Math.ceil(count / cols);
-    spacer.style.height = count ? `${2 * PAD + rows * cellH + (rows - 1) * GAP_Y}px` : '0';
-    spacer.style.width = count ? `${2 * PAD + Math.min(cols, count) * (cellW + GAP_X) - GAP_X}px` : '0';
-    if (surface.clientWidth === width) break;
-    width = surface.clientWidth;
+  let { right, bottom } = spatial();
+  for (const name of overrides.keys()) {
+    const i = componentIndex(name);
+    if (i < 0) continue;
+    const p = placeAt(i);
+    right = Math.max(right, p.left + CELL_W);
+    bottom = Math.max(bottom, p.top + CELL_H);
   }
-  layout = { cellW, cellH, cols, count };
+  const width = S.components.length ? `${right + END_MARGIN}px` : '0';
+  const height = S.components.length ? `${bottom + END_MARGIN}px` : '0';
+  if (spacer.style.width !== width) spacer.style.width = width;
+  if (spacer.style.height !== height) spacer.style.height = height;
   shown = null;
 }
-
-function cellLeft(i) { return PAD + (i % layout.cols) * (layout.cellW + GAP_X); }
-function cellTop(i) { return PAD + Math.floor(i / layout.cols) * (layout.cellH + GAP_Y); }
 
 function takeCell(c) {
   let el = pool.pop();
@@ -113,7 +219,7 @@ function takeCell(c) {
     el.querySelector('.icon').replaceChildren(bitmapNode(c.bitmap));
   }
   el.lastChild.textContent = c.name;
-  el.zvAt = -1;
+  el.zvLeft = el.zvTop = null;
   cells.set(c.name, el);
   return el;
 }
@@ -121,51 +227,56 @@ function takeCell(c) {
 function dropCell(name, el, reuse) {
   cells.delete(name);
   el.remove();
-  el.classList.remove('current');
+  el.classList.remove('current', 'dragged');
   if (reuse && pool.length < 400) pool.push(el);
 }
 
-// The cells in view and a screen either side, and the keyboard's.
+// The cells in view and a screen around it, and the keyboard's.
 function drawCells() {
-  if (!layout) return;
+  if (!S || !spacer) return;
   const surface = byId('surface');
-  const count = S.components.length;
-  const rowH = layout.cellH + GAP_Y;
-  const view = surface.clientHeight;
-  const firstRow = Math.max(0, Math.floor((surface.scrollTop - view - PAD) / rowH));
-  const lastRow = Math.floor((surface.scrollTop + 2 * view - PAD) / rowH);
-  const from = Math.min(count, firstRow * layout.cols);
-  const to = Math.min(count, (lastRow + 1) * layout.cols);
+  const view = { x: surface.scrollLeft, y: surface.scrollTop, w: surface.clientWidth, h: surface.clientHeight };
   const at = componentIndex(surfaceCursor);
-  if (shown && shown.from === from && shown.to === to && shown.at === at
+  if (shown && shown.x === view.x && shown.y === view.y && shown.w === view.w && shown.h === view.h && shown.at === at
     && shown.components === S.components && shown.selection === S.selection) return;
-  shown = { from, to, at, components: S.components, selection: S.selection };
+  shown = { ...view, at, components: S.components, selection: S.selection };
 
-  for (const [name, el] of cells) {
-    const i = componentIndex(name);
-    if ((i < from || i >= to) && i !== at) dropCell(name, el, true);
-  }
-  const wanted = [];
-  const draw = (i) => {
+  let found = componentsIn(view.x - view.w, view.y - view.h, view.x + 2 * view.w, view.y + 2 * view.h);
+  // A pile in view: the topmost ones.
+  if (found.length > MOST_CELLS) found = found.slice(found.length - MOST_CELLS);
+  if (at >= 0 && !found.includes(at)) found.push(at);
+  found.sort((a, b) => a - b);
+  const wanted = new Set(found.map((i) => S.components[i].name));
+  for (const [name, el] of cells) if (!wanted.has(name)) dropCell(name, el, true);
+
+  const count = S.components.length;
+  const nodes = found.map((i) => {
     const c = S.components[i];
     const el = cells.get(c.name) ?? takeCell(c);
-    if (el.zvAt !== i) {
-      el.zvAt = i;
-      el.style.left = `${cellLeft(i)}px`;
-      el.style.top = `${cellTop(i)}px`;
-      el.setAttribute('aria-posinset', String(i + 1));
+    const { left, top } = placeAt(i);
+    if (el.zvLeft !== left || el.zvTop !== top) {
+      el.zvLeft = left;
+      el.zvTop = top;
+      el.style.left = `${left}px`;
+      el.style.top = `${top}px`;
     }
+    const pos = String(i + 1);
+    if (el.getAttribute('aria-posinset') !== pos) el.setAttribute('aria-posinset', pos);
     el.setAttribute('aria-setsize', String(count));
     const sel = isSelected(c.name) ? 'true' : 'false';
     if (el.getAttribute('aria-selected') !== sel) el.setAttribute('aria-selected', sel);
     el.classList.toggle('current', i === at);
-    wanted.push(el);
-  };
-  if (at >= 0 && at < from) draw(at);
-  for (let i = from; i < to; i++) draw(i);
-  if (at >= to) draw(at);
+    el.classList.toggle('dragged', overrides.has(c.name.toLowerCase()) && gesture?.kind === 'drag');
+    return el;
+  });
   const note = surface.querySelector('p.note');
-  reconcile(surface, [spacer, probe, ...wanted, ...(note ? [note] : [])]);
+  reconcile(surface, [spacer, ...nodes, ...(band ? [band] : []), ...(note ? [note] : [])]);
+}
+
+// The page's places changed: the spacer and the cells again.
+function redraw() {
+  layoutSurface();
+  drawCells();
 }
 
 export function renderSurface() {
@@ -190,12 +301,13 @@ export function renderSurface() {
       const c = S.components[componentIndex(name)];
       if (!c || c.name !== name || c.class !== el.dataset.class || String(c.bitmap) !== el.dataset.bitmap) dropCell(name, el, false);
     }
+    for (const name of overrides.keys()) if (componentIndex(name) < 0) overrides.delete(name);
     const note = surface.querySelector('p.note');
     if (S.components.length) note?.remove();
     else if (!note) surface.append(h('p', { class: 'note' }, 'Choose a class on the palette to place a component.'));
     layoutSurface();
   }
-  if (!layout) layoutSurface();
+  if (!spacer) layoutSurface();
   updateSurfaceCursor();
 }
 
@@ -204,12 +316,11 @@ let scrolledTo = null;        // the component the form last scrolled to
 // Scrolls the least that shows the whole of component i.
 function scrollToCell(i) {
   const surface = byId('surface');
-  const left = cellLeft(i);
-  const top = cellTop(i);
+  const { left, top } = placeAt(i);
   if (top < surface.scrollTop) surface.scrollTop = top;
-  else if (top + layout.cellH > surface.scrollTop + surface.clientHeight) surface.scrollTop = top + layout.cellH - surface.clientHeight;
+  else if (top + CELL_H > surface.scrollTop + surface.clientHeight) surface.scrollTop = top + CELL_H - surface.clientHeight;
   if (left < surface.scrollLeft) surface.scrollLeft = left;
-  else if (left + layout.cellW > surface.scrollLeft + surface.clientWidth) surface.scrollLeft = left + layout.cellW - surface.clientWidth;
+  else if (left + CELL_W > surface.scrollLeft + surface.clientWidth) surface.scrollLeft = left + CELL_W - surface.clientWidth;
 }
 
 // The keyboard's place on the form, moved without redrawing the components
@@ -217,7 +328,7 @@ function scrollToCell(i) {
 // form scrolls to show it whenever it moves, however it moved: a click, a
 // key, the inspector's component list, a placement or another client.
 export function updateSurfaceCursor() {
-  if (!S || !layout) return;
+  if (!S || !spacer) return;
   const surface = byId('surface');
   const at = componentIndex(surfaceCursor);
   if (at >= 0) surfaceCursor = S.components[at].name;
@@ -229,38 +340,46 @@ export function updateSurfaceCursor() {
   scrolledTo = current ? surfaceCursor : null;
 }
 
-// Draws what scrolling or a new size brought into view.
+// Draws what scrolling or a new size brought into view; the mouse's drags.
 export function wireSurface() {
   const surface = byId('surface');
-  surface.addEventListener('scroll', () => { if (S && layout) drawCells(); });
-  new ResizeObserver(() => { if (S && layout) { layoutSurface(); drawCells(); } }).observe(surface);
+  surface.addEventListener('scroll', () => { if (S && spacer) { drawCells(); if (gesture) trackGesture(); } });
+  new ResizeObserver(() => { if (S && spacer) { shown = null; drawCells(); } }).observe(surface);
+  surface.addEventListener('pointerdown', onPointerDown);
+  surface.addEventListener('pointermove', onPointerMove);
+  surface.addEventListener('pointerup', onPointerUp);
+  surface.addEventListener('pointercancel', () => endGesture(false));
+  surface.addEventListener('lostpointercapture', () => { if (gesture) endGesture(false); });
+}
+
+// The point of a mouse event on the form, in place coordinates; null off
+// the form's view (on a scroll bar).
+function formPoint(e, inside = true) {
+  const surface = byId('surface');
+  const box = surface.getBoundingClientRect();
+  const vx = e.clientX - box.left - surface.clientLeft;
+  const vy = e.clientY - box.top - surface.clientTop;
+  if (inside && (vx < 0 || vy < 0 || vx >= surface.clientWidth || vy >= surface.clientHeight)) return null;
+  return { x: vx + surface.scrollLeft, y: vy + surface.scrollTop };
 }
 
 // The component whose cell is under the pointer, or null (a key's event:
 // the cell it targets).
 function componentAt(e) {
-  if (typeof e.clientX !== 'number' || !layout) return e.target?.closest?.('[data-component]')?.dataset.component ?? null;
-  const surface = byId('surface');
-  const box = surface.getBoundingClientRect();
-  const vx = e.clientX - box.left - surface.clientLeft;
-  const vy = e.clientY - box.top - surface.clientTop;
-  if (vx < 0 || vy < 0 || vx >= surface.clientWidth || vy >= surface.clientHeight) return null;
-  const x = vx + surface.scrollLeft - PAD;
-  const y = vy + surface.scrollTop - PAD;
-  if (x < 0 || y < 0) return null;
-  const col = Math.floor(x / (layout.cellW + GAP_X));
-  const row = Math.floor(y / (layout.cellH + GAP_Y));
-  if (col >= layout.cols || x - col * (layout.cellW + GAP_X) >= layout.cellW || y - row * (layout.cellH + GAP_Y) >= layout.cellH) return null;
-  const i = row * layout.cols + col;
-  return i < S.components.length ? S.components[i].name : null;
+  if (typeof e.clientX !== 'number' || !spacer) return e.target?.closest?.('[data-component]')?.dataset.component ?? null;
+  const p = formPoint(e);
+  if (!p) return null;
+  const found = componentsIn(p.x, p.y, p.x + 1, p.y + 1);
+  return found.length ? S.components[found[found.length - 1]].name : null;
 }
+
 let selecting = 0;            // select commands sent and not answered yet
 let sentSelection = [];      // the selection the last of them asks for
 
 // The selection that the next input works on: the one last sent while it is
 // under way, else the host's. Keys and clicks faster than the host's answers
 // build on each other this way, and none is lost.
-function currentSelection() {
+export function currentSelection() {
   return selecting ? sentSelection : S.selection;
 }
 
@@ -274,7 +393,180 @@ export async function selectNames(names) {
   }
 }
 
+export function selectAll() {
+  if (S.components.length) selectNames(S.components.map((c) => c.name));
+}
+
+// --- Moves -----------------------------------------------------------------
+
+// Sends the components to their places as one move; they show there from
+// now on.
+async function sendMoves(moves) {
+  if (!moves.length) return;
+  const serial = ++moveSerial;
+  for (const m of moves) overrides.set(m.component.toLowerCase(), { left: m.left, top: m.top, serial });
+  redraw();
+  try {
+    await command('move', { moves });
+  } finally {
+    for (const m of moves) {
+      const key = m.component.toLowerCase();
+      if (overrides.get(key)?.serial === serial) overrides.delete(key);
+    }
+    redraw();
+  }
+}
+
+// The move of a group by (dx, dy), held inside the form's bounds as a whole.
+function groupMoves(group, dx, dy) {
+  let minLeft = MAX_PLACE;
+  let minTop = MAX_PLACE;
+  let maxLeft = 0;
+  let maxTop = 0;
+  for (const g of group) {
+    minLeft = Math.min(minLeft, g.left);
+    minTop = Math.min(minTop, g.top);
+    maxLeft = Math.max(maxLeft, g.left);
+    maxTop = Math.max(maxTop, g.top);
+  }
+  dx = Math.max(-minLeft, Math.min(MAX_PLACE - maxLeft, dx));
+  dy = Math.max(-minTop, Math.min(MAX_PLACE - maxTop, dy));
+  return { dx, dy, moves: group.map((g) => ({ component: g.name, left: g.left + dx, top: g.top + dy })) };
+}
+
+// The selection as a group with the places it shows at.
+function selectionGroup(names) {
+  const group = [];
+  for (const name of names) {
+    const i = componentIndex(name);
+    if (i >= 0) group.push({ name: S.components[i].name, ...placeAt(i) });
+  }
+  return group;
+}
+
+// The selection moved by whole grid steps (Ctrl+arrow keys).
+export function nudgeSelection(dx, dy) {
+  const group = selectionGroup(currentSelection());
+  if (!group.length) return;
+  const { dx: x, dy: y, moves } = groupMoves(group, dx, dy);
+  if (x || y) sendMoves(moves);
+}
+
+// --- The mouse: drags and the rubber band ------------------------------------
+
+let gesture = null;           // the press under way
+let swallowClick = false;     // the click that ends a drag (or a cancelled one) is none
+
+function onPointerDown(e) {
+  swallowClick = false;
+  if (e.button !== 0 || gesture || !S || !spacer) return;
+  const start = formPoint(e);
+  if (!start) return;
+  const name = componentAt(e);
+  const surface = byId('surface');
+  gesture = {
+    kind: name ? 'drag' : 'band', name, start, last: e, pointerId: e.pointerId, moved: false,
+    adding: e.ctrlKey || e.shiftKey || e.metaKey,
+  };
+  surface.setPointerCapture(e.pointerId);
+}
+
+function onPointerMove(e) {
+  if (!gesture || e.pointerId !== gesture.pointerId) return;
+  gesture.last = e;
+  trackGesture();
+}
+
+// The gesture's state for where the pointer is now.
+function trackGesture() {
+  const g = gesture;
+  const p = formPoint(g.last, false);
+  if (!g.moved) {
+    if (Math.hypot(p.x - g.start.x, p.y - g.start.y) < DRAG_START) return;
+    g.moved = true;
+    if (g.kind === 'drag') beginDrag(g);
+    else g.base = g.adding ? [...currentSelection()] : [];
+  }
+  if (g.kind === 'drag') {
+    const grabbed = g.group.find((m) => m.name === g.grabbed) ?? g.group[0];
+    const dx = clampPlace(snap(grabbed.left + p.x - g.start.x)) - grabbed.left;
+    const dy = clampPlace(snap(grabbed.top + p.y - g.start.y)) - grabbed.top;
+    const moved = groupMoves(g.group, dx, dy);
+    g.moves = moved.moves;
+    for (const m of moved.moves) overrides.set(m.component.toLowerCase(), { left: m.left, top: m.top, serial: 0 });
+    redraw();
+  } else {
+    const x0 = Math.max(0, Math.min(g.start.x, p.x));
+    const y0 = Math.max(0, Math.min(g.start.y, p.y));
+    g.rect = { x0, y0, x1: Math.max(g.start.x, p.x), y1: Math.max(g.start.y, p.y) };
+    if (!band) band = h('div', { class: 'rubber-band', 'aria-hidden': 'true' });
+    Object.assign(band.style, { left: `${x0}px`, top: `${y0}px`, width: `${g.rect.x1 - x0}px`, height: `${g.rect.y1 - y0}px` });
+    if (!band.isConnected) { shown = null; drawCells(); }
+  }
+}
+
+// The components that a drag takes: the selection when the one pressed is
+// in it, else the one pressed (added to the selection with Ctrl).
+function beginDrag(g) {
+  const selection = currentSelection();
+  const key = g.name.toLowerCase();
+  let names = selection;
+  if (!selection.some((n) => n.toLowerCase() === key)) {
+    names = g.adding ? [...selection, g.name] : [g.name];
+    selectNames(names);
+  }
+  surfaceCursor = g.name;
+  g.grabbed = g.name;
+  g.group = selectionGroup(names);
+}
+
+function onPointerUp(e) {
+  if (!gesture || e.pointerId !== gesture.pointerId) return;
+  gesture.last = e;
+  if (gesture.moved) trackGesture();
+  endGesture(true);
+}
+
+// Ends the press: a drag's move sent, a band's selection made, or (not
+// `done`) everything as it was.
+function endGesture(done) {
+  const g = gesture;
+  if (!g) return;
+  gesture = null;
+  const surface = byId('surface');
+  if (surface.hasPointerCapture(g.pointerId)) surface.releasePointerCapture(g.pointerId);
+  if (!g.moved) return;
+  swallowClick = true;
+  if (g.kind === 'drag') {
+    for (const m of g.group) overrides.delete(m.name.toLowerCase());
+    const moves = done ? (g.moves ?? []).filter((m, i) => m.left !== g.group[i].left || m.top !== g.group[i].top) : [];
+    if (moves.length) sendMoves(g.moves);
+    else redraw();
+    return;
+  }
+  band?.remove();
+  band = null;
+  if (!done || !g.rect) return;
+  const { x0, y0, x1, y1 } = g.rect;
+  const hit = componentsIn(x0, y0, x1, y1).map((i) => S.components[i].name);
+  const names = [...g.base];
+  const has = new Set(names.map((n) => n.toLowerCase()));
+  for (const n of hit) if (!has.has(n.toLowerCase())) names.push(n);
+  if (hit.length) surfaceCursor = hit[0];
+  selectNames(names);
+}
+
+// Escape during a drag puts the components back.
+export function cancelGesture() {
+  if (!gesture) return false;
+  endGesture(false);
+  return true;
+}
+
+// --- Clicks and keys ---------------------------------------------------------
+
 export function onSurfaceClick(e) {
+  if (swallowClick) { swallowClick = false; return; }
   const name = componentAt(e);
   if (!name) {
     if (!e.ctrlKey && !e.shiftKey && currentSelection().length) selectNames([]);
@@ -301,14 +593,17 @@ export function onSurfaceDblClick(e) {
 export async function onSurfaceContextMenu(e) {
   e.preventDefault();
   const name = e.type === 'keydown' ? surfaceCursor : componentAt(e);
-  if (!name) return;
-  surfaceCursor = name;
-  if (!isSelected(name)) await selectNames([name]);
+  if (name) {
+    surfaceCursor = name;
+    if (!isSelected(name)) await selectNames([name]);
+  } else if (e.type !== 'keydown' && currentSelection().length) {
+    await selectNames([]);
+  }
   let x = e.clientX;
   let y = e.clientY;
   if (!x && !y) {
-    const box = byId(`component-${name}`)?.getBoundingClientRect();
-    if (box) { x = box.left + box.width / 2; y = box.top + box.height / 2; }
+    const box = (name ? byId(`component-${name}`) : byId('surface'))?.getBoundingClientRect();
+    if (box) { x = box.left + Math.min(box.width / 2, 40); y = box.top + Math.min(box.height / 2, 32); }
   }
   openContextMenu(x, y);
 }
@@ -318,9 +613,11 @@ export function deleteSelection() {
   for (const name of names) command('delete', { component: name });
 }
 
+const NUDGES = { ArrowRight: [GRID, 0], ArrowLeft: [-GRID, 0], ArrowDown: [0, GRID], ArrowUp: [0, -GRID] };
+
 export function onSurfaceKey(e) {
   const count = S.components.length;
-  const at = componentIndex(surfaceCursor);
+  if (e.key === 'Escape' && cancelGesture()) { e.preventDefault(); return; }
   if (e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)) { onSurfaceContextMenu(e); return; }
   if (e.key === 'Delete') { e.preventDefault(); deleteSelection(); return; }
   if (e.key === 'Enter' && surfaceCursor) { e.preventDefault(); command('dblclick', { component: surfaceCursor }); return; }
@@ -330,13 +627,23 @@ export function onSurfaceKey(e) {
     else selectNames([surfaceCursor]);
     return;
   }
+  if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'a') { e.preventDefault(); selectAll(); return; }
   if (e.key === 'Escape' && currentSelection().length) { e.preventDefault(); selectNames([]); return; }
-  const moves = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1, Home: -Infinity, End: Infinity };
-  if (!(e.key in moves) || !count) return;
+  if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key in NUDGES) {
+    e.preventDefault();
+    nudgeSelection(...NUDGES[e.key]);
+    return;
+  }
+  const steps = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1, Home: -Infinity, End: Infinity };
+  if (!(e.key in steps) || !count || e.altKey) return;
   e.preventDefault();
-  const step = moves[e.key];
-  const to = Math.min(count - 1, Math.max(0, step === Infinity ? count - 1 : step === -Infinity ? 0 : at + step));
-  surfaceCursor = S.components[to].name;
+  // In reading order of the places; Shift moves the keyboard alone.
+  const { order, rank } = readingOrder();
+  const at = componentIndex(surfaceCursor);
+  const step = steps[e.key];
+  const from = at >= 0 ? rank[at] : -1;
+  const to = step === Infinity ? count - 1 : step === -Infinity ? 0 : Math.min(count - 1, Math.max(0, from + step));
+  surfaceCursor = S.components[order[to]].name;
   updateSurfaceCursor();
-  if (!e.ctrlKey) selectNames([surfaceCursor]);
+  if (!e.shiftKey && !e.ctrlKey) selectNames([surfaceCursor]);
 }

@@ -1,0 +1,156 @@
+// The clipboard from the page: Copy and Cut put the components' form-file
+// text on the browser's clipboard, Paste sends the browser clipboard's
+// text (from this page, from another program, or text that holds no
+// components), Duplicate, the context menu's commands, and the browser's
+// paste event when the page may not read the clipboard.
+
+import assert from 'node:assert/strict';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+
+import { closeDesigner, openDesigner, press, screenshot, settle, startHost, state } from './harness.mjs';
+import * as harness from './harness.mjs';
+
+const SERVER = 'TZvTCPServer';
+
+describe('the clipboard', () => {
+  let host;
+  let page;
+
+  const hostCommand = (body) => harness.hostCommand(page, body);
+  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
+  const clipboardText = () => page.evaluate(() => navigator.clipboard.readText());
+  const setClipboard = (text) => page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  const names = async () => (await state(page)).components.map((c) => c.name);
+
+  before(async () => {
+    host = await startHost();
+    page = await openDesigner(host);
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
+  });
+
+  after(async () => {
+    if (page) await closeDesigner(page);
+    if (host) await host.stop();
+  });
+
+  beforeEach(async () => {
+    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
+    await hostCommand({ cmd: 'new' });
+    await settle(page);
+  });
+
+  afterEach(() => {
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('copies the selection as form-file text and pastes it under the next free names', async () => {
+    const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    const b = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    await hostCommand({ cmd: 'set', component: a, property: 'DefaultPort', value: '8123' });
+    await component(a).click();
+    await component(b).click({ modifiers: ['Control'] });
+    await settle(page);
+    await press(page, 'Control+c');
+    const text = await clipboardText();
+    assert.match(text, new RegExp(`object ${a}: ${SERVER}[\\s\\S]*DefaultPort = 8123[\\s\\S]*object ${b}: ${SERVER}`));
+    assert.doesNotMatch(text, /TForm/, 'without the form\'s own block');
+
+    await press(page, 'Control+v');
+    const s = await state(page);
+    assert.equal(s.components.length, 4);
+    const pasted = s.components.slice(2).map((c) => c.name);
+    assert.ok(pasted.every((n) => n !== a && n !== b), `new names: ${pasted}`);
+    assert.deepEqual(s.selection, pasted, 'the pasted ones are selected');
+    await component(pasted[0]).waitFor();
+    await hostCommand({ cmd: 'select', names: [pasted[0]] });
+    assert.equal((await state(page)).inspector.find((r) => r.name === 'DefaultPort').value, '8123');
+  });
+
+  it('cuts to the clipboard and pastes back under the same name; the context menu does the same', async () => {
+    const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    await component(a).click();
+    await settle(page);
+    await press(page, 'Control+x');
+    await component(a).waitFor({ state: 'detached' });
+    assert.deepEqual(await names(), []);
+    assert.match(await clipboardText(), new RegExp(`object ${a}: ${SERVER}`));
+    await page.locator('#surface').click({ button: 'right', position: { x: 300, y: 200 } });
+    const menu = page.getByRole('menu');
+    assert.equal(await menu.getByRole('menuitem', { name: 'Copy', exact: true }).getAttribute('aria-disabled'), 'true');
+    await menu.getByRole('menuitem', { name: 'Paste', exact: true }).click();
+    await component(a).waitFor();
+    await settle(page);
+    assert.deepEqual(await names(), [a], 'the name was free again');
+
+    await component(a).click({ button: 'right' });
+    await menu.getByRole('menuitem', { name: 'Duplicate', exact: true }).click();
+    await settle(page);
+    const s = await state(page);
+    assert.equal(s.components.length, 2);
+    assert.deepEqual(s.selection, [s.components[1].name]);
+    assert.match(await clipboardText(), new RegExp(`object ${a}:`), 'Duplicate leaves the clipboard as it was');
+    await press(page, 'Control+d');
+    assert.equal((await names()).length, 3);
+  });
+
+  it('pastes form text that another program put on the clipboard, at its places', async () => {
+    await setClipboard([
+      'object Outside1: TZvTCPServer',
+      '  DefaultPort = 2121',
+      '  Left = 200',
+      '  Top = 104',
+      'end',
+      'object Outside2: TZvUDPServer',
+      '  Left = 304',
+      '  Top = 104',
+      'end',
+      '',
+    ].join('\n'));
+    await page.locator('#surface').focus();
+    await press(page, 'Control+v');
+    const s = await state(page);
+    assert.deepEqual(s.components.map((c) => [c.name, c.class, c.left, c.top]),
+      [['Outside1', SERVER, 200, 104], ['Outside2', 'TZvUDPServer', 304, 104]]);
+    const box = await component('Outside1').boundingBox();
+    const surface = await page.locator('#surface').evaluate((el) => {
+      const r = el.getBoundingClientRect();
+      return { x: r.left + el.clientLeft, y: r.top + el.clientTop };
+    });
+    assert.deepEqual([box.x - surface.x, box.y - surface.y], [200, 104], 'drawn at its place');
+  });
+
+  it('says so in a message box when the clipboard holds no components, and changes nothing', async () => {
+    const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    const { version } = await state(page);
+    await setClipboard('Dear designer, this is a letter.\n');
+    await page.locator('#surface').focus();
+    await page.keyboard.press('Control+v');
+    const box = page.getByRole('alertdialog');
+    await box.waitFor();
+    assert.match(await box.locator('.message-text').textContent(), /clipboard does not hold components/);
+    await screenshot(page, 'clipboard-refused.png');
+    await page.keyboard.press('Enter');
+    await box.waitFor({ state: 'detached' });
+    await settle(page);
+    const s = await state(page);
+    assert.deepEqual(s.components.map((c) => c.name), [a]);
+    assert.equal(s.form.canRedo, false);
+    assert.ok(s.version > version);
+  });
+
+  it('pastes what the browser\'s paste event brings when the page may not read the clipboard', async () => {
+    await setClipboard('object Evented1: TZvTCPServer\nend\n');
+    await page.evaluate(() => {
+      navigator.clipboard.readText = () => Promise.reject(new DOMException('Read permission denied.', 'NotAllowedError'));
+    });
+    try {
+      await page.locator('#surface').focus();
+      await page.keyboard.press('Control+v');
+      await component('Evented1').waitFor();
+      await settle(page);
+      assert.deepEqual(await names(), ['Evented1']);
+    } finally {
+      await page.evaluate(() => { delete navigator.clipboard.readText; });
+    }
+  });
+});

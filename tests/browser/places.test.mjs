@@ -1,0 +1,256 @@
+// Components at their places on the form: dragging with the mouse (several
+// together, snapped to the grid, shown as they go, one move on release, a
+// click that does not move), the rubber band, Ctrl+arrow keys, the arrow
+// keys in reading order of the places, places kept in the form's file, and
+// a form of 100,000 components spread wide and tall.
+
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+
+import { closeDesigner, openDesigner, press, screenshot, settle, startHost, state } from './harness.mjs';
+import * as harness from './harness.mjs';
+
+const SERVER = 'TZvTCPServer';
+
+describe('places on the form', () => {
+  let host;
+  let page;
+
+  const hostCommand = (body) => harness.hostCommand(page, body);
+  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
+  const places = async () => Object.fromEntries((await state(page)).components.map((c) => [c.name, [c.left, c.top]]));
+  // The page's point of a place on the form, as the user sees it.
+  const at = (x, y) => page.locator('#surface').evaluate((el, [px, py]) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left + el.clientLeft + px - el.scrollLeft, y: r.top + el.clientTop + py - el.scrollTop };
+  }, [x, y]);
+  // Where the page draws a component, as a place.
+  const drawnPlace = (name) => component(name).evaluate((el) => {
+    const surface = el.parentElement;
+    const r = el.getBoundingClientRect();
+    const s = surface.getBoundingClientRect();
+    return [r.left - s.left - surface.clientLeft + surface.scrollLeft, r.top - s.top - surface.clientTop + surface.scrollTop];
+  });
+
+  async function threeServers() {
+    const names = [];
+    for (let i = 0; i < 3; i++) names.push((await hostCommand({ cmd: 'place', class: SERVER })).name);
+    await settle(page);
+    return names;
+  }
+
+  async function drag(from, to, { steps = 6 } = {}) {
+    const a = await at(...from);
+    const b = await at(...to);
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps });
+  }
+
+  before(async () => {
+    host = await startHost();
+    page = await openDesigner(host);
+  });
+
+  after(async () => {
+    if (page) await closeDesigner(page);
+    if (host) await host.stop();
+  });
+
+  beforeEach(async () => {
+    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
+    await hostCommand({ cmd: 'new' });
+    await settle(page);
+  });
+
+  afterEach(() => {
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('puts components without a place in the first free slots and draws them there', async () => {
+    const [a, b, c] = await threeServers();
+    assert.deepEqual(await places(), { [a]: [16, 16], [b]: [112, 16], [c]: [208, 16] });
+    for (const [name, place] of Object.entries(await places())) assert.deepEqual(await drawnPlace(name), place, name);
+  });
+
+  it('drags two selected icons together, snapped to the grid, shown as they go, as one move', async () => {
+    const [a, b, c] = await threeServers();
+    await component(a).click();
+    await component(b).click({ modifiers: ['Control'] });
+    await settle(page);
+    const { version } = await state(page);
+    await drag([56, 36], [56 + 101, 36 + 45]);
+    // Grabbed at (16,16) and moved by (101,45): its corner snaps to (120,64).
+    assert.deepEqual(await drawnPlace(a), [120, 64], 'the page shows the drag as it goes');
+    assert.deepEqual(await drawnPlace(b), [216, 64]);
+    assert.equal((await state(page)).version, version, 'nothing sent before the release');
+    await screenshot(page, 'places-drag.png');
+    await page.mouse.up();
+    await settle(page);
+    const s = await state(page);
+    assert.deepEqual(s.selection, [a, b]);
+    assert.deepEqual(await places(), { [a]: [120, 64], [b]: [216, 64], [c]: [208, 16] });
+    assert.deepEqual(await drawnPlace(a), [120, 64]);
+
+    // One step: one undo puts both back.
+    await press(page, 'Control+z');
+    assert.deepEqual(await places(), { [a]: [16, 16], [b]: [112, 16], [c]: [208, 16] });
+    await press(page, 'Control+y');
+
+    await hostCommand({ cmd: 'save', file: 'places.form' });
+    const text = readFileSync(join(host.cwd, 'places.form'), 'utf8');
+    assert.match(text, new RegExp(`object ${a}: ${SERVER}[^]*?Left = 120\\s+Top = 64\\s+end`));
+    await hostCommand({ cmd: 'new' });
+    await hostCommand({ cmd: 'open', file: 'places.form' });
+    await settle(page);
+    assert.deepEqual(await places(), { [a]: [120, 64], [b]: [216, 64], [c]: [208, 16] });
+    assert.deepEqual(await drawnPlace(b), [216, 64], 'drawn at its place after opening');
+  });
+
+  it('drags an icon that is not selected alone, and Escape during a drag puts it back', async () => {
+    const [a, b] = await threeServers();
+    await component(a).click();
+    await settle(page);
+    await drag([152, 36], [152, 36 + 80]);
+    await page.mouse.up();
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [b]);
+    assert.deepEqual((await places())[b], [112, 96]);
+    assert.deepEqual((await places())[a], [16, 16]);
+
+    const { version } = await state(page);
+    await drag([152, 116], [400, 300]);
+    await page.keyboard.press('Escape');
+    await page.mouse.up();
+    await settle(page);
+    assert.deepEqual(await drawnPlace(b), [112, 96], 'back where it was');
+    assert.equal((await state(page)).version, version, 'no move sent');
+  });
+
+  it('takes a press that hardly moves as a click', async () => {
+    const [a, b] = await threeServers();
+    await hostCommand({ cmd: 'select', names: [a, b] });
+    const before = await places();
+    await drag([152, 36], [154, 37], { steps: 2 });
+    await page.mouse.up();
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [b], 'a click selects the one clicked');
+    assert.deepEqual(await places(), before);
+  });
+
+  it('selects the icons that a rubber band touches; Ctrl adds them', async () => {
+    const [a, b, c] = await threeServers();
+    await drag([8, 8], [130, 40]);
+    assert.ok(await page.locator('#surface .rubber-band').isVisible(), 'the band shows');
+    await page.mouse.up();
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [a, b]);
+    assert.equal(await page.locator('#surface .rubber-band').count(), 0);
+    await page.keyboard.down('Control');
+    await drag([300, 30], [260, 50]);
+    await page.mouse.up();
+    await page.keyboard.up('Control');
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [a, b, c]);
+    await drag([300, 200], [400, 300]);
+    await page.mouse.up();
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [], 'a band over nothing selects nothing');
+    assert.deepEqual(await places(), { [a]: [16, 16], [b]: [112, 16], [c]: [208, 16] });
+  });
+
+  it('moves the selection by the grid with Ctrl+arrow keys, never off the form', async () => {
+    const [a, b] = await threeServers();
+    await component(a).click();
+    await component(b).click({ modifiers: ['Control'] });
+    await settle(page);
+    for (const key of ['ArrowRight', 'ArrowRight', 'ArrowDown']) await page.keyboard.press(`Control+${key}`);
+    await settle(page);
+    let p = await places();
+    assert.deepEqual([p[a], p[b]], [[32, 24], [128, 24]]);
+    for (let i = 0; i < 6; i++) await page.keyboard.press('Control+ArrowLeft');
+    await page.keyboard.press('Control+ArrowUp');
+    await settle(page);
+    p = await places();
+    assert.deepEqual([p[a], p[b]], [[0, 16], [96, 16]], 'the group keeps its shape at the edge');
+    assert.deepEqual((await state(page)).selection, [a, b], 'the selection stays');
+  });
+
+  it('goes through the components with the arrow keys in reading order of their places', async () => {
+    const [a, b, c] = await threeServers();
+    await hostCommand({ cmd: 'move', moves: [{ component: a, left: 16, top: 120 }, { component: c, left: 8, top: 16 }] });
+    await hostCommand({ cmd: 'select', names: [c] });
+    await page.locator('#surface').focus();
+    const seen = [];
+    for (let i = 0; i < 3; i++) {
+      seen.push((await state(page)).selection[0]);
+      await press(page, 'ArrowRight');
+    }
+    assert.deepEqual(seen, [c, b, a]);
+    await press(page, 'Home');
+    assert.deepEqual((await state(page)).selection, [c]);
+    await press(page, 'End');
+    assert.deepEqual((await state(page)).selection, [a]);
+    await press(page, 'ArrowUp');
+    assert.deepEqual((await state(page)).selection, [b]);
+  });
+});
+
+describe('a form of 100,000 components at places spread wide and tall', () => {
+  const COUNT = 100_000;
+  const COLUMNS = 400;
+  const placeOf = (i) => [16 + (i % COLUMNS) * 96, 16 + Math.floor(i / COLUMNS) * 72];
+  let host;
+  let page;
+
+  before(async () => {
+    host = await startHost();
+    page = await openDesigner(host);
+    const objects = [];
+    for (let i = 0; i < COUNT; i++) {
+      const [left, top] = placeOf(i);
+      objects.push(`  object Client${i + 1}: TZvTCPClient\n    Left = ${left}\n    Top = ${top}\n  end\n`);
+    }
+    writeFileSync(join(host.cwd, 'wide.form'), `object Form1: TForm\n${objects.join('')}end\n`);
+    await harness.hostCommand(page, { cmd: 'open', file: 'wide.form' });
+    await settle(page);
+  });
+
+  after(async () => {
+    if (page) await closeDesigner(page);
+    if (host) await host.stop();
+  });
+
+  it('draws only the icons in view and a margin, those whose places are in view, over a spacer to the farthest', async () => {
+    const surface = page.locator('#surface');
+    const size = await surface.evaluate((el) => [el.scrollWidth, el.scrollHeight]);
+    const [farLeft, farTop] = placeOf(COUNT - 1);
+    assert.deepEqual(size, [16 + (COLUMNS - 1) * 96 + 80 + 16, farTop + 64 + 16], `reaches ${farLeft}`);
+    for (const [x, y] of [[0, 0], [20_000, 9_000], [size[0], size[1]]]) {
+      await surface.evaluate((el, [sx, sy]) => { el.scrollLeft = sx; el.scrollTop = sy; }, [x, y]);
+      await page.waitForTimeout(50);
+      const seen = await surface.evaluate((el) => {
+        const view = { x: el.scrollLeft, y: el.scrollTop, w: el.clientWidth, h: el.clientHeight };
+        const nodes = [...el.querySelectorAll('[data-component]')];
+        return {
+          view,
+          count: nodes.length,
+          inView: nodes.filter((n) => n.offsetLeft < view.x + view.w && n.offsetLeft + 80 > view.x
+            && n.offsetTop < view.y + view.h && n.offsetTop + 64 > view.y).map((n) => n.dataset.component).sort(),
+        };
+      });
+      const { view } = seen;
+      const expected = [];
+      for (let i = 0; i < COUNT; i++) {
+        const [left, top] = placeOf(i);
+        if (left < view.x + view.w && left + 80 > view.x && top < view.y + view.h && top + 64 > view.y) expected.push(`Client${i + 1}`);
+      }
+      assert.ok(expected.length > 20, `${expected.length} in view at ${view.x},${view.y}`);
+      assert.deepEqual(seen.inView, expected.sort(), `the icons in view at ${view.x},${view.y}`);
+      assert.ok(seen.count <= 1200, `${seen.count} component nodes`);
+    }
+    await screenshot(page, 'places-wide.png');
+  });
+});

@@ -1,0 +1,112 @@
+// The form's edit commands: undo and redo, and the clipboard. Copy and Cut
+// put the components' form-file text (the host's answer) on the browser's
+// clipboard, so that it can be pasted into another designer's page or a
+// text editor; Paste sends the browser clipboard's text, from wherever it
+// came, and the host says so in a message box when it holds no components.
+
+import { S } from './state.js';
+import { command } from './connection.js';
+import { setStatus } from './status.js';
+import { showLocalMessage } from './messages.js';
+import { currentSelection, deleteSelection, selectAll, setSurfaceCursor, updateSurfaceCursor } from './surface.js';
+
+const CLIPBOARD_REFUSED = 'The browser did not let the page use the clipboard.';
+
+export async function undo() {
+  if (S?.form.canUndo === false) return;
+  if (await command('undo')) setStatus('Undone');
+}
+
+export async function redo() {
+  if (S?.form.canRedo === false) return;
+  if (await command('redo')) setStatus('Redone');
+}
+
+async function toClipboard(cmd) {
+  if (!currentSelection().length) return;
+  const answer = await command(cmd);
+  if (!answer || answer.exception || typeof answer.text !== 'string') return;
+  try {
+    await navigator.clipboard.writeText(answer.text);
+  } catch {
+    // The designer's own clipboard has it still: Paste without text.
+    showLocalMessage('Error', `${CLIPBOARD_REFUSED} The components are on the designer's own clipboard; `
+      + 'Paste from the Edit menu pastes them.');
+    lastCopyUnshared = true;
+    return;
+  }
+  lastCopyUnshared = false;
+  setStatus(cmd === 'cut' ? 'Cut to the clipboard' : 'Copied to the clipboard');
+}
+
+let lastCopyUnshared = false;  // the last copy reached only the designer's clipboard
+
+export const copy = () => toClipboard('copy');
+export const cut = () => toClipboard('cut');
+
+async function sendPaste(args) {
+  const answer = await command('paste', args);
+  if (!answer || answer.exception || !Array.isArray(answer.names)) return;
+  if (answer.names.length) {
+    setSurfaceCursor(answer.names[0]);
+    updateSurfaceCursor();
+  }
+  setStatus(`Pasted ${answer.names.length} component${answer.names.length === 1 ? '' : 's'}`);
+}
+
+// Paste from a menu: the browser's clipboard, or the designer's own when
+// the browser keeps it from the page.
+export async function paste() {
+  let text;
+  try {
+    text = await navigator.clipboard.readText();
+  } catch {
+    if (lastCopyUnshared) { await sendPaste({}); return; }
+    showLocalMessage('Error', `${CLIPBOARD_REFUSED} Press Ctrl+V on the form to paste.`);
+    return;
+  }
+  await sendPaste({ text });
+}
+
+// Ctrl+V: the clipboard's text as the browser reads it, else as the
+// browser's own paste event (which follows the key) brings it.
+let pasteEventText = null;
+let pasteEventSeen = null;
+
+export function onPasteEvent(e) {
+  if (!pasteEventSeen) return;
+  e.preventDefault();
+  pasteEventText = e.clipboardData?.getData('text/plain') ?? '';
+  pasteEventSeen();
+}
+
+export async function pasteFromKey() {
+  pasteEventText = null;
+  const seen = new Promise((done) => { pasteEventSeen = done; setTimeout(done, 250); });
+  let text;
+  try {
+    text = await navigator.clipboard.readText();
+  } catch {
+    await seen;
+    text = pasteEventText;
+  } finally {
+    pasteEventSeen = null;
+  }
+  if (text === null) {
+    if (lastCopyUnshared) await sendPaste({});
+    else showLocalMessage('Error', CLIPBOARD_REFUSED);
+    return;
+  }
+  await sendPaste({ text });
+}
+
+export async function duplicate() {
+  if (!currentSelection().length) return;
+  const answer = await command('duplicate');
+  if (answer && !answer.exception && Array.isArray(answer.names)) {
+    if (answer.names.length) { setSurfaceCursor(answer.names[0]); updateSurfaceCursor(); }
+    setStatus(`Duplicated ${answer.names.length} component${answer.names.length === 1 ? '' : 's'}`);
+  }
+}
+
+export { deleteSelection, selectAll };

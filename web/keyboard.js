@@ -1,0 +1,124 @@
+// The designer's keys: the edit commands wherever the focus is outside a
+// text box (a text box keeps Ctrl+Z, Ctrl+C and the others for its text),
+// the shortcuts that take the focus to a part of the page from anywhere,
+// and the Help box that lists every key. The surface's own keys (arrows,
+// Enter, Delete) are in surface.js, the menu bar's in menus.js; SHORTCUTS
+// lists them all, for the Help box.
+
+import { byId, h } from './dom.js';
+import { openPageDialog } from './messages.js';
+import { copy, cut, duplicate, pasteFromKey, onPasteEvent, redo, undo } from './editing.js';
+import { focusPalette } from './palette.js';
+
+export const SHORTCUTS = [
+  ['Form', [
+    ['Arrow keys', 'Go to the next or previous component, in reading order, and select it'],
+    ['Shift+Arrow keys', 'Go to the next or previous component without selecting it'],
+    ['Home / End', 'Go to the first or last component'],
+    ['Space', 'Select the component'],
+    ['Ctrl+Space', 'Add the component to the selection, or take it out'],
+    ['Ctrl+Arrow keys', 'Move the selected components by 8 pixels'],
+    ['Ctrl+A', 'Select all the components'],
+    ['Escape', 'Select none (during a drag: put the components back)'],
+    ['Enter', 'Run the component\'s editor (as a double click)'],
+    ['Delete', 'Delete the selected components'],
+    ['Shift+F10 / Menu key', 'The context menu'],
+  ]],
+  ['Edit', [
+    ['Ctrl+Z', 'Undo'],
+    ['Ctrl+Y / Ctrl+Shift+Z', 'Redo'],
+    ['Ctrl+X', 'Cut the selected components to the clipboard'],
+    ['Ctrl+C', 'Copy the selected components to the clipboard'],
+    ['Ctrl+V', 'Paste components from the clipboard'],
+    ['Ctrl+D', 'Duplicate the selected components'],
+  ]],
+  ['File', [
+    ['Ctrl+S', 'Save'],
+    ['Ctrl+Shift+S', 'Save As'],
+  ]],
+  ['Go to', [
+    ['Ctrl+Alt+F', 'The palette\'s Find box'],
+    ['Ctrl+Alt+P', 'The palette'],
+    ['Ctrl+Alt+D', 'The form'],
+    ['Ctrl+Alt+I', 'The object inspector'],
+    ['Ctrl+Alt+S', 'The component tree'],
+    ['F10 / Alt', 'The menu bar, and back'],
+    ['Alt+F, Alt+E, Alt+P, Alt+H', 'Open the File, Edit, Packages or Help menu'],
+  ]],
+  ['Palette', [
+    ['Arrow keys, Home, End', 'Go among the classes of the page'],
+    ['Enter / Space', 'Place a component of the class'],
+  ]],
+];
+
+// What the focus shortcuts go to (Ctrl+Alt and the letter); false when
+// that part of the page is not there.
+const FOCUS = {
+  KeyF: () => byId('palette-filter'),
+  KeyP: () => byId('palette-panel').querySelector('button.palette-button') && { focus: focusPalette },
+  KeyD: () => byId('surface'),
+  KeyI: () => byId('inspector-rows')?.querySelector('tr[data-prop]:not([hidden]) input, tr[data-prop]:not([hidden]) select')
+    ?? byId('inspector-component'),
+  KeyS: () => byId('tree'),
+};
+
+// A text box, where the edit keys are the text's.
+function editsText(el) {
+  if (!el) return false;
+  if (el.isContentEditable || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT') return true;
+  return el.tagName === 'INPUT' && !['button', 'checkbox', 'radio', 'submit', 'reset'].includes(el.type);
+}
+
+function onKey(e) {
+  const designer = byId('designer');
+  if (designer.inert || e.defaultPrevented) return;
+  const ctrl = e.ctrlKey || e.metaKey;
+  if (ctrl && e.altKey && !e.shiftKey && e.code in FOCUS) {
+    const target = FOCUS[e.code]();
+    if (!target) return;
+    e.preventDefault();
+    target.focus();
+    if (e.code === 'KeyF') target.select?.();
+    return;
+  }
+  if (!ctrl || e.altKey || !designer.contains(e.target) || editsText(e.target) || byId('menu-bar').contains(e.target)) return;
+  const key = e.key.toLowerCase();
+  const run = {
+    z: e.shiftKey ? redo : undo,
+    y: e.shiftKey ? null : redo,
+    x: e.shiftKey ? null : cut,
+    c: e.shiftKey ? null : copy,
+    d: e.shiftKey ? null : duplicate,
+  }[key];
+  if (key === 'v' && !e.shiftKey) {
+    // No preventDefault: the browser's paste event is the fallback.
+    pasteFromKey();
+    return;
+  }
+  if (!run) return;
+  e.preventDefault();
+  run();
+}
+
+export function wireKeyboard() {
+  document.addEventListener('keydown', onKey);
+  document.addEventListener('paste', onPasteEvent);
+}
+
+export function showKeyboardHelp() {
+  const ok = h('button', { type: 'button', class: 'default' }, 'OK');
+  const body = h('div', { class: 'sunken-panel keyboard-help', tabIndex: 0, role: 'region', 'aria-label': 'Keys' },
+    h('table', {},
+      SHORTCUTS.map(([group, keys]) => h('tbody', {},
+        h('tr', {}, h('th', { colSpan: 2, scope: 'colgroup', class: 'group' }, group)),
+        keys.map(([k, what]) => h('tr', {}, h('th', { scope: 'row' }, h('kbd', {}, k)), h('td', {}, what)))))));
+  const box = openPageDialog('Keyboard', body, [ok], {
+    onKey: (e) => {
+      if (e.key === 'Enter') { e.preventDefault(); box.close(); return true; }
+      return false;
+    },
+  });
+  box.classList.add('keyboard-box');
+  ok.addEventListener('click', () => box.close());
+  ok.focus();
+}
