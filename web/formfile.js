@@ -3,12 +3,13 @@
 import { S } from './state.js';
 import { setStatus } from './status.js';
 import { command } from './connection.js';
-import { askPath, askSaveChanges } from './messages.js';
+import { askSaveChanges } from './messages.js';
+import { chooseFile } from './filedialog.js';
 
 export async function saveForm(askForName) {
   let file = S.form.file;
   if (askForName || !file) {
-    file = await askPath('Save Form As', file || `${S.form.name}.form`);
+    file = await chooseFile('save');
     if (!file) return false;
   }
   const answer = await command('save', { file });
@@ -31,7 +32,7 @@ export async function newForm() {
 
 export async function openForm() {
   if (!(await leaveForm())) return;
-  const file = await askPath('Open Form', S.form.file || '');
+  const file = await chooseFile('open');
   if (!file) return;
   const answer = await command('open', { file });
   if (answer && !answer.exception) setStatus(`Opened ${file}`);

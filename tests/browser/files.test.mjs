@@ -1,0 +1,158 @@
+// The Open and Save As dialogs in the page, against the real host: the
+// listing of a folder of the host (folders first, then form files), moving
+// through folders with the keyboard, the path box and Up, opening a form
+// from a subfolder, Save As into a subfolder, the question before a file is
+// replaced, and Cancel.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+
+import { axeViolations, closeDesigner, openDesigner, press, settle, startHost, state, waitForState } from './harness.mjs';
+import * as harness from './harness.mjs';
+
+const SERVER = 'TZvTCPServer';
+
+describe('the Open and Save As dialogs', () => {
+  let host;
+  let cwd;
+  let page;
+
+  const hostCommand = (body) => harness.hostCommand(page, body);
+  const openDialog = () => page.getByRole('dialog', { name: 'Open Form' });
+  const saveDialog = () => page.getByRole('dialog', { name: 'Save Form As' });
+  const listed = (dialog) => dialog.getByRole('listbox').getByRole('option').allTextContents();
+  const pathBox = (dialog) => dialog.getByRole('textbox', { name: /^(Look|Save) in:$/ });
+  const nameBox = () => saveDialog().getByRole('textbox', { name: 'File name:' });
+  const entry = (dialog, name) => dialog.getByRole('option', { name, exact: true });
+
+  async function listing(dialog, folder) {
+    await page.waitForFunction(([sel, path]) => document.querySelector(sel)?.value === path,
+      [`[role=dialog] input[id^="file-path"]`, folder]);
+    await settle(page);
+    return listed(dialog);
+  }
+
+  before(async () => {
+    host = await startHost();
+    cwd = realpathSync(host.cwd);
+    for (const dir of ['forms/deep', 'alpha', '.hidden']) mkdirSync(join(cwd, dir), { recursive: true });
+    for (const file of ['b.dfm', 'a.form', 'notes.txt', 'forms/inner.DFM']) writeFileSync(join(cwd, file), 'object Form1: TForm\nend\n');
+    page = await openDesigner(host);
+  });
+
+  after(async () => {
+    if (page) await closeDesigner(page);
+    if (host) await host.stop();
+  });
+
+  beforeEach(async () => {
+    await hostCommand({ cmd: 'new' });
+  });
+
+  afterEach(async () => {
+    for (const box of await page.locator('#page-layer [role=dialog], #page-layer [role=alertdialog]').all()) {
+      await box.press('Escape').catch(() => {});
+    }
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('lists the folder, folders first, then form files, and moves through folders by keyboard', async () => {
+    await page.getByRole('button', { name: 'Open...', exact: true }).click();
+    const dialog = openDialog();
+    assert.deepEqual(await listing(dialog, cwd), ['alpha', 'forms', 'a.form', 'b.dfm']);
+    assert.ok(await dialog.getByRole('listbox').evaluate((el) => el === document.activeElement), 'the list has the focus');
+    assert.deepEqual(await axeViolations(page), []);
+    await press(page, 'ArrowDown');
+    await press(page, 'ArrowDown');
+    await press(page, 'Enter');
+    assert.deepEqual(await listing(dialog, join(cwd, 'forms')), ['deep', 'inner.DFM']);
+    await press(page, 'Backspace');
+    assert.deepEqual(await listing(dialog, cwd), ['alpha', 'forms', 'a.form', 'b.dfm']);
+    await dialog.getByRole('button', { name: 'Up one folder' }).click();
+    await listing(dialog, dirname(cwd));
+    await pathBox(dialog).fill(join(cwd, 'forms', 'deep'));
+    await pathBox(dialog).press('Enter');
+    assert.deepEqual(await listing(dialog, join(cwd, 'forms', 'deep')), []);
+    await pathBox(dialog).fill('..');
+    await pathBox(dialog).press('Enter');
+    assert.deepEqual(await listing(dialog, join(cwd, 'forms')), ['deep', 'inner.DFM']);
+    await pathBox(dialog).fill(join(cwd, 'nowhere'));
+    await pathBox(dialog).press('Enter');
+    await settle(page);
+    await page.getByRole('alertdialog').getByRole('button', { name: 'OK' }).click();
+    assert.equal(await pathBox(dialog).inputValue(), join(cwd, 'nowhere'), 'a folder that is not there leaves the listing');
+    // The refused request, as the browser reports it.
+    const refused = /the server responded with a status of 404/;
+    assert.equal(page.problems.filter((p) => refused.test(p)).length, 1);
+    page.problems = page.problems.filter((p) => !refused.test(p));
+    assert.deepEqual(await listed(dialog), ['deep', 'inner.DFM']);
+    await dialog.getByRole('listbox').focus();
+    await press(page, 'Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal((await state(page)).form.file, null, 'Escape opened nothing');
+  });
+
+  it('opens a form chosen in a subfolder with double clicks', async () => {
+    const name = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    await hostCommand({ cmd: 'save', file: join(cwd, 'forms', 'one.dfm') });
+    await hostCommand({ cmd: 'new' });
+    await page.getByRole('button', { name: 'Open...', exact: true }).click();
+    const dialog = openDialog();
+    await listing(dialog, cwd);
+    await entry(dialog, 'forms').dblclick();
+    assert.deepEqual(await listing(dialog, join(cwd, 'forms')), ['deep', 'inner.DFM', 'one.dfm']);
+    await entry(dialog, 'one.dfm').dblclick();
+    await dialog.waitFor({ state: 'detached' });
+    const s = await waitForState(page, (x) => x.form.file === join(cwd, 'forms', 'one.dfm'), 'the form opened');
+    assert.deepEqual(s.components.map((c) => c.name), [name]);
+  });
+
+  it('saves into a subfolder with the name it proposes, and asks before replacing a file', async () => {
+    await hostCommand({ cmd: 'place', class: SERVER });
+    await page.getByRole('button', { name: 'Save As...', exact: true }).click();
+    const dialog = saveDialog();
+    await listing(dialog, cwd);
+    assert.equal(await nameBox().inputValue(), 'Form1.dfm', 'the form\'s name proposed');
+    assert.ok(await nameBox().evaluate((el) => el === document.activeElement), 'the name box has the focus');
+    await entry(dialog, 'forms').dblclick();
+    await listing(dialog, join(cwd, 'forms'));
+    await nameBox().fill('two.dfm');
+    await nameBox().press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    const file = join(cwd, 'forms', 'two.dfm');
+    await waitForState(page, (x) => x.form.file === file && !x.form.modified, 'the form saved');
+    const saved = readFileSync(file, 'utf8');
+
+    // Again: the form's folder and file name proposed; the question first.
+    await hostCommand({ cmd: 'place', class: SERVER });
+    await page.getByRole('button', { name: 'Save As...', exact: true }).click();
+    await listing(saveDialog(), join(cwd, 'forms'));
+    assert.equal(await nameBox().inputValue(), 'two.dfm');
+    await nameBox().press('Enter');
+    const question = page.getByRole('alertdialog', { name: 'Confirm Save As' });
+    await question.waitFor();
+    assert.equal(await question.locator('.question-text').textContent(), `${file} already exists.\nDo you want to replace it?`);
+    assert.ok(await question.getByRole('button', { name: 'No' }).evaluate((el) => el === document.activeElement), 'No is the default');
+    await press(page, 'Enter');
+    await question.waitFor({ state: 'detached' });
+    assert.equal(readFileSync(file, 'utf8'), saved, 'No left the file as it was');
+    assert.equal((await state(page)).form.modified, true);
+    await nameBox().press('Enter');
+    await question.getByRole('button', { name: 'Yes' }).click();
+    await saveDialog().waitFor({ state: 'detached' });
+    await waitForState(page, (x) => !x.form.modified, 'the form saved again');
+    assert.notEqual(readFileSync(file, 'utf8'), saved, 'Yes replaced the file');
+
+    // A name typed with a folder in it goes there; Cancel saves nothing.
+    await page.getByRole('button', { name: 'Save As...', exact: true }).click();
+    await nameBox().fill('../alpha/');
+    await nameBox().press('Enter');
+    await listing(saveDialog(), join(cwd, 'alpha'));
+    assert.equal(await nameBox().inputValue(), 'two.dfm', 'the name proposed again');
+    await saveDialog().getByRole('button', { name: 'Cancel' }).click();
+    await saveDialog().waitFor({ state: 'detached' });
+    assert.equal(existsSync(join(cwd, 'alpha', 'two.dfm')), false);
+  });
+});
