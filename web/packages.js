@@ -5,6 +5,7 @@ import { S } from './state.js';
 import { setStatus } from './status.js';
 import { command } from './connection.js';
 import { openPageDialog } from './messages.js';
+import { askQuestion } from './filedialog.js';
 
 export let packagesDialog = null;
 
@@ -61,7 +62,25 @@ export function renderPackages() {
   }
 }
 
+// What else an uninstall takes with it, in a sentence; null when nothing.
+function uninstallQuestion(name, plan) {
+  const others = (plan.packages || []).filter((p) => p.toLowerCase() !== name.toLowerCase());
+  const count = plan.components || 0;
+  if (!others.length && !count) return null;
+  const list = others.length < 2 ? others.join('') : `${others.slice(0, -1).join(', ')} and ${others[others.length - 1]}`;
+  const deletes = `deletes ${count} component${count === 1 ? '' : 's'} from the form`;
+  if (!others.length) return `Uninstalling ${name} ${deletes}.`;
+  return `Uninstalling ${name} also uninstalls ${list}${count ? ` and ${deletes}` : ''}.`;
+}
+
 async function runPackageCommand(cmd, name) {
+  if (cmd === 'uninstall') {
+    const plan = await command('uninstall-plan', { package: name });
+    if (!plan) return;
+    const question = uninstallQuestion(name, plan);
+    if (question && await askQuestion('Uninstall', question,
+      [{ label: 'OK', value: true }, { label: 'Cancel', value: false }], true, false) !== true) return;
+  }
   const answer = await command(cmd, { package: name });
   if (answer && !answer.exception) setStatus(`${cmd === 'install' ? 'Installed' : 'Uninstalled'} ${name}`);
 }
