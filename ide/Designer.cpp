@@ -44,8 +44,6 @@ struct TTextLess {
   bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
 };
 
-constexpr std::size_t kMaxUndoSteps = 1000;
-constexpr std::size_t kMaxUndoBytes = 64u << 20;
 // How often a pasted group that lands on components already there moves on
 // by a grid step before its members go to free slots instead.
 constexpr int kMaxPasteShifts = 64;
@@ -307,6 +305,9 @@ struct TDesigner::TStep {
 // The undo stack: the steps done, then those undone that redo does again.
 // A position is the serial of the last step done (of the last one dropped
 // when none is left); the form is unmodified exactly at the saved one.
+// Serials are never given twice, so a saved position that went (dropped as
+// the oldest, or among the undone steps that a new one dropped) is never
+// reached again.
 class TDesigner::THistory {
  public:
   bool CanUndo() const { return FDone > 0; }
@@ -321,8 +322,6 @@ class TDesigner::THistory {
       FBytes -= FSteps.back().Bytes;
       FSteps.pop_back();
     }
-    // A saved position among the steps undone is gone with them.
-    if (FSaved && *FSaved > Position()) FSaved.reset();
     step.Serial = FNextSerial++;
     step.Measure();
     FBytes += step.Bytes;
@@ -334,7 +333,6 @@ class TDesigner::THistory {
       FSteps.pop_front();
       --FDone;
     }
-    if (FSaved && *FSaved < FBottom) FSaved.reset();
   }
 
   bool Modified() const { return !FSaved || *FSaved != Position(); }
@@ -387,8 +385,9 @@ class TDesigner::TChange {
     FStep.Before = WriteFormObjects(form, {touched.begin(), touched.end()});
     FStep.SelectionBefore = NamesOf(designer.FSelection);
     form.Watching = true;
-    form.Inserted.clear();
-    form.Removed.clear();
+    // Made afresh: clearing a set that once held many costs its buckets.
+    if (!form.Inserted.empty()) form.Inserted = {};
+    if (!form.Removed.empty()) form.Removed = {};
     designer.FScope = &FScope;
   }
 
@@ -751,9 +750,8 @@ void TDesigner::Apply(const TStep& step, bool before) {
     scratch.SetName(FForm->Name());
     ReadFormObjects(text, scratch, {resolve, nullptr, lenient});
   }
-  std::erase_if(FSelection, [&](TComponent* c) {
-    return std::find(now.begin(), now.end(), c) != now.end();
-  });
+  const std::unordered_set<TComponent*> going(now.begin(), now.end());
+  std::erase_if(FSelection, [&](TComponent* c) { return going.count(c) != 0; });
   std::map<String, TComponent*, TTextLess> kept;
   for (std::size_t i = 0; i < step.Entries.size(); ++i) {
     if (!now[i]) continue;
@@ -875,8 +873,9 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
 TDesigner::TTouched TDesigner::TakeTouched() {
   TTouched touched;
   touched.Structure = std::exchange(FForm->Structure, false);
-  touched.Components.assign(FForm->Touched.begin(), FForm->Touched.end());
-  FForm->Touched.clear();
+  // Taken whole, so that the next change starts with a small set.
+  std::unordered_set<TComponent*> taken = std::exchange(FForm->Touched, {});
+  touched.Components.assign(taken.begin(), taken.end());
   return touched;
 }
 
@@ -900,7 +899,6 @@ void TDesigner::Load(const String& file) {
   FSelection.clear();
   FForm = std::move(form);
   FForm->Structure = true;
-  FForm->Touched.clear();
   FHistory->Clear();
   Changed();
 }

@@ -24,10 +24,47 @@
 //   registered one, else the default of its kind); with more than one
 //   component selected only properties whose editor has paMultiSelect.
 //   Rows are sorted by name.
-// - The modified flag is set when the form's state changes: a component is
-//   placed, renamed or deleted, or an editor reports a change (Modified).
-//   Looking, opening the context menu and verbs that change nothing leave
-//   it as it is. Save and Load leave the form unmodified.
+// - Every change to the form is one undo step: a placement, a delete (of
+//   one or several components, DeletePackageComponents among them), a
+//   property typed (on one or several components; a rename too), a move, a
+//   paste or duplicate, a cut, and an editor's Edit, verb or double-click
+//   that reported a change (Modified). A step holds the form-file text of
+//   the components it touched, before and after, with their names, places,
+//   places in the form's list and the selection; a delete's also holds the
+//   components whose references the delete cleared. Undo puts "before"
+//   back: the properties of components that are still there are set again
+//   (so references to them hold), deleted ones are made again under their
+//   names where they were in the list, and those that the change made are
+//   freed; redo puts "after" back the same way. The text is read once aside
+//   first, so that whatever the form reader refuses raises before anything
+//   changes. A new step drops the steps undone; at most kMaxUndoSteps steps
+//   and kMaxUndoBytes of their text are kept, the oldest going first.
+//   Selecting, looking, opening the context menu and verbs that change
+//   nothing are no steps.
+// - The form is modified unless the undo stack stands where it stood when
+//   the form was last saved, loaded or made; once that position is gone
+//   (dropped as the oldest, or among the steps a new one dropped), only a
+//   save makes it unmodified. Modified called outside any change the
+//   designer makes (no step holds it) leaves the form modified until saved.
+// - Places (design information, written in form files as Left and Top) are
+//   clamped to 0..kMaxPlace. A component placed, or loaded or pasted
+//   without a place, goes to the first free slot: slots are laid row by row,
+//   kSlotColumns a row, and one is free when no component's cell overlaps
+//   it. Finding it costs constant time amortized, whatever moved before.
+// - Copy and paste carry object blocks, as the form file writes them. A
+//   paste reads them aside first (any check of the form reader failing
+//   raises EFormFileError "The clipboard does not hold components: line N:
+//   ..." and changes nothing), then gives each name that the form has the
+//   first free number of its stem (the name without its trailing digits);
+//   references among the pasted components follow them, others go to the
+//   form's component of that name when it is of the property's class, else
+//   nil. Pasted places are kept, unless one of them is exactly where a
+//   component already is: then the whole group moves on by kGridStep on
+//   both axes until none is (a bounded number of times; then they go to
+//   free slots).
+// - Costs: a step records only what it touches, so a move, a property set,
+//   a paste and their undo cost the same on a form of any size; a delete
+//   looks through the form for the references to what it deletes.
 // - Editors are made for each use and freed after it, on every path.
 // - Form files are written to a temporary file beside the target and then
 //   renamed over it, so a failure never loses the previous file (see
@@ -55,6 +92,8 @@ struct TInspectorRow {
 };
 
 inline constexpr std::size_t kMaxFormFileSize = 64u << 20;
+inline constexpr std::size_t kMaxUndoSteps = 1000;
+inline constexpr std::size_t kMaxUndoBytes = 64u << 20;
 
 // The surface: components are drawn as cells of kCellWidth x kCellHeight
 // (icon and name) at their places, moved on a grid of kGridStep. A component

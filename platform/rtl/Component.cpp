@@ -239,9 +239,12 @@ int TComponent::ComponentIndex() const {
 void TComponent::SetComponentIndex(int index) {
   if (!FOwner) return;
   auto& list = FOwner->FComponents;
-  auto from = std::find(list.begin(), list.end(), this);
-  if (from == list.end()) return;
   auto to = list.begin() + std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(list.size()) - 1);
+  if (*to == this) return;
+  // The newest is found at once, as Remove finds it.
+  auto found = std::find(list.rbegin(), list.rend(), this);
+  if (found == list.rend()) return;
+  auto from = std::next(found).base();
   if (to < from)
     std::rotate(to, from, from + 1);
   else

@@ -232,6 +232,7 @@ TEST(DesignerUndo, TheFormIsUnmodifiedExactlyWhereItWasSaved) {
   // A new change after undoing past the saved point: that point is gone.
   designer.Undo();
   designer.Move({{server, {8, 8}}});
+  EXPECT_TRUE(designer.IsModified());
   EXPECT_FALSE(designer.CanRedo());
   designer.Undo();
   EXPECT_TRUE(designer.IsModified());

@@ -640,3 +640,58 @@ TEST(FormFileReadTest, ErrorsLeaveTheComponentsReadSoFarWithTheRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormFilePlaceTest, APlaceIsWrittenAfterThePropertiesAndReadBackAndNoneStaysNone) {
+  TComponent root(nullptr);
+  root.SetName("Form1");
+  auto* placed = new TTestLabel(&root);
+  placed->SetName("A");
+  placed->SetDesignPlace(-8, 1 << 20);
+  (new TTestLabel(&root))->SetName("B");
+  const String text = Ide::WriteFormFile(root);
+  EXPECT_EQ(text,
+            "object Form1: TForm\n  object A: TTestLabel\n    Tag = 0\n    Caption = ''\n    Target = nil\n"
+            "    Left = -8\n    Top = 1048576\n  end\n  object B: TTestLabel\n    Tag = 0\n    Caption = ''\n"
+            "    Target = nil\n  end\nend\n");
+  TComponent again(nullptr);
+  Read(text, again);
+  EXPECT_EQ(again.Components(0)->DesignLeft(), -8);
+  EXPECT_EQ(again.Components(0)->DesignTop(), 1 << 20);
+  EXPECT_FALSE(again.Components(1)->HasDesignPlace());
+  EXPECT_EQ(Ide::WriteFormFile(again), text);
+  EXPECT_EQ(ReadError(Form("    Left = x\n")), "line 3: Left needs an integer, not x");
+}
+
+TEST(FormFileObjectsTest, ReadsBlocksOrAWholeFormIntoExistingAndNewComponents) {
+  TComponent root(nullptr);
+  auto* kept = new TTestServer(&root);
+  kept->SetName("S");
+  auto* outside = new TTestServer(nullptr);
+  const std::unique_ptr<TComponent> owned(outside);
+  Ide::TObjectReading how{FormFileFixture::Resolve,
+                          [&](const String& name) -> TComponent* { return name == "S" ? kept : nullptr; },
+                          [&](const String& name, System::TClass) -> TComponent* {
+                            return name == "Far" ? outside : nullptr;
+                          }};
+  for (const char* text : {"object S: TTestServer\nPort = 7\nBuddy = Far\nend\nobject T: TTestServer\nBuddy = S\nend\n",
+                           "object F: TForm\nobject S: TTestServer\nPort = 7\nBuddy = Far\nend\n"
+                           "object T: TTestServer\nBuddy = S\nend\nend\n"}) {
+    std::vector<TComponent*> read = Ide::ReadFormObjects(text, root, how);
+    ASSERT_EQ(read.size(), 2u) << text;
+    EXPECT_EQ(read[0], kept);
+    EXPECT_EQ(kept->Port(), 7);
+    EXPECT_EQ(kept->Buddy(), outside);
+    EXPECT_EQ(static_cast<TTestServer*>(read[1])->Buddy(), kept);
+    EXPECT_EQ(root.ComponentCount(), 2);
+    EXPECT_EQ(Ide::WriteFormObjects(root, {read[1]}), "object T: TTestServer\n  Tag = 0\n  Port = 0\n  Host = ''\n"
+                                                      "  Active = False\n  Family = fmIPv4\n  Bindings = <>\n"
+                                                      "  Buddy = S\nend\n");
+    delete read[1];
+  }
+  EXPECT_THROW(Ide::ReadFormObjects("object S: TTestLabel\nend\n", root, how), EFormFileError);
+  EXPECT_THROW(Ide::ReadFormObjects("", root, how), EFormFileError);
+}
+
+}  // namespace
