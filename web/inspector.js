@@ -1,10 +1,16 @@
-// The object inspector: the component chooser and a row per property.
+// The object inspector: the component chooser, the filter that finds rows
+// by name, and a row per property. A row whose editor offers a list of
+// values has a drop-down of them, and a double click on its value sets the
+// next one, as the platform's inspector does; the others take typed text.
+// The split between names and values is dragged (splitters.js) and kept
+// for the session.
 
 import { byId, h, reconcile } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
 import { componentIndex } from './surface.js';
 import { setDesignerFocus } from './layers.js';
+import { makeSplitter } from './splitters.js';
 
 export function renderInspector() {
   renderComponentChooser();
@@ -15,8 +21,6 @@ export function renderInspector() {
   const lastSet = S.lastSet && S.selection.length === 1
     && S.lastSet.component.toLowerCase() === S.selection[0].toLowerCase() ? S.lastSet : null;
   const body = byId('inspector-rows');
-  byId('inspector-empty').hidden = rows.length > 0;
-  byId('inspector-table').hidden = rows.length === 0;
 
   const existing = new Map([...body.querySelectorAll('tr[data-prop]')].map((tr) => [tr.dataset.prop, tr]));
   const selectionKey = S.selection.join('\n');
@@ -31,6 +35,50 @@ export function renderInspector() {
   }
   // Reordered in place, so the row being edited keeps its focus.
   reconcile(body, wanted);
+  filterRows();
+}
+
+// The rows whose name holds the filter's text (letter case ignored), the
+// others hidden; the filter stays as the rows change.
+function filterRows() {
+  const text = byId('inspector-filter').value.trim().toLowerCase();
+  let shown = 0;
+  for (const tr of byId('inspector-rows').querySelectorAll('tr[data-prop]')) {
+    const hide = !!text && !tr.dataset.prop.toLowerCase().includes(text);
+    tr.hidden = hide;
+    if (tr.warningRow) tr.warningRow.hidden = hide;
+    if (!hide) shown++;
+  }
+  const rows = S?.inspector ?? [];
+  const empty = byId('inspector-empty');
+  empty.hidden = rows.length > 0 && shown > 0;
+  empty.textContent = rows.length ? 'No property matches.' : 'Select a component to see its properties.';
+  byId('inspector-table').hidden = rows.length === 0;
+}
+
+export function wireInspector() {
+  const filter = byId('inspector-filter');
+  filter.addEventListener('input', filterRows);
+  filter.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && filter.value) { e.preventDefault(); filter.value = ''; filterRows(); }
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      byId('inspector-rows').querySelector('tr[data-prop]:not([hidden]) input')?.focus();
+    }
+  });
+  const box = byId('inspector-grid-box');
+  const head = byId('inspector-names-head');
+  const grid = box.querySelector('.inspector-grid');
+  makeSplitter(byId('split-names'), {
+    name: 'names',
+    vertical: true,
+    size: () => head.getBoundingClientRect().width,
+    limits: () => ({ min: 40, max: grid.clientWidth - 40 }),
+    apply: (px) => {
+      box.style.setProperty('--names-width', `${px}px`);
+      box.style.setProperty('--names-left', `${px + grid.clientLeft}px`);
+    },
+  });
 }
 
 // The list holds every component of the form: its options are made again
@@ -70,6 +118,7 @@ function updateRow(tr, row, warning, key, selectionKey) {
       oninput: () => { tr.draft = input.value === tr.baseValue ? null : input.value; },
       onblur: () => { tr.classList.remove('selected-row'); if (tr.isConnected) commitValue(tr, { leaving: true }); },
       onfocus: () => tr.classList.add('selected-row'),
+      ondblclick: () => cycleValue(tr),
     });
     tr = h('tr', { dataset: { prop: row.name } },
       h('th', { scope: 'row', title: row.name }, h('label', { for: id }, row.name)),
@@ -95,6 +144,7 @@ function updateRow(tr, row, warning, key, selectionKey) {
   input.setAttribute('aria-readonly', row.readOnly ? 'true' : 'false');
 
   const cell = tr.querySelector('.value-cell');
+  updateValueList(tr, cell, row);
   let ellipsis = cell.querySelector('button.ellipsis');
   const wantsDialog = row.attributes.includes('dialog');
   if (wantsDialog && !ellipsis) {
@@ -120,8 +170,55 @@ function updateRow(tr, row, warning, key, selectionKey) {
   return tr;
 }
 
+// The drop-down of a value-list row: a <select> drawn as the drop-down
+// button, which the keyboard opens as any list (Alt+Down, or F4 and
+// Alt+Down in the text box).
+function updateValueList(tr, cell, row) {
+  const values = !row.readOnly && Array.isArray(row.values) && row.values.length ? row.values : null;
+  let select = tr.valueList;
+  if (!values) {
+    if (select) { select.remove(); tr.valueList = null; }
+    return;
+  }
+  const key = JSON.stringify(values);
+  if (!select) {
+    select = h('select', {
+      class: 'values', 'aria-label': `${row.name} values`, title: `Choose ${row.name}`,
+      onchange: () => { if (select.value !== tr.baseValue || tr.draft !== null) setValue(tr, select.value, { leaving: true }); },
+    });
+    tr.valueList = select;
+    tr.input.after(select);
+  }
+  if (select.dataset.values !== key) {
+    select.dataset.values = key;
+    select.replaceChildren(...values.map((v) => new Option(v, v)));
+  }
+  const at = values.indexOf(row.value);
+  select.selectedIndex = at;
+}
+
+// A double click on a value-list row sets the value after the shown one.
+function cycleValue(tr) {
+  const values = tr.valueList ? tr.row.values : null;
+  if (!values || tr.input.readOnly) return;
+  const at = values.indexOf(tr.baseValue);
+  tr.draft = null;
+  setValue(tr, values[(at + 1) % values.length], { leaving: false });
+}
+
+function openValueList(tr) {
+  const select = tr.valueList;
+  if (!select) return;
+  select.focus();
+  try { select.showPicker(); } catch { /* the focused list still takes its keys */ }
+}
+
 function onValueKey(e, tr) {
   const { input } = tr;
+  if ((e.key === 'ArrowDown' && e.altKey) || e.key === 'F4') {
+    if (tr.valueList) { e.preventDefault(); openValueList(tr); }
+    return;
+  }
   if (e.key === 'Escape') {
     e.preventDefault();
     tr.draft = null;
@@ -138,21 +235,29 @@ function onValueKey(e, tr) {
 // Sets the row's typed value, on Enter and when the row loses the focus, as
 // the platform's object inspector does. A value the editor refuses stays in
 // the row for correction, and leaving the row again does not offer it twice.
-async function commitValue(tr, { leaving }) {
+function commitValue(tr, { leaving }) {
   const { input } = tr;
   if (input.readOnly || tr.committing) return;
   const value = input.value;
   if (value === tr.baseValue && tr.draft === null) return;
   if (leaving && (tr.draft === null || value === tr.refused)) return;
+  setValue(tr, value, { leaving });
+}
+
+// Sets the value on every selected component: one command, one step to
+// undo. What the editor refuses stays in the row.
+async function setValue(tr, value, { leaving }) {
+  const { input } = tr;
+  if (input.readOnly || tr.committing) return;
   const selection = tr.dataset.selection ? tr.dataset.selection.split('\n') : [];
   if (!selection.length) return;
   tr.committing = true;
+  input.value = value;
   let refused = false;
   try {
-    for (const name of selection) {
-      const answer = await command('set', { component: name, property: tr.row.name, value });
-      if (!answer || answer.exception) { refused = true; break; }
-    }
+    const target = selection.length === 1 ? { component: selection[0] } : { components: selection };
+    const answer = await command('set', { ...target, property: tr.row.name, value });
+    refused = !answer || !!answer.exception;
   } finally {
     tr.committing = false;
   }
@@ -161,6 +266,7 @@ async function commitValue(tr, { leaving }) {
     tr.draft = value;
     tr.refused = value;
     input.value = value;
+    if (tr.valueList) tr.valueList.selectedIndex = tr.row.values.indexOf(tr.baseValue);
     // Back to the row once the message box is closed, to correct the value.
     setDesignerFocus(input);
     return;

@@ -19,7 +19,13 @@
 //   surface.js      the form surface, drawing only the cells in view: selection,
 //                   keyboard moves, scrolling
 //   contextmenu.js  the surface's context menu
+//   editing.js      undo, redo, the clipboard's commands and Duplicate
+//   menus.js        the menu bar, the toolbar's Undo and Redo
+//   keyboard.js     the edit keys, the focus shortcuts, the Help box of keys
+//   tree.js         the component tree: the form, its components, their collections
 //   inspector.js    the object inspector
+//   splitters.js    the bars between panes, dragged and kept for the session
+//   filedialog.js   the Open and Save As dialogs over the host's folders
 //   messages.js     message boxes and the page's own dialogs
 //   formfile.js     New, Open, Save and Save As of the form
 //   packages.js     the Install and Uninstall dialog
@@ -31,13 +37,17 @@
 import { byId } from './dom.js';
 import { S } from './state.js';
 import { connectEvents, onAddressChanged, refuse, token } from './connection.js';
-import { onTabKey, renderPalette, updateBitmapScale } from './palette.js';
+import { focusPalette, onPaletteKey, onTabKey, renderPalette, updateBitmapScale } from './palette.js';
 import { onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectNames, setSurfaceCursor, updateSurfaceCursor, wireSurface } from './surface.js';
 import { closeContextMenu, contextMenu } from './contextmenu.js';
 import { newForm, openForm, saveForm } from './formfile.js';
 import { openPackages } from './packages.js';
 import { fitLabelCaptions } from './dialogs.js';
 import { setDesignerFocus } from './layers.js';
+import { wireMenus } from './menus.js';
+import { wireKeyboard } from './keyboard.js';
+import { wireInspector } from './inspector.js';
+import { wireTree } from './tree.js';
 
 function wire() {
   byId('cmd-new').addEventListener('click', newForm);
@@ -51,10 +61,11 @@ function wire() {
     if (e.key === 'Escape' && e.target.value) { e.preventDefault(); e.target.value = ''; renderPalette(); }
     if (e.key === 'Enter') {
       e.preventDefault();
-      byId('palette-panel').querySelector('button.palette-button')?.focus();
+      focusPalette();
     }
   });
   byId('palette-tabs').addEventListener('keydown', onTabKey);
+  byId('palette-panel').addEventListener('keydown', onPaletteKey);
   byId('designer').addEventListener('focusin', (e) => { setDesignerFocus(e.target); });
   const surface = byId('surface');
   surface.addEventListener('click', onSurfaceClick);
@@ -62,6 +73,10 @@ function wire() {
   surface.addEventListener('contextmenu', onSurfaceContextMenu);
   surface.addEventListener('keydown', onSurfaceKey);
   wireSurface();
+  wireMenus();
+  wireKeyboard();
+  wireTree();
+  wireInspector();
   byId('inspector-component').addEventListener('change', (e) => {
     if (!e.target.value) return;
     setSurfaceCursor(e.target.value);
@@ -72,7 +87,7 @@ function wire() {
     if (contextMenu && !contextMenu.contains(e.target)) closeContextMenu(false);
   });
   document.addEventListener('keydown', (e) => {
-    if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 's' && !byId('designer').inert) {
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 's' && !byId('designer').inert) {
       e.preventDefault();
       saveForm(e.shiftKey);
     }

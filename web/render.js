@@ -10,7 +10,9 @@ import { releasePictures } from './pictures.js';
 import { playSounds, skipPlayedSounds } from './sounds.js';
 import { renderPalette } from './palette.js';
 import { renderSurface } from './surface.js';
+import { renderMenus } from './menus.js';
 import { renderInspector } from './inspector.js';
+import { renderTree } from './tree.js';
 import { renderMessages } from './messages.js';
 import { renderForms } from './dialogs.js';
 import { placeFocus, updateLayers } from './layers.js';
@@ -99,6 +101,8 @@ function render() {
   renderTitle();
   renderPalette();
   renderSurface();
+  renderMenus();
+  renderTree();
   renderInspector();
   renderForms();
   renderMessages();

@@ -120,7 +120,8 @@ describe('the designer page', () => {
     await page.keyboard.press('Tab');
     const first = await page.evaluate(() => document.activeElement.getAttribute('aria-label'));
     await page.keyboard.press('Enter');
-    await page.keyboard.press('Tab');
+    // The palette is one Tab stop; the arrow keys go among its buttons.
+    await page.keyboard.press('ArrowRight');
     const second = await page.evaluate(() => document.activeElement.getAttribute('aria-label'));
     await page.keyboard.press('Space');
     await settle(page);
@@ -220,8 +221,8 @@ describe('the designer page', () => {
     const menu = page.getByRole('menu');
     await menu.waitFor();
     const { verbs } = await state(page);
-    const items = await menu.getByRole('menuitem').allTextContents();
-    assert.deepEqual(items, [...verbs.map((v) => v.caption.replace(/&(.)/g, '$1')), 'Delete']);
+    const items = await menu.getByRole('menuitem').evaluateAll((els) => els.map((el) => el.firstChild.textContent));
+    assert.deepEqual(items, [...verbs.map((v) => v.caption.replace(/&(.)/g, '$1')), 'Cut', 'Copy', 'Paste', 'Duplicate', 'Delete']);
     await menu.getByRole('menuitem', { name: 'Delete' }).click();
     await component(b).waitFor({ state: 'detached' });
     await settle(page);
@@ -232,7 +233,7 @@ describe('the designer page', () => {
     const name = (await hostCommand({ cmd: 'place', class: SERVER })).name;
     await page.getByRole('button', { name: 'Save As...' }).click();
     const prompt = page.getByRole('dialog', { name: 'Save Form As' });
-    await prompt.getByRole('textbox').fill('saved.form');
+    await prompt.getByRole('textbox', { name: 'File name:' }).fill('saved.form');
     await page.keyboard.press('Enter');
     await prompt.waitFor({ state: 'detached' });
     await settle(page);
@@ -250,8 +251,8 @@ describe('the designer page', () => {
 
     await page.getByRole('button', { name: 'Open...' }).click();
     const open = page.getByRole('dialog', { name: 'Open Form' });
-    await open.getByRole('textbox').fill('saved.form');
-    await open.getByRole('button', { name: 'OK' }).click();
+    await open.getByRole('option', { name: 'saved.form' }).click();
+    await open.getByRole('button', { name: 'Open' }).click();
     await component(name).waitFor();
     s = await waitForState(page, (x) => x.components.length === 1, 'the opened form');
     assert.equal(s.components[0].name, name);
