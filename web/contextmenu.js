@@ -20,7 +20,7 @@ export function openContextMenu(x, y) {
   items.push({ caption: 'Cu&t', run: cut, disabled: none, keys: 'Ctrl+X' });
   items.push({ caption: '&Copy', run: copy, disabled: none, keys: 'Ctrl+C' });
   items.push({ caption: '&Paste', run: paste, keys: 'Ctrl+V' });
-  items.push({ caption: 'D&uplicate', run: duplicate, disabled: none, keys: 'Ctrl+D' });
+  items.push({ caption: 'Dup&licate', run: duplicate, disabled: none, keys: 'Ctrl+D' });
   items.push(null);
   items.push({ caption: '&Delete', run: deleteSelection, disabled: none, keys: 'Delete' });
 

@@ -62,7 +62,7 @@ const MENUS = [
         { caption: 'Cu&t', run: cut, keys: 'Ctrl+X', disabled: none },
         { caption: '&Copy', run: copy, keys: 'Ctrl+C', disabled: none },
         { caption: '&Paste', run: paste, keys: 'Ctrl+V' },
-        { caption: 'D&uplicate', run: duplicate, keys: 'Ctrl+D', disabled: none },
+        { caption: 'Dup&licate', run: duplicate, keys: 'Ctrl+D', disabled: none },
         { caption: '&Delete', run: deleteSelection, keys: 'Del', disabled: none },
         null,
         { caption: 'Select &All', run: selectAll, keys: 'Ctrl+A', disabled: !S?.components.length },
@@ -85,6 +85,7 @@ const MENUS = [
 let openMenu = null;          // { index, popup } of the menu that shows
 let barActive = false;        // the keyboard is in the bar
 let returnFocus = null;       // where the focus goes when the bar is left
+const pointer = { x: NaN, y: NaN };  // where the mouse last was
 
 const tops = () => [...byId('menu-bar').querySelectorAll(':scope > .menu-top > [role=menuitem]')];
 
@@ -108,6 +109,9 @@ export function wireMenus() {
   bar.addEventListener('focusout', (e) => {
     if (!bar.contains(e.relatedTarget) && e.relatedTarget) { closeMenu(); barActive = false; }
   });
+  document.addEventListener('mousemove', (e) => {
+    if (!openMenu || !openMenu.popup.contains(e.target)) { pointer.x = e.clientX; pointer.y = e.clientY; }
+  }, true);
   document.addEventListener('mousedown', (e) => {
     if (openMenu && !bar.contains(e.target)) { closeMenu(); barActive = false; }
   });
@@ -180,7 +184,13 @@ function showMenu(index, focusFirst, focusLast = false) {
       dataset: item.recent ? { key: key ?? '', recent: item.recent } : { key: key ?? '' },
       onmousedown: (e) => { e.preventDefault(); },
       onclick: () => choose(item),
-      onmouseenter: (e) => { if (!item.disabled) e.currentTarget.focus(); },
+      // Only a mouse that moves: a menu that opens under a resting
+      // pointer keeps the keyboard's item.
+      onmousemove: (e) => {
+        if (item.disabled || (e.clientX === pointer.x && e.clientY === pointer.y && openMenu?.pointerStill)) return;
+        if (openMenu) openMenu.pointerStill = false;
+        if (document.activeElement !== e.currentTarget) e.currentTarget.focus();
+      },
     }, h('span', {}, captionNodes(item.caption)),
     item.keys ? h('span', { class: 'shortcut', 'aria-hidden': 'true' }, item.keys) : null));
   }
@@ -188,7 +198,7 @@ function showMenu(index, focusFirst, focusLast = false) {
   top.setAttribute('aria-expanded', 'true');
   top.setAttribute('aria-controls', popup.id);
   top.classList.add('open');
-  openMenu = { index, popup };
+  openMenu = { index, popup, pointerStill: true };
   const items = enabledItems();
   if (focusFirst && items.length) items[focusLast ? items.length - 1 : 0].focus();
   else top.focus();
@@ -222,6 +232,17 @@ function onBarKey(e) {
     e.preventDefault();
     const to = go(e.key === 'ArrowRight' ? 1 : -1);
     if (openMenu) showMenu(to, true); else topItems[to].focus();
+    return;
+  }
+  if (!inMenu && openMenu?.index === at) {
+    // A menu the mouse opened: the keys go into it.
+    const items = enabledItems();
+    const hit = items.find((i) => i.dataset.key && i.dataset.key === e.key.toUpperCase());
+    if (hit && !e.ctrlKey && !e.altKey) { e.preventDefault(); hit.click(); return; }
+    if (['ArrowDown', 'ArrowUp', 'Enter', ' '].includes(e.key)) {
+      e.preventDefault();
+      items[e.key === 'ArrowUp' ? items.length - 1 : 0]?.focus();
+    }
     return;
   }
   if (!inMenu) {

@@ -293,6 +293,8 @@ export function renderSurface() {
   drawn.surface = { components: S.components, selection: S.selection };
 
   surface.setAttribute('role', S.components.length ? 'listbox' : 'group');
+  if (S.components.length) surface.setAttribute('aria-multiselectable', 'true');
+  else surface.removeAttribute('aria-multiselectable');
   surface.classList.toggle('multi', S.selection.length > 1);
   if (componentsChanged) {
     // Kept by name while their component is the same, so a click's target
@@ -475,6 +477,33 @@ function onPointerMove(e) {
   if (!gesture || e.pointerId !== gesture.pointerId) return;
   gesture.last = e;
   trackGesture();
+  if (gesture.moved) autoScroll();
+}
+
+// A drag or a band at the edge of the view (or past it) scrolls the form
+// that way, faster the farther out, for as long as the pointer stays there.
+const EDGE = 24;
+let scrolling = 0;
+
+function autoScroll() {
+  if (scrolling) return;
+  const step = () => {
+    scrolling = 0;
+    if (!gesture?.moved) return;
+    const surface = byId('surface');
+    const box = surface.getBoundingClientRect();
+    const x = gesture.last.clientX - box.left - surface.clientLeft;
+    const y = gesture.last.clientY - box.top - surface.clientTop;
+    const speed = (v, size) => (v < EDGE ? -Math.min(32, EDGE - v) : v > size - EDGE ? Math.min(32, v - size + EDGE) : 0);
+    const dx = speed(x, surface.clientWidth);
+    const dy = speed(y, surface.clientHeight);
+    if (!dx && !dy) return;
+    const { scrollLeft, scrollTop } = surface;
+    surface.scrollLeft += dx;
+    surface.scrollTop += dy;
+    if (surface.scrollLeft !== scrollLeft || surface.scrollTop !== scrollTop) scrolling = requestAnimationFrame(step);
+  };
+  scrolling = requestAnimationFrame(step);
 }
 
 // The gesture's state for where the pointer is now.

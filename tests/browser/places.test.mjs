@@ -129,6 +129,20 @@ describe('places on the form', () => {
     assert.equal((await state(page)).version, version, 'no move sent');
   });
 
+  it('scrolls the form while a drag is held past its edge, and drops the icon where the pointer is', async () => {
+    const [a] = await threeServers();
+    const view = await page.locator('#surface').evaluate((el) => el.clientHeight);
+    await drag([56, 36], [56, view + 40]);
+    await page.waitForFunction((h) => document.getElementById('surface').scrollTop > h, view);
+    await page.mouse.up();
+    await settle(page);
+    const { scrollTop } = await page.locator('#surface').evaluate((el) => ({ scrollTop: el.scrollTop }));
+    const [, top] = (await places())[a];
+    assert.ok(top > 2 * view, `dropped at ${top}, past the first two screens`);
+    assert.equal(top % 8, 0, 'on the grid');
+    assert.ok(Math.abs(top - (scrollTop + view + 40 - 20)) <= 8, `under the pointer: ${top} at ${scrollTop}`);
+  });
+
   it('takes a press that hardly moves as a click', async () => {
     const [a, b] = await threeServers();
     await hostCommand({ cmd: 'select', names: [a, b] });

@@ -1,0 +1,166 @@
+// The designer from the keyboard: the palette as one Tab stop with the
+// arrow keys among its buttons, the shortcuts that take the focus to each
+// part of the page, the menu bar (F10, Alt, the arrow keys, Enter,
+// Escape), its recent files, and the Help box that lists every key.
+
+import assert from 'node:assert/strict';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+
+import { axeViolations, closeDesigner, openDesigner, press, screenshot, settle, startHost, state } from './harness.mjs';
+import * as harness from './harness.mjs';
+
+const SERVER = 'TZvTCPServer';
+
+describe('the keyboard', () => {
+  let host;
+  let page;
+
+  const hostCommand = (body) => harness.hostCommand(page, body);
+  const focused = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el?.id || el?.getAttribute('aria-label') || el?.tagName;
+  });
+  const menuItems = (name) => page.getByRole('menu', { name }).getByRole('menuitem')
+    .evaluateAll((els) => els.map((el) => el.firstChild.textContent));
+
+  before(async () => {
+    host = await startHost();
+    page = await openDesigner(host);
+  });
+
+  after(async () => {
+    if (page) await closeDesigner(page);
+    if (host) await host.stop();
+  });
+
+  beforeEach(async () => {
+    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
+    await hostCommand({ cmd: 'new' });
+    await settle(page);
+    await page.locator('#surface').focus();
+  });
+
+  afterEach(() => {
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('makes the palette one Tab stop whose buttons the arrow keys, Home and End go among; Enter and Space place', async () => {
+    const s = await state(page);
+    const { page: tabName, classes } = s.palette.find((p) => p.classes.some((c) => c.name === SERVER));
+    const tab = page.getByRole('tab', { name: tabName, exact: true });
+    await tab.click();
+    await tab.focus();
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), classes[0].name);
+    assert.equal(await page.locator('#palette-panel [tabindex="0"]').count(), 1, 'one Tab stop');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await focused(), classes[1].name);
+    await page.keyboard.press('End');
+    assert.equal(await focused(), classes.at(-1).name);
+    await page.keyboard.press('Home');
+    assert.equal(await focused(), classes[0].name);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Tab');
+    assert.ok(!(await page.evaluate(() => document.getElementById('palette-panel').contains(document.activeElement))), 'Tab leaves the palette');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), classes[1].name, 'and comes back to the button it left');
+    await press(page, 'Enter');
+    await press(page, 'Space');
+    assert.deepEqual((await state(page)).components.map((c) => c.class), [classes[1].name, classes[1].name]);
+  });
+
+  it('takes the focus to each part of the page with Ctrl+Alt and a letter', async () => {
+    await hostCommand({ cmd: 'place', class: SERVER });
+    const cases = [
+      ['Control+Alt+f', () => document.activeElement.id === 'palette-filter'],
+      ['Control+Alt+p', () => document.activeElement.classList.contains('palette-button')],
+      ['Control+Alt+i', () => !!document.activeElement.closest('#inspector-rows')],
+      ['Control+Alt+d', () => document.activeElement.id === 'surface'],
+      ['Control+Alt+s', () => document.activeElement.id === 'tree'],
+    ];
+    for (const [key, test] of cases) {
+      await page.keyboard.press(key);
+      assert.ok(await page.evaluate(test), `${key} took the focus to ${await focused()}`);
+    }
+  });
+
+  it('goes to the menu bar with F10 and Alt, along it with the arrow keys, into a menu and out with Escape', async () => {
+    assert.deepEqual(await page.getByRole('menubar').getByRole('menuitem').evaluateAll((els) => els.filter((e) => e.getAttribute('aria-haspopup')).map((e) => e.textContent)),
+      ['File', 'Edit', 'Packages', 'Help']);
+    await page.keyboard.press('F10');
+    assert.equal(await focused(), 'menu-file');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await focused(), 'menu-edit');
+    await page.keyboard.press('ArrowDown');
+    assert.deepEqual(await menuItems('Edit'), ['Undo', 'Redo', 'Cut', 'Copy', 'Paste', 'Duplicate', 'Delete', 'Select All']);
+    assert.equal(await page.getByRole('menuitem', { name: 'Edit', exact: true }).getAttribute('aria-expanded'), 'true');
+    assert.equal(await page.evaluate(() => document.activeElement.firstChild.textContent), 'Paste',
+      'the first item that can be chosen has the focus');
+    await page.keyboard.press('ArrowLeft');
+    assert.deepEqual((await menuItems('File')).slice(0, 4), ['New', 'Open...', 'Save', 'Save As...']);
+    assert.deepEqual(await axeViolations(page), []);
+    await screenshot(page, 'menu-file.png');
+    await page.keyboard.press('Escape');
+    assert.equal(await focused(), 'menu-file');
+    assert.equal(await page.getByRole('menu').count(), 0);
+    await page.keyboard.press('Escape');
+    assert.equal(await focused(), 'surface', 'back where the keyboard was');
+    await page.keyboard.press('Alt');
+    assert.equal(await focused(), 'menu-file');
+    await page.keyboard.press('Alt');
+    assert.equal(await focused(), 'surface');
+
+    // An item chosen with Enter runs with the focus back where it was.
+    const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    await page.locator('#surface').focus();
+    await page.keyboard.press('Alt+e');
+    await page.keyboard.press('a');
+    await settle(page);
+    const b = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    await hostCommand({ cmd: 'select', names: [a, b] });
+    await page.keyboard.press('F10');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowUp');
+    await press(page, 'Enter');
+    assert.deepEqual((await state(page)).selection, [a, b], 'Select All, the last item');
+    assert.equal(await focused(), 'surface');
+  });
+
+  it('lists every key in Help, Keyboard...', async () => {
+    await page.keyboard.press('Alt+h');
+    await page.keyboard.press('Enter');
+    const box = page.getByRole('dialog', { name: 'Keyboard' });
+    await box.waitFor();
+    const listed = await box.locator('kbd').allTextContents();
+    const shortcuts = await page.evaluate(async () => (await import('/assets/keyboard.js')).SHORTCUTS.flatMap(([, keys]) => keys.map(([k]) => k)));
+    assert.deepEqual(listed, shortcuts);
+    const text = listed.join(' ');
+    for (const key of ['Ctrl+Z', 'Ctrl+Y', 'Ctrl+X', 'Ctrl+C', 'Ctrl+V', 'Ctrl+D', 'Ctrl+Arrow keys', 'Delete', 'F10',
+      'Ctrl+Alt+F', 'Ctrl+Alt+P', 'Ctrl+Alt+D', 'Ctrl+Alt+I', 'Ctrl+Alt+S']) {
+      assert.ok(text.includes(key), `${key} is listed`);
+    }
+    assert.deepEqual(await axeViolations(page), []);
+    await screenshot(page, 'keyboard-help.png');
+    await page.keyboard.press('Escape');
+    await box.waitFor({ state: 'detached' });
+    assert.equal(await focused(), 'surface');
+  });
+
+  it('lists the recent files in the File menu, newest first, and opens the one chosen', async () => {
+    await hostCommand({ cmd: 'place', class: SERVER });
+    await hostCommand({ cmd: 'save', file: 'first.form' });
+    await hostCommand({ cmd: 'place', class: SERVER });
+    await hostCommand({ cmd: 'save', file: 'second.form' });
+    const { recent } = await state(page);
+    assert.deepEqual(recent.slice(0, 2).map((f) => f.split('/').pop()), ['second.form', 'first.form']);
+    await page.getByRole('menuitem', { name: 'File', exact: true }).click();
+    const items = await menuItems('File');
+    assert.deepEqual(items.slice(4, 6), [`1 ${recent[0]}`, `2 ${recent[1]}`]);
+    await page.keyboard.press('2');
+    await settle(page);
+    const s = await state(page);
+    assert.match(s.form.file, /first\.form$/);
+    assert.equal(s.components.length, 1);
+  });
+});
