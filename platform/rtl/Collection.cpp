@@ -27,6 +27,8 @@ void TCollectionItem::SetCollection(TCollection* collection) {
   if (collection) collection->InsertItem(this);
 }
 
+String TCollectionItem::DisplayName() const { return ClassName(); }
+
 int TCollectionItem::Index() const {
   if (!FCollection) return -1;
   const auto& items = FCollection->FItems;

@@ -36,6 +36,9 @@ class ZV_EXPORT TCollectionItem : public TPersistent {
   void SetIndex(int index);
   // A number unique within the collection, given when the item joins it.
   int ID() const { return FID; }
+  // How the item shows in a list of its collection's items: its class name
+  // unless the item's class tells more.
+  virtual String DisplayName() const;
 
  protected:
   // Tells the collection that this item (or, with allItems, more) changed.

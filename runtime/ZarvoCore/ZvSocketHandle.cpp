@@ -92,6 +92,11 @@ void TZvSocketHandle::Assign(Classes::TPersistent* source) {
   Classes::TCollectionItem::Assign(source);
 }
 
+String TZvSocketHandle::DisplayName() const {
+  const String port = std::to_string(FPort);
+  return FIPVersion == TZvIPVersion::Id_IPv6 ? "[" + FIP + "]:" + port : FIP + ":" + port;
+}
+
 System::TClass TZvSocketHandles::StaticClass() {
   static const System::TClassInfo info("TZvSocketHandles", Classes::TCollection::StaticClass(), nullptr, {});
   return &info;

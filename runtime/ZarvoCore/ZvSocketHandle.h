@@ -51,6 +51,8 @@ class ZV_EXPORT TZvSocketHandle : public Classes::TCollectionItem {
 
   // From another TZvSocketHandle: its IP, port and IP version.
   void Assign(Classes::TPersistent* source) override;
+  // "IP:port", "[IP]:port" for IPv6, as the Binding Editor lists it.
+  String DisplayName() const override;
 
  private:
   String FIP;

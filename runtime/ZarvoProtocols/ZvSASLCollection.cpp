@@ -43,6 +43,8 @@ void TZvSASLListEntry::Assign(Classes::TPersistent* source) {
   Classes::TCollectionItem::Assign(source);
 }
 
+System::String TZvSASLListEntry::DisplayName() const { return FSASL ? FSASL->Name() : System::String("(none)"); }
+
 System::TClass TZvSASLEntries::StaticClass() {
   static const System::TClassInfo info("TZvSASLEntries", Classes::TCollection::StaticClass(), nullptr, {});
   return &info;

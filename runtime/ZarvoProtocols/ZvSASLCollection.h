@@ -25,6 +25,8 @@ class ZV_EXPORT TZvSASLListEntry : public Classes::TCollectionItem {
   ~TZvSASLListEntry() override;
 
   ZvSASL::TZvSASL* SASL() const { return FSASL; }
+  // The mechanism's component name, "(none)" without one.
+  System::String DisplayName() const override;
   // Null: none.
   void SetSASL(ZvSASL::TZvSASL* mechanism);
 
