@@ -103,20 +103,41 @@ void TPackageList::InstallFile(const String& file, std::vector<String>& installi
 }
 
 bool TPackageList::Uninstall(const String& name) {
-  auto it = std::find_if(FInstalled.begin(), FInstalled.end(), [&](const TInstalledPackage& p) { return SameText(p.Name, name); });
-  if (it == FInstalled.end()) return false;
-  String file = it->Name + ".so";
-  // Those that require it go first, newest first.
-  for (size_t i = FInstalled.size(); i-- > 0;) {
-    const auto& req = FInstalled[i].Info.Requires;
-    if (std::any_of(req.begin(), req.end(), [&](const String& r) { return SameText(r, file); })) {
-      Uninstall(FInstalled[i].Name);
-      i = std::min(i, FInstalled.size());
-    }
+  const std::vector<const TInstalledPackage*> plan = UninstallPlan(name);
+  if (plan.empty()) return false;
+  std::vector<String> names;
+  for (const TInstalledPackage* p : plan) names.push_back(p->Name);
+  for (const String& n : names) {
+    auto it = std::find_if(FInstalled.begin(), FInstalled.end(), [&](const TInstalledPackage& p) { return p.Name == n; });
+    Remove(static_cast<size_t>(it - FInstalled.begin()));
   }
-  it = std::find_if(FInstalled.begin(), FInstalled.end(), [&](const TInstalledPackage& p) { return SameText(p.Name, name); });
-  Remove(static_cast<size_t>(it - FInstalled.begin()));
   return true;
+}
+
+std::vector<const TInstalledPackage*> TPackageList::UninstallPlan(const String& name) const {
+  std::vector<const TInstalledPackage*> left, plan;
+  for (const TInstalledPackage& p : FInstalled) left.push_back(&p);
+  auto find = [&](const String& n) {
+    return std::find_if(left.begin(), left.end(), [&](const TInstalledPackage* p) { return SameText(p->Name, n); });
+  };
+  auto visit = [&](auto& self, const String& n) -> void {
+    auto it = find(n);
+    if (it == left.end()) return;
+    const String file = (*it)->Name + ".so";
+    // Those that require it go first, newest first.
+    for (size_t i = left.size(); i-- > 0;) {
+      const auto& req = left[i]->Info.Requires;
+      if (std::any_of(req.begin(), req.end(), [&](const String& r) { return SameText(r, file); })) {
+        self(self, left[i]->Name);
+        i = std::min(i, left.size());
+      }
+    }
+    it = find(n);
+    plan.push_back(*it);
+    left.erase(it);
+  };
+  visit(visit, name);
+  return plan;
 }
 
 void TPackageList::UninstallAll() {

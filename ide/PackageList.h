@@ -44,6 +44,9 @@ class TPackageList {
   void Install(const String& name);
   // False when no installed package has that name.
   bool Uninstall(const String& name);
+  // The installed packages that Uninstall(name) removes, in the order it
+  // removes them (the package itself last); empty when none has that name.
+  std::vector<const TInstalledPackage*> UninstallPlan(const String& name) const;
   void UninstallAll();
   const std::vector<TInstalledPackage>& Installed() const { return FInstalled; }
   const TInstalledPackage* Find(const String& name) const;
