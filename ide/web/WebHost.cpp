@@ -143,7 +143,7 @@ std::vector<std::string> DesignerPageFiles() {
   // The page's script: main.js and every module it imports.
   for (const char* module : {"main", "state", "dom", "connection", "render", "status", "pictures", "sounds", "palette",
                              "surface", "contextmenu", "inspector", "messages", "formfile", "packages", "dialogs",
-                             "controls", "layers"})
+                             "controls", "layers", "editing", "menus", "keyboard", "filedialog", "tree", "splitters"})
     files.push_back(std::string(module) + ".js");
   for (const char* family : {"LiberationSans", "LiberationSerif"})
     for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
@@ -217,9 +217,30 @@ class TWebHost::TImpl {
   // at, and the change event that led to it. The whole state's text is
   // made when first asked for. Made by the GUI thread, read by the HTTP
   // threads; never changed once published.
+  // The components' entries of a published version, their text made when
+  // first asked for (a new page, a request for what changed), not by every
+  // change: a change sends their splice.
+  struct TComponentsText {
+    explicit TComponentsText(const TComponentEntries& entries) : Entries(entries) {}
+    const std::string& Text() const {
+      std::call_once(FMade, [this] { FText = Entries.Text(); });
+      return FText;
+    }
+    const TComponentEntries Entries;
+
+   private:
+    mutable std::once_flag FMade;
+    mutable std::string FText;
+  };
   struct TPublished {
     std::uint64_t Version = 0;
+    // Every part's text but the components', which is in Components.
     std::array<std::shared_ptr<const std::string>, kStateParts> Parts;
+    std::shared_ptr<const TComponentsText> Components;
+    const std::string* Part(int i) const {
+      if (i == spComponents) return Components ? &Components->Text() : nullptr;
+      return Parts[i].get();
+    }
     std::array<std::uint64_t, kStateParts> PartVersions{};
     // event: change, the parts that changed since the version before.
     std::shared_ptr<const std::string> Change;
@@ -265,7 +286,7 @@ TWebHost::TImpl::TImpl(const TWebHostOptions& options, std::ostream& log)
     BuildAssets();
     CheckPageFiles(options.RequiredFiles);
     Bind(options);
-    FSession = std::make_unique<TWebSession>(FPaletteBitmaps);
+    FSession = std::make_unique<TWebSession>(FPaletteBitmaps, options.RecentFiles);
     FSession->InstallAtStart(options.Packages, FLog);
     if (!options.File.empty()) FSession->OpenAtStart(options.File, FLog);
     Publish();
@@ -441,14 +462,18 @@ THttpResponse TWebHost::TImpl::ServeSound(const std::string& id) const {
 const std::string& TWebHost::TImpl::TPublished::Whole() const {
   std::call_once(FWholeMade, [this] {
     std::size_t size = 64 + 24 * kStateParts;
-    for (const auto& part : Parts) size += part ? part->size() : 4;
+    for (int i = 0; i < kStateParts; ++i) size += i == spComponents && Components ? Components->Entries.TextSize()
+                                                 : Parts[i]                      ? Parts[i]->size()
+                                                                                 : 4;
     FWhole.reserve(size);
     FWhole.append("{\"version\":").append(std::to_string(Version)).append(",\"parts\":{");
     for (int i = 0; i < kStateParts; ++i)
       FWhole.append(i ? ",\"" : "\"").append(StatePartName(i)).append("\":").append(std::to_string(PartVersions[i]));
     FWhole += '}';
-    for (int i = 0; i < kStateParts; ++i)
-      FWhole.append(",\"").append(StatePartName(i)).append("\":").append(Parts[i] ? *Parts[i] : "null");
+    for (int i = 0; i < kStateParts; ++i) {
+      const std::string* part = Part(i);
+      FWhole.append(",\"").append(StatePartName(i)).append("\":").append(part ? *part : "null");
+    }
     FWhole += '}';
   });
   return FWhole;
@@ -470,7 +495,8 @@ std::string TWebHost::TImpl::TPublished::ChangesSince(std::uint64_t since, const
       first = false;
       continue;
     }
-    text.append(first ? "\"" : ",\"").append(StatePartName(i)).append("\":").append(Parts[i] ? *Parts[i] : "null");
+    const std::string* part = Part(i);
+    text.append(first ? "\"" : ",\"").append(StatePartName(i)).append("\":").append(part ? *part : "null");
     first = false;
   }
   return text += "}}";
@@ -587,16 +613,20 @@ void TWebHost::TImpl::Publish() {
     auto state = std::make_shared<TPublished>();
     state->Version = ++version;
     state->Parts = last->Parts;
+    state->Components = last->Components;
     state->PartVersions = last->PartVersions;
     for (int i = 0; i < kStateParts; ++i)
       if (changed & (1u << i)) {
-        state->Parts[i] = std::make_shared<const std::string>(FSession->StatePart(i));
+        if (i == spComponents)
+          state->Components = std::make_shared<const TComponentsText>(FSession->Components());
+        else
+          state->Parts[i] = std::make_shared<const std::string>(FSession->StatePart(i));
         state->PartVersions[i] = version;
       }
     // The components as their splice when that is the shorter: a
     // placement costs the same on a form of any size.
     const bool splice = (changed & (1u << spComponents)) &&
-                        FSession->ComponentsSplice().size() < FSession->StatePart(spComponents).size();
+                        FSession->ComponentsSplice().size() < FSession->Components().TextSize();
     // The dialogs as their patch when the same forms show and that is the
     // shorter: a key in a dialog sends the controls it changed.
     const std::string& patch = FSession->DialogsPatch();

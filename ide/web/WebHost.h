@@ -18,8 +18,8 @@
 //
 // Changes, not states. The state's top-level parts (form, packages,
 // available, palette, components, selection, inspector, verbs, lastSet,
-// messages, sounds, dialogs) each carry the version at which they last
-// changed; a new version is sent as the parts that changed since the one
+// messages, sounds, dialogs, recent) each carry the version at which they
+// last changed; a new version is sent as the parts that changed since the one
 // before, so what a change costs and sends does not grow with the form.
 // The components' part, a list of one entry per component, goes on the
 // event stream as its splice when that is shorter than the list: a
@@ -27,9 +27,14 @@
 // form's whole list. Likewise the dialogs' part goes there as its patch
 // when the same forms show as before and that is shorter: a key in a
 // dialog sends the top-level controls it changed, not every form whole.
-// The session writes a part again only when it may have changed (the
-// components after a command that may change them, not after a selection
-// or a property set; the inspector after a command or an editor's change).
+// The session writes a part again only when it may have changed: of the
+// components' entries only those of the components that the designer
+// reports touched (a move of one component on a form of 100,000 writes one
+// entry), with those that have collections when one was renamed (an item
+// may show a component by name), and the whole list only when components
+// were made, freed or reordered, the form was opened or made new, or
+// packages changed; the inspector after a command or an editor's change.
+// The components' whole text is made only when a page asks for it.
 // A page that connects or reconnects gets the whole state once; a page
 // that missed a version asks for the parts changed since the one it has.
 //
@@ -138,9 +143,45 @@
 //     place {"class":C[,"name":N]} -> also "name"   select {"names":[...]}
 //     set {"component","property","value"}          edit {"component","property"}
 //     verb {"component","index"}   dblclick {"component"}   delete {"component"}
+//     set {"components":[N,...],"property","value"}: the row of a
+//         multi-selection, every one set through one editor, one undo step
+//         (404 for an unknown name or one that lacks the property; 400 for
+//         an empty list)
 //     save {["file"]} (without: the form's file)   open {"file"}   new {}
 //     install {"package"} (a name in `available`)  uninstall {"package"}
+//     uninstall-plan {"package"} -> {"packages":[NAME,...],"components":N}:
+//         what uninstall would remove, in its order (the package last), and
+//         how many placed components go with them; changes nothing
 //     dismiss {"id"} (closes message box id)
+//     undo {} | redo {}   (nothing when there is none)
+//     copy {} -> {"text":T}   cut {} -> {"text":T}: the selection's object
+//         blocks as form-file text (with their places), also put on the
+//         designer process's clipboard; "" for an empty selection; cut then
+//         deletes them, one step
+//     paste {["text":T]} -> {"names":[...]}: T's components (without T:
+//         the process's clipboard) pasted under free names and selected,
+//         one step; text that holds no components is the designer's
+//         EFormFileError (a message box)
+//     duplicate {} -> {"names":[...]}: the selection pasted again, the
+//         clipboard untouched
+//     move {"moves":[{"component":N,"left":L,"top":T},...]}: each to its
+//         place (clamped to 0..kMaxPlace), one step; a move to where it is
+//         is none; one unknown name refuses all (404); the fields' types
+//         400
+//     files {["path":P]} -> {"path":ABS,"parent":ABS|null,"entries":
+//         [{"name","kind":"dir"|"form"|"file"}],"more":N}: the folder P
+//         (relative: from the designer's working folder; "." and ".."
+//         resolved by name, links kept as named), without P the folder of
+//         the form's file, else the working folder. Folders first, then
+//         form files (.dfm or .form, letter case ignored), then the rest,
+//         each by name (letter case ignored, then byte by byte); a link
+//         lists as what it leads to, a broken one or a loop as a file;
+//         names starting with "." are left out; at most
+//         TWebSession::kMaxFileEntries (2000) entries, the first in that
+//         order, and "more" counts those left out, names that are not
+//         UTF-8 among them (the page could not send them back). 404 "no
+//         folder P" when P is empty, holds a NUL byte or names no folder;
+//         404 "cannot read the folder P: REASON" when it cannot be read.
 //   400: unknown command, a field missing or of the wrong type; 404: a
 //   component, property, class, verb, package, file (open) or message that
 //   does not exist; 409: any command but dismiss while a modal dialog is
@@ -176,14 +217,22 @@
 //
 // The state JSON (keys in this order; fields a control lacks left out):
 // { "version": V,
-//   "parts": {"form": V, ..., "dialogs": V},              the version each part last changed at
-//   "form": {"name","file": path|null, "modified"},
+//   "parts": {"form": V, ..., "recent": V},               the version each part last changed at
+//   "form": {"name","file": path|null, "modified","canUndo","canRedo"},
 //   "packages": [{"name","description","file"}],          installed, in load order
 //   "available": [{"name","file","installed"}],           design packages of the folder
 //   "palette": [{"page","classes":[{"name","bitmap": url|null}]}],
-//   "components": [{"name","class","bitmap": url|null}],
+//   "components": [{"name","class","bitmap": url|null,"left","top",
+//              "collections":[{"property","items":[TEXT,...]},...]}],
+//              in the form's order; left, top: the place of the
+//              component's cell on the form, in px; "collections" only for
+//              a component with collection properties, one per property in
+//              published order, TEXT each item's DisplayName (a binding
+//              "0.0.0.0:80" or "[::1]:81", a SASL entry its mechanism's
+//              name or "(none)")
 //   "selection": [names],
-//   "inspector": [{"name","value","attributes":["dialog",...],"readOnly"}],
+//   "inspector": [{"name","value","attributes":["dialog",...],"readOnly",
+//              "values":[...] (rows with "valuelist" only: the value list)}],
 //   "verbs": [{"index","caption"}],                       of the one selected component
 //   "lastSet": {"component","property","typed","value"} | null,
 //              after a set whose value reads back otherwise than typed
@@ -191,7 +240,10 @@
 //   "sounds": [{"id","name","url"}],                     played sounds, oldest first:
 //              the newest 16; each new ID once, counting up from 1; the
 //              page plays those with an ID above the last it has seen
-//   "dialogs": [FORM, ...] }                              shown forms, topmost last
+//   "dialogs": [FORM, ...],                               shown forms, topmost last
+//   "recent": [path, ...] }                               the recent files (RecentFiles.h):
+//              absolute paths, newest first, at most 10; an open or a save
+//              that succeeded puts its file in front
 // FORM = {"id","class","name","caption","modal","left","top","width","height"
 //   (outer),"clientWidth","clientHeight","frame":{"left","top","right",
 //   "bottom"},"borderStyle":"bsDialog"|...,"borderIcons":["systemMenu",
@@ -239,6 +291,9 @@ struct TWebHostOptions {
   int PortTries = 21;       // Port and the next ones while taken
   std::vector<std::string> Packages = {"ZarvoCoreDesign", "ZarvoProtocolsDesign"};
   std::string File;    // opened at start when not empty
+  // The recent files' list file (RecentFiles.h); empty: the list is kept
+  // in memory only. zarvo-ide gives RecentFilesPath().
+  std::string RecentFiles;
   std::string WebDir;  // the page's folder; empty: DefaultWebDir()
   // The Liberation fonts' folder; empty: Debian's, from fonts-liberation2
   // (/usr/share/fonts/truetype/liberation2).

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "ide/RecentFiles.h"
 #include "ide/web/WebHost.h"
 #include "rtl/SysUtils.h"
 
@@ -26,6 +27,7 @@ TWebHostOptions ParseArguments(int argc, char** argv) {
   TWebHostOptions options;
   // The designer does not start without every file its page loads.
   options.RequiredFiles = DesignerPageFiles();
+  options.RecentFiles = RecentFilesPath();
   bool haveFile = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -1,8 +1,12 @@
 #include "ide/web/WebSession.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -98,10 +102,11 @@ class TWebSession::TFormDesigner : public TDesigner {
   bool& FChanged;
 };
 
-TWebSession::TWebSession(TBlobStore& paletteBitmaps)
+TWebSession::TWebSession(TBlobStore& paletteBitmaps, const String& recentFiles)
     : FPackages(FPalette),
       FDesigner(std::make_unique<TFormDesigner>(FPalette, FInspectorStale)),
-      FPaletteBitmaps(paletteBitmaps) {
+      FPaletteBitmaps(paletteBitmaps),
+      FRecent(recentFiles) {
   FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner->DeletePackageComponents(pkg.Module); };
   PackagesChanged();
 }
@@ -124,11 +129,17 @@ void TWebSession::InstallAtStart(const std::vector<String>& packages, std::ostre
 void TWebSession::OpenAtStart(const String& file, std::ostream& log) {
   try {
     FDesigner->Load(file);
-    FFile = file;
+    Opened(file);
   } catch (...) {
     TJson e = ShowCurrentException();
     log << "zarvo-ide: " << e["class"].get<String>() << ": " << e["message"].get<String>() << "\n";
   }
+}
+
+void TWebSession::Opened(const String& file) {
+  FFile = file;
+  FComponentsStale = true;
+  FRecent.Add(file);
 }
 
 void TWebSession::ShowMessage(const String& className, const String& text) {
@@ -170,6 +181,9 @@ Forms::TCustomForm* TWebSession::Dialog() {
 }
 
 void TWebSession::PackagesChanged() {
+  // Classes may have left, and their records' addresses be taken again.
+  FCollectionProps.clear();
+  FComponentsStale = true;
   TJsonWriter pages;
   pages.Array();
   std::map<std::string, TBlob> bitmaps;
@@ -223,13 +237,44 @@ TComponent* TWebSession::Component(const TJson& r, const char* field) const {
   return c;
 }
 
+std::vector<TComponent*> TWebSession::Components(const TJson& r, const char* field) const {
+  auto it = r.find(field);
+  const std::string names = SysUtils::Format("\"%s\" must be a list of names", {field});
+  if (it == r.end() || !it->is_array()) throw TRefused(400, names);
+  std::vector<TComponent*> components;
+  for (const TJson& name : *it) {
+    if (!name.is_string()) throw TRefused(400, names);
+    TComponent* c = FDesigner->Find(name.get_ref<const String&>());
+    if (!c) throw TRefused(404, "no component " + Excerpt(name.get_ref<const String&>()));
+    if (std::find(components.begin(), components.end(), c) == components.end()) components.push_back(c);
+  }
+  return components;
+}
+
 TAnswer TWebSession::Command(const TJson& r) {
   static const std::map<std::string, TCommand> commands = {
-      {"place", &TWebSession::Place},     {"select", &TWebSession::Select},   {"set", &TWebSession::Set},
-      {"edit", &TWebSession::Edit},       {"verb", &TWebSession::Verb},       {"dblclick", &TWebSession::DoubleClick},
-      {"delete", &TWebSession::Delete},   {"save", &TWebSession::Save},       {"open", &TWebSession::Open},
-      {"new", &TWebSession::New},         {"install", &TWebSession::Install}, {"uninstall", &TWebSession::Uninstall},
+      {"place", &TWebSession::Place},
+      {"select", &TWebSession::Select},
+      {"set", &TWebSession::Set},
+      {"edit", &TWebSession::Edit},
+      {"verb", &TWebSession::Verb},
+      {"dblclick", &TWebSession::DoubleClick},
+      {"delete", &TWebSession::Delete},
+      {"save", &TWebSession::Save},
+      {"open", &TWebSession::Open},
+      {"new", &TWebSession::New},
+      {"install", &TWebSession::Install},
+      {"uninstall", &TWebSession::Uninstall},
+      {"uninstall-plan", &TWebSession::UninstallPlan},
       {"dismiss", &TWebSession::Dismiss},
+      {"undo", &TWebSession::Undo},
+      {"redo", &TWebSession::Redo},
+      {"copy", &TWebSession::Copy},
+      {"cut", &TWebSession::Cut},
+      {"paste", &TWebSession::Paste},
+      {"duplicate", &TWebSession::Duplicate},
+      {"move", &TWebSession::Move},
+      {"files", &TWebSession::Files},
   };
   try {
     const String& name = StringField(r, "cmd");
@@ -241,24 +286,16 @@ TAnswer TWebSession::Command(const TJson& r) {
     if (FBusy) throw TRefused(409, "the designer is busy");
     ++FBusy;
     FInspectorStale = true;
-    // Only a selection and a set of another property than the name leave
-    // the form's components as they are (an editor that a command runs may
-    // change anything).
-    const bool set = it->second == &TWebSession::Set;
-    const bool components = it->second != &TWebSession::Select &&
-                            !(set && r.contains("property") && r["property"].is_string() &&
-                              !SameText(r["property"].get_ref<const String&>(), "Name"));
-    FComponentsStale |= components;
-    // Again when it ends: a dialog it opened may have shown a state meanwhile.
+    // Again when it ends: a dialog it opened may have shown a state
+    // meanwhile. (The components' entries follow what the designer reports
+    // touched, whenever that was.)
     struct TDone {
       TWebSession& Session;
-      bool Components;
       ~TDone() {
         --Session.FBusy;
         Session.FInspectorStale = true;
-        Session.FComponentsStale |= Components;
       }
-    } done{*this, components};
+    } done{*this};
     try {
       return {200, (this->*it->second)(r)};
     } catch (const TRefused&) {
@@ -294,14 +331,19 @@ TJson TWebSession::Select(const TJson& r) {
 }
 
 TJson TWebSession::Set(const TJson& r) {
-  TComponent* c = Component(r, "component");
+  // Several components as the multi-selection's row sets them, one step.
+  const std::vector<TComponent*> components =
+      r.contains("components") ? Components(r, "components") : std::vector<TComponent*>{Component(r, "component")};
   const String& prop = StringField(r, "property");
   const String& value = StringField(r, "value");
-  if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, Excerpt(c->Name()) + " has no property " + Excerpt(prop));
+  if (components.empty()) throw TRefused(400, "\"components\" must name a component");
+  for (TComponent* c : components)
+    if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, Excerpt(c->Name()) + " has no property " + Excerpt(prop));
   FLastSet.reset();
-  FDesigner->SetValue(c, prop, value);
-  const String shown = FDesigner->GetValue(c, prop);
-  if (shown != value) FLastSet = TLastSet{c->Name(), prop, value, shown};
+  FDesigner->SetValue(components, prop, value);
+  TComponent* first = components.front();
+  const String shown = FDesigner->GetValue(first, prop);
+  if (shown != value) FLastSet = TLastSet{first->Name(), prop, value, shown};
   return TJson::object();
 }
 
@@ -339,6 +381,7 @@ TJson TWebSession::Save(const TJson& r) {
   if (file.empty()) throw TRefused(400, "no file to save to");
   FDesigner->Save(file);
   FFile = file;
+  FRecent.Add(file);
   return TJson::object();
 }
 
@@ -348,7 +391,7 @@ TJson TWebSession::Open(const TJson& r) {
   if (file.empty() || !std::filesystem::exists(file, error)) throw TRefused(404, "no file " + Excerpt(file));
   FLastSet.reset();
   FDesigner->Load(file);
-  FFile = file;
+  Opened(file);
   return TJson::object();
 }
 
@@ -356,6 +399,7 @@ TJson TWebSession::New(const TJson&) {
   FLastSet.reset();
   FDesigner = std::make_unique<TFormDesigner>(FPalette, FInspectorStale);
   FFile.clear();
+  FComponentsStale = true;
   return TJson::object();
 }
 
@@ -382,6 +426,202 @@ TJson TWebSession::Uninstall(const TJson& r) {
   } refresh{*this};
   FPackages.Uninstall(name);
   return TJson::object();
+}
+
+TJson TWebSession::UninstallPlan(const TJson& r) {
+  const String& name = StringField(r, "package");
+  const std::vector<const TInstalledPackage*> plan = FPackages.UninstallPlan(name);
+  if (plan.empty()) throw TRefused(404, "no installed package " + Excerpt(name));
+  TJson names = TJson::array();
+  std::vector<System::HMODULE> modules;
+  for (const TInstalledPackage* p : plan) {
+    names.push_back(p->Name);
+    modules.push_back(p->Module);
+  }
+  auto going = [&](System::HMODULE m) { return std::find(modules.begin(), modules.end(), m) != modules.end(); };
+  // The components that the designer deletes with a package: of a class it
+  // registered or defines.
+  std::int64_t count = 0;
+  TComponent* root = FDesigner->GetRoot();
+  for (int i = 0, n = root->ComponentCount(); i < n; ++i) {
+    TComponent* c = root->Components(i);
+    const TPaletteEntry* entry = FPalette.Find(c->ClassName());
+    if ((entry && going(entry->Package)) || going(System::InstanceOfAddress(c->ClassType()))) ++count;
+  }
+  return {{"packages", names}, {"components", count}};
+}
+
+TJson TWebSession::Undo(const TJson&) {
+  FLastSet.reset();
+  FDesigner->Undo();
+  return TJson::object();
+}
+
+TJson TWebSession::Redo(const TJson&) {
+  FLastSet.reset();
+  FDesigner->Redo();
+  return TJson::object();
+}
+
+TJson TWebSession::Copy(const TJson&) {
+  String text = FDesigner->CopyText();
+  FDesigner->Copy();
+  return {{"text", std::move(text)}};
+}
+
+TJson TWebSession::Cut(const TJson&) {
+  String text = FDesigner->CopyText();
+  FLastSet.reset();
+  FDesigner->Cut();
+  return {{"text", std::move(text)}};
+}
+
+namespace {
+
+TJson NamesOf(const std::vector<TComponent*>& components) {
+  TJson names = TJson::array();
+  for (TComponent* c : components) names.push_back(c->Name());
+  return names;
+}
+
+}  // namespace
+
+TJson TWebSession::Paste(const TJson& r) {
+  // The page's paste brings the browser's clipboard; without it, the
+  // designer's own.
+  const bool given = r.contains("text");
+  const String text = given ? StringField(r, "text") : String();
+  FLastSet.reset();
+  return {{"names", NamesOf(given ? FDesigner->Paste(text) : FDesigner->PasteClipboard())}};
+}
+
+TJson TWebSession::Duplicate(const TJson&) {
+  FLastSet.reset();
+  return {{"names", NamesOf(FDesigner->Duplicate())}};
+}
+
+TJson TWebSession::Move(const TJson& r) {
+  auto it = r.find("moves");
+  const char* const shape = "\"moves\" must be a list of {\"component\",\"left\",\"top\"}";
+  if (it == r.end() || !it->is_array()) throw TRefused(400, shape);
+  std::vector<std::pair<TComponent*, TDesignPlace>> moves;
+  moves.reserve(it->size());
+  // Beyond the int range is beyond the form; the designer clamps the rest.
+  auto coordinate = [](const TJson& move, const char* field) {
+    return static_cast<int>(std::clamp<std::int64_t>(IntField(move, field), -kMaxPlace, kMaxPlace));
+  };
+  for (const TJson& move : *it) {
+    if (!move.is_object()) throw TRefused(400, shape);
+    TComponent* c = Component(move, "component");
+    moves.push_back({c, {coordinate(move, "left"), coordinate(move, "top")}});
+  }
+  FDesigner->Move(moves);
+  return TJson::object();
+}
+
+namespace {
+
+// A folder's listing: folders, then form files, then other files.
+enum TFileKind { fkDir, fkForm, fkFile };
+constexpr const char* kFileKindNames[] = {"dir", "form", "file"};
+
+struct TFileEntry {
+  std::string Name;
+  TFileKind Kind;
+};
+
+bool EndsWithText(std::string_view name, std::string_view end) {
+  return name.size() > end.size() && SameText(name.substr(name.size() - end.size()), end);
+}
+
+bool IsFormFileName(std::string_view name) { return EndsWithText(name, ".dfm") || EndsWithText(name, ".form"); }
+
+// By kind, then by name with letter case ignored (ASCII), then byte by byte.
+bool ListedBefore(const TFileEntry& a, const TFileEntry& b) {
+  if (a.Kind != b.Kind) return a.Kind < b.Kind;
+  const std::size_t n = std::min(a.Name.size(), b.Name.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a.Name[i]), y = static_cast<unsigned char>(b.Name[i]);
+    const int lx = x >= 'A' && x <= 'Z' ? x + 32 : x, ly = y >= 'A' && y <= 'Z' ? y + 32 : y;
+    if (lx != ly) return lx < ly;
+  }
+  if (a.Name.size() != b.Name.size()) return a.Name.size() < b.Name.size();
+  return a.Name < b.Name;
+}
+
+bool IsUtf8(const std::string& text) { return Utf16ToUtf8(Utf8ToUtf16(text)) == text; }
+
+struct TDirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+TJson TWebSession::Files(const TJson& r) {
+  std::filesystem::path asked;
+  if (r.contains("path")) {
+    const String& path = StringField(r, "path");
+    // The system would see a name only up to a NUL byte: another folder.
+    if (path.empty() || path.find('\0') != String::npos) throw TRefused(404, "no folder " + Excerpt(path, 120));
+    asked = path;
+  } else if (!FFile.empty()) {
+    asked = std::filesystem::path(FFile).parent_path();
+  }
+  if (asked.empty()) asked = ".";
+  std::error_code error;
+  String folder = std::filesystem::absolute(asked, error).lexically_normal().string();
+  if (error) throw TRefused(404, "no folder " + Excerpt(asked.string(), 120));
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
+  if (!dir) {
+    const int e = errno;
+    if (e == ENOENT || e == ENOTDIR) throw TRefused(404, "no folder " + Excerpt(folder, 120));
+    throw TRefused(404, "cannot read the folder " + Excerpt(folder, 120) + ": " + std::strerror(e));
+  }
+  // The first kMaxFileEntries in listing order, kept in a heap whose top is
+  // the last of them, so that a folder of any size costs that much memory.
+  auto after = [](const TFileEntry& a, const TFileEntry& b) { return ListedBefore(a, b); };
+  std::vector<TFileEntry> kept;
+  std::int64_t more = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (!entry && errno != 0)
+      throw TRefused(404, "cannot read the folder " + Excerpt(folder, 120) + ": " + std::strerror(errno));
+    if (!entry) break;
+    std::string name = entry->d_name;
+    if (name.front() == '.') continue;
+    // A name that is not UTF-8 could not come back from the page as it is.
+    if (!IsUtf8(name)) {
+      ++more;
+      continue;
+    }
+    bool isDir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      // What a link leads to; a broken one, or a loop, is a file.
+      struct stat st {};
+      isDir = fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    TFileEntry listed{std::move(name), isDir ? fkDir : IsFormFileName(entry->d_name) ? fkForm : fkFile};
+    if (kept.size() < kMaxFileEntries) {
+      kept.push_back(std::move(listed));
+      std::push_heap(kept.begin(), kept.end(), after);
+      continue;
+    }
+    ++more;
+    if (!ListedBefore(listed, kept.front())) continue;
+    std::pop_heap(kept.begin(), kept.end(), after);
+    kept.back() = std::move(listed);
+    std::push_heap(kept.begin(), kept.end(), after);
+  }
+  std::sort_heap(kept.begin(), kept.end(), after);
+  TJson entries = TJson::array();
+  for (const TFileEntry& e : kept) entries.push_back({{"name", e.Name}, {"kind", kFileKindNames[e.Kind]}});
+  const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+  return {{"path", folder},
+          {"parent", folder == "/" ? TJson() : TJson(parent.string())},
+          {"entries", std::move(entries)},
+          {"more", more}};
 }
 
 TJson TWebSession::Dismiss(const TJson& r) {
@@ -507,7 +747,13 @@ void TWebSession::WriteInspector() {
       inspector.String(std::string_view(names).substr(start, end - start));
       start = end + 2;
     }
-    inspector.End().Field("readOnly", (row.Attributes & DesignIntf::paReadOnly) != 0).End();
+    inspector.End().Field("readOnly", (row.Attributes & DesignIntf::paReadOnly) != 0);
+    if (row.Attributes & DesignIntf::paValueList) {
+      inspector.Key("values").Array();
+      for (const String& value : row.Values) inspector.String(value);
+      inspector.End();
+    }
+    inspector.End();
   }
   FInspectorState = inspector.End().Take();
   TJsonWriter captions;
@@ -522,16 +768,20 @@ namespace {
 
 // {"start":S,"delete":D,"insert":[ENTRY,...]}: what lies between the
 // common first and last entries of the two lists.
-std::string Splice(const std::vector<std::string>& old, const std::vector<std::string>& entries) {
+std::size_t Count(const std::vector<std::string>& list) { return list.size(); }
+std::size_t Count(const TComponentEntries& list) { return list.Count(); }
+
+template <class TOld, class TNew>
+std::string Splice(const TOld& old, const TNew& entries) {
   std::size_t start = 0;
-  while (start < old.size() && start < entries.size() && old[start] == entries[start]) ++start;
+  while (start < Count(old) && start < Count(entries) && old[start] == entries[start]) ++start;
   std::size_t tail = 0;
-  while (tail < old.size() - start && tail < entries.size() - start &&
-         old[old.size() - 1 - tail] == entries[entries.size() - 1 - tail])
+  while (tail < Count(old) - start && tail < Count(entries) - start &&
+         old[Count(old) - 1 - tail] == entries[Count(entries) - 1 - tail])
     ++tail;
   std::string splice = "{\"start\":" + std::to_string(start) +
-                       ",\"delete\":" + std::to_string(old.size() - start - tail) + ",\"insert\":[";
-  for (std::size_t i = start; i < entries.size() - tail; ++i) splice.append(i > start ? "," : "").append(entries[i]);
+                       ",\"delete\":" + std::to_string(Count(old) - start - tail) + ",\"insert\":[";
+  for (std::size_t i = start; i < Count(entries) - tail; ++i) splice.append(i > start ? "," : "").append(entries[i]);
   return splice += "]}";
 }
 
@@ -560,8 +810,149 @@ std::string TWebSession::DialogsPatch(const std::vector<TShownForm>& old, const 
 const char* StatePartName(int part) {
   static const char* const names[kStateParts] = {"form",      "packages",  "available", "palette",
                                                  "components", "selection", "inspector", "verbs",
-                                                 "lastSet",   "messages",  "sounds",    "dialogs"};
+                                                 "lastSet",   "messages",  "sounds",    "dialogs",
+                                                 "recent"};
   return names[part];
+}
+
+void TComponentEntries::Assign(std::vector<std::string> entries) {
+  FBlocks.clear();
+  FCount = entries.size();
+  FSize = 2 + (FCount > 0 ? FCount - 1 : 0);
+  for (std::size_t start = 0; start < FCount; start += kBlock) {
+    const std::size_t end = std::min(FCount, start + kBlock);
+    auto block = std::make_shared<std::vector<std::string>>();
+    block->reserve(end - start);
+    for (std::size_t i = start; i < end; ++i) {
+      FSize += entries[i].size();
+      block->push_back(std::move(entries[i]));
+    }
+    FBlocks.push_back(std::move(block));
+  }
+}
+
+void TComponentEntries::Set(std::size_t i, std::string entry) {
+  auto block = std::make_shared<std::vector<std::string>>(*FBlocks[i / kBlock]);
+  std::string& slot = (*block)[i % kBlock];
+  FSize = FSize - slot.size() + entry.size();
+  slot = std::move(entry);
+  FBlocks[i / kBlock] = std::move(block);
+}
+
+std::string TComponentEntries::Text() const {
+  std::string text;
+  text.reserve(FSize);
+  text += '[';
+  for (const auto& block : FBlocks)
+    for (const std::string& entry : *block) text.append(text.size() > 1 ? "," : "").append(entry);
+  return text += ']';
+}
+
+const std::string& TWebSession::StatePart(int part) const {
+  if (part != spComponents) return FParts[part];
+  if (!FComponentsTextMade) {
+    FComponentsText = FComponents.Text();
+    FComponentsTextMade = true;
+  }
+  return FComponentsText;
+}
+
+std::string TWebSession::ComponentEntry(TComponent* c) {
+  TJsonWriter entry;
+  entry.Object().Field("name", c->Name()).Field("class", c->ClassName());
+  entry.TextOrNull("bitmap", FPaletteBitmaps.Find(c->ClassName()) ? "/api/bitmap/" + String(c->ClassName()) : "");
+  const TDesignPlace place = FDesigner->PlaceOf(c);
+  entry.Field("left", place.Left).Field("top", place.Top);
+  auto [it, added] = FCollectionProps.try_emplace(c->ClassType());
+  if (added) {
+    for (const System::TPropInfo* p : c->ClassType()->AllProps()) {
+      const System::TTypeInfo* type = p->PropType();
+      if (type->Kind == System::TTypeKind::tkClass && p->GetObj && type->ClassType &&
+          type->ClassType->InheritsFrom(Classes::TCollection::StaticClass()))
+        it->second.push_back(p);
+    }
+  }
+  if (!it->second.empty()) {
+    entry.Key("collections").Array();
+    for (const System::TPropInfo* p : it->second) {
+      entry.Object().Field("property", p->Name).Key("items").Array();
+      if (auto* collection = System::As<Classes::TCollection>(p->GetObj(c)))
+        for (int i = 0, n = collection->Count(); i < n; ++i) entry.String(collection->Items(i)->DisplayName());
+      entry.End().End();
+    }
+    entry.End();
+  }
+  return entry.End().Take();
+}
+
+bool TWebSession::UpdateComponents() {
+  TComponent* root = FDesigner->GetRoot();
+  const TDesigner::TTouched touched = FDesigner->TakeTouched();
+  const std::size_t count = static_cast<std::size_t>(root->ComponentCount());
+  bool whole = FComponentsStale || touched.Structure || count != FComponents.Count();
+  // The entries to write again, by index; none of them when a touched
+  // component is not among the entries (then the whole list goes again).
+  std::vector<std::size_t> changed;
+  bool renamed = false;
+  for (TComponent* c : touched.Components) {
+    if (whole) break;
+    auto it = FEntryIndex.find(c);
+    if (it == FEntryIndex.end() || root->Components(static_cast<int>(it->second)) != c) {
+      whole = true;
+      break;
+    }
+    changed.push_back(it->second);
+    renamed |= FEntryNames[it->second] != c->Name();
+  }
+  FComponentsStale = false;
+  if (whole) {
+    std::vector<std::string> entries;
+    entries.reserve(count);
+    FEntryComponents.resize(count);
+    FEntryNames.resize(count);
+    FEntryIndex.clear();
+    FEntryIndex.reserve(count);
+    FCollectionEntries.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      TComponent* c = root->Components(static_cast<int>(i));
+      entries.push_back(ComponentEntry(c));
+      FEntryComponents[i] = c;
+      FEntryNames[i] = c->Name();
+      FEntryIndex[c] = i;
+      if (!FCollectionProps[c->ClassType()].empty()) FCollectionEntries.push_back(i);
+    }
+    const bool same = entries.size() == FComponents.Count() &&
+                      [&] {
+                        for (std::size_t i = 0; i < entries.size(); ++i)
+                          if (entries[i] != FComponents[i]) return false;
+                        return true;
+                      }();
+    if (same && FComponentsWritten) return false;
+    FComponentsSplice = Splice(FComponents, entries);
+    FComponents.Assign(std::move(entries));
+    FComponentsWritten = true;
+    FComponentsTextMade = false;
+    return true;
+  }
+  // A renamed component may show in others' collections.
+  if (renamed) changed.insert(changed.end(), FCollectionEntries.begin(), FCollectionEntries.end());
+  std::size_t first = SIZE_MAX, last = 0;
+  for (std::size_t i : changed) {
+    TComponent* c = FEntryComponents[i];
+    std::string entry = ComponentEntry(c);
+    FEntryNames[i] = c->Name();
+    if (entry == FComponents[i]) continue;
+    FComponents.Set(i, std::move(entry));
+    first = std::min(first, i);
+    last = std::max(last, i);
+  }
+  if (first == SIZE_MAX) return false;
+  std::string splice = "{\"start\":" + std::to_string(first) + ",\"delete\":" + std::to_string(last - first + 1) +
+                       ",\"insert\":[";
+  for (std::size_t i = first; i <= last; ++i) splice.append(i > first ? "," : "").append(FComponents[i]);
+  FComponentsSplice = splice + "]}";
+  FComponentsTextMade = false;
+  return true;
 }
 
 std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vector<TPlayedSound>& sounds) {
@@ -577,6 +968,8 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
                   .Field("name", root->Name())
                   .TextOrNull("file", FFile)
                   .Field("modified", FDesigner->IsModified())
+                  .Field("canUndo", FDesigner->CanUndo())
+                  .Field("canRedo", FDesigner->CanRedo())
                   .End()
                   .Take());
   TJsonWriter packages;
@@ -601,37 +994,7 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
     FParts[spPalette] = FPaletteState;
     changed |= 1u << spPalette;
   }
-  // The components' part costs as much as the form is big: it is written
-  // again only after what can change the components (see Command).
-  if (FComponentsStale || root->ComponentCount() != FComponentsWritten) {
-    std::vector<std::string> entries;
-    entries.reserve(root->ComponentCount());
-    std::size_t size = 2;
-    for (int i = 0; i < root->ComponentCount(); ++i) {
-      TComponent* c = root->Components(i);
-      TJsonWriter entry;
-      entry.Object().Field("name", c->Name()).Field("class", c->ClassName());
-      entry.TextOrNull("bitmap", FPaletteBitmaps.Find(c->ClassName()) ? "/api/bitmap/" + String(c->ClassName()) : "");
-      entries.push_back(entry.End().Take());
-      size += entries.back().size() + 1;
-    }
-    // The splice from the entries before: what lies between their common
-    // first and last entries.
-    if (entries != FComponentEntries) {
-      std::string text;
-      text.reserve(size);
-      text += '[';
-      for (std::size_t i = 0; i < entries.size(); ++i) text.append(i ? "," : "").append(entries[i]);
-      text += ']';
-      FComponentsSplice = Splice(FComponentEntries, entries);
-      FComponentEntries = std::move(entries);
-      put(spComponents, std::move(text));
-    } else if (FParts[spComponents].empty()) {
-      put(spComponents, "[]");
-    }
-    FComponentsStale = false;
-    FComponentsWritten = root->ComponentCount();
-  }
+  if (UpdateComponents()) changed |= 1u << spComponents;
   TJsonWriter selection;
   selection.Array();
   for (TComponent* c : FDesigner->Selection()) selection.String(c->Name());
@@ -688,6 +1051,10 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
     FShownForms = std::move(shown);
     put(spDialogs, std::move(dialogs));
   }
+  TJsonWriter recent;
+  recent.Array();
+  for (const String& file : FRecent.Files()) recent.String(file);
+  put(spRecent, recent.End().Take());
   return changed;
 }
 
@@ -696,7 +1063,7 @@ std::string TWebSession::State(TImageCollector& images, const std::vector<TPlaye
   std::string text = "{";
   for (int part = 0; part < kStateParts; ++part) {
     if (part) text += ',';
-    text.append("\"").append(StatePartName(part)).append("\":").append(FParts[part]);
+    text.append("\"").append(StatePartName(part)).append("\":").append(StatePart(part));
   }
   return text += '}';
 }

@@ -20,11 +20,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ide/Designer.h"
 #include "ide/PackageList.h"
 #include "ide/Palette.h"
+#include "ide/RecentFiles.h"
 #include "ide/web/BrowserWidgetset.h"
 #include "ide/web/GuiBridge.h"
 #include "ide/web/WebImages.h"
@@ -35,6 +37,30 @@ class TCustomForm;
 }
 
 namespace Ide::Web {
+
+// The components' part: one entry per component of the form, in its order,
+// each the JSON text of one object, kept in blocks that copies share. A copy
+// costs a pointer per kBlock entries and a changed entry copies only its
+// block, so that a published state can keep the list as it was while the
+// session goes on changing its own, at a cost that does not grow with the
+// form.
+class TComponentEntries {
+ public:
+  static constexpr std::size_t kBlock = 256;
+
+  std::size_t Count() const { return FCount; }
+  const std::string& operator[](std::size_t i) const { return (*FBlocks[i / kBlock])[i % kBlock]; }
+  void Assign(std::vector<std::string> entries);
+  void Set(std::size_t i, std::string entry);
+  // The list's JSON text, [ENTRY,...], and its length.
+  std::string Text() const;
+  std::size_t TextSize() const { return FSize; }
+
+ private:
+  std::vector<std::shared_ptr<const std::vector<std::string>>> FBlocks;
+  std::size_t FCount = 0;
+  std::size_t FSize = 2;
+};
 
 // The state's top-level parts, in their order in the state.
 enum TStatePart {
@@ -50,6 +76,7 @@ enum TStatePart {
   spMessages,
   spSounds,
   spDialogs,
+  spRecent,
   kStateParts
 };
 // The part's key in the state: "form", "packages", ...
@@ -57,8 +84,10 @@ const char* StatePartName(int part);
 
 class TWebSession {
  public:
-  // Keeps the palette's bitmaps in `paletteBitmaps`, by class name.
-  explicit TWebSession(TBlobStore& paletteBitmaps);
+  // Keeps the palette's bitmaps in `paletteBitmaps`, by class name, and the
+  // recent files in the list file `recentFiles` (RecentFiles.h; empty: in
+  // memory only).
+  explicit TWebSession(TBlobStore& paletteBitmaps, const String& recentFiles = String());
   // Uninstalls every package (the placed components of each go first).
   ~TWebSession();
   TWebSession(const TWebSession&) = delete;
@@ -77,13 +106,20 @@ class TWebSession {
   // components only after a command that may change them, the inspector and
   // the verbs after a command or an editor's change.
   std::uint32_t UpdateState(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
-  // A part's JSON text as the last UpdateState left it.
-  const std::string& StatePart(int part) const { return FParts[part]; }
-  // The components' part is also the list of its entries, one JSON object
-  // text per component. When the last UpdateState changed it: how, as JSON
-  // text {"start":S,"delete":D,"insert":[ENTRY,...]}: the D entries from
-  // index S were replaced by those inserted (their common first and last
-  // entries kept), which gives the new list from the one before.
+  // A part's JSON text as the last UpdateState left it. The components'
+  // text is made when asked for: a change of a few components does not
+  // write the whole list.
+  const std::string& StatePart(int part) const;
+  // The components' part as its entries.
+  const TComponentEntries& Components() const { return FComponents; }
+  // When the last UpdateState changed the components: how, as JSON text
+  // {"start":S,"delete":D,"insert":[ENTRY,...]}: the D entries from index S
+  // were replaced by those inserted, which gives the new list from the one
+  // before. Only the changed entries are written again: those of the
+  // components that the designer reports touched (TDesigner::TakeTouched),
+  // and, when one of them was renamed, those with collections (an item may
+  // show a component by name); the whole list only when components were
+  // made, freed or reordered, or packages or the form changed.
   const std::string& ComponentsSplice() const { return FComponentsSplice; }
   // The dialogs' part is also, per shown form, its head and its top-level
   // controls' entries (see TFormText). When the last UpdateState changed it
@@ -108,6 +144,9 @@ class TWebSession {
   // In a catch block: the exception being handled as a message box; its
   // class and message.
   TJson ShowCurrentException();
+
+  // The most entries that `files` lists of a folder.
+  static constexpr std::size_t kMaxFileEntries = 2000;
 
   // The topmost shown form when it is modal, else nullptr.
   static Forms::TCustomForm* Dialog();
@@ -138,7 +177,16 @@ class TWebSession {
   TJson New(const TJson& r);
   TJson Install(const TJson& r);
   TJson Uninstall(const TJson& r);
+  TJson UninstallPlan(const TJson& r);
   TJson Dismiss(const TJson& r);
+  TJson Undo(const TJson& r);
+  TJson Redo(const TJson& r);
+  TJson Copy(const TJson& r);
+  TJson Cut(const TJson& r);
+  TJson Paste(const TJson& r);
+  TJson Duplicate(const TJson& r);
+  TJson Move(const TJson& r);
+  TJson Files(const TJson& r);
 
   struct TShownForm {
     std::uintptr_t Id;
@@ -147,6 +195,11 @@ class TWebSession {
   static std::string DialogsPatch(const std::vector<TShownForm>& old, const std::vector<TShownForm>& shown);
 
   Classes::TComponent* Component(const TJson& r, const char* field) const;
+  std::vector<Classes::TComponent*> Components(const TJson& r, const char* field) const;
+  void Opened(const String& file);
+  std::string ComponentEntry(Classes::TComponent* c);
+  // Brings the components' entries up to date; whether they changed.
+  bool UpdateComponents();
   void PackagesChanged();
   void WriteInspector();
   void RescanAvailable();
@@ -168,12 +221,24 @@ class TWebSession {
   // Designer commands under way; another one must wait for them.
   int FBusy = 0;
   std::array<std::string, kStateParts> FParts;
+  TRecentFiles FRecent;
+  // The whole list is to be written again.
   bool FComponentsStale = true;
-  std::vector<std::string> FComponentEntries;
+  TComponentEntries FComponents;
+  // Per entry, its component and that component's name in it; the
+  // components by index; the indexes of entries with collections.
+  std::vector<Classes::TComponent*> FEntryComponents;
+  std::vector<String> FEntryNames;
+  std::unordered_map<const Classes::TComponent*, std::size_t> FEntryIndex;
+  std::vector<std::size_t> FCollectionEntries;
+  // The collection properties of each class, in their published order.
+  std::unordered_map<System::TClass, std::vector<const System::TPropInfo*>> FCollectionProps;
+  bool FComponentsWritten = false;
+  mutable std::string FComponentsText;
+  mutable bool FComponentsTextMade = false;
   std::string FComponentsSplice;
   std::vector<TShownForm> FShownForms;
   std::string FDialogsPatch;
-  int FComponentsWritten = -1;
 };
 
 }  // namespace Ide::Web

@@ -48,15 +48,20 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 }
 
 // Starts build/bin/zarvo-ide --port 0 in a new temporary folder and resolves
-// once it has printed its address.
+// once it has printed its address. Its configuration folder
+// (XDG_CONFIG_HOME, where the recent files' list lives) is a temporary
+// folder of its own, host.config, apart from its working folder so that a
+// listing of that shows only what the test put there: a test never writes
+// the user's ~/.config. Both go when the host is stopped.
 export function startHost(args = []) {
   const cwd = mkdtempSync(join(tmpdir(), 'zv-browser-'));
+  const config = mkdtempSync(join(tmpdir(), 'zv-config-'));
   const child = spawn(join(buildDir, 'bin', 'zarvo-ide'), ['--port', '0', ...args], {
-    cwd, stdio: ['ignore', 'pipe', 'pipe'],
+    cwd, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, XDG_CONFIG_HOME: config },
   });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
-  const host = { child, cwd, stderr: () => stderr };
+  const host = { child, cwd, config, stderr: () => stderr };
   hosts.add(host);
   host.exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
   host.stop = async () => {
@@ -68,6 +73,7 @@ export function startHost(args = []) {
     }
     hosts.delete(host);
     rmSync(cwd, { recursive: true, force: true });
+    rmSync(config, { recursive: true, force: true });
     return host.result;
   };
   return new Promise((ready, fail) => {

@@ -1,0 +1,593 @@
+// The browser designer's session and the form: what the components' part
+// shows of each component (place, collections) after every kind of change,
+// written again only for what changed; undo, the clipboard and moves as
+// commands; the inspector's value lists; the recent files; folder listings
+// and the uninstall plan.
+#include "ide/web/WebSession.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vcl/Forms.h"
+
+namespace {
+
+using Ide::Web::TAnswer;
+using Ide::Web::TJson;
+using Ide::Web::TWebSession;
+using System::String;
+namespace fs = std::filesystem;
+
+// A server with a binding, two mechanisms that a mail client's SASL list
+// refers to, and a component without a collection.
+constexpr const char* kForm = R"(object Form1: TForm
+  object ZvTCPServer1: TZvTCPServer
+    Bindings = <
+      item
+        IP = '127.0.0.1'
+        Port = 80
+        IPVersion = Id_IPv4
+      end>
+    Left = 16
+    Top = 16
+  end
+  object ZvSASLPlain1: TZvSASLPlain
+    Left = 112
+    Top = 16
+  end
+  object ZvSASLLogin1: TZvSASLLogin
+    Left = 208
+    Top = 16
+  end
+  object ZvSMTP1: TZvSMTP
+    SASLMechanisms = <
+      item
+        SASL = ZvSASLPlain1
+      end
+      item
+        SASL = ZvSASLLogin1
+      end>
+    Left = 304
+    Top = 16
+  end
+  object ZvTCPClient1: TZvTCPClient
+    Left = 16
+    Top = 88
+  end
+end
+)";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/zv-session-form-XXXXXX";
+    if (mkdtemp(pattern)) FPath = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(FPath, ignored);
+  }
+  const fs::path& Path() const { return FPath; }
+
+ private:
+  fs::path FPath;
+};
+
+class WebSessionForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(FTemp.Path().empty());
+    for (const char* package : {"ZarvoCoreDesign", "ZarvoProtocolsDesign", "ZvTestDesign"})
+      ASSERT_EQ(Command({{"cmd", "install"}, {"package", package}}).Status, 200) << package;
+    FFormFile = (FTemp.Path() / "Form1.dfm").string();
+    std::ofstream(FFormFile) << kForm;
+    ASSERT_EQ(Command({{"cmd", "open"}, {"file", FFormFile}}).Status, 200);
+    ASSERT_TRUE(State()["messages"].empty()) << State()["messages"].dump();
+  }
+
+  TAnswer Command(const TJson& request) { return FSession->Command(request); }
+  // Refused or not, the answer's body; fails on a refusal or an exception.
+  TJson Ok(const TJson& request) {
+    const TAnswer answer = Command(request);
+    EXPECT_EQ(answer.Status, 200) << request.dump() << " " << answer.Body.dump();
+    EXPECT_FALSE(answer.Body.contains("exception")) << request.dump() << " " << answer.Body.dump();
+    return answer.Body;
+  }
+  TJson State() {
+    Ide::Web::TImageCollector images(FImages);
+    return TJson::parse(FSession->State(images, {}));
+  }
+  std::uint32_t Update() {
+    Ide::Web::TImageCollector images(FImages);
+    return FSession->UpdateState(images, {});
+  }
+  static const TJson* Entry(const TJson& components, const String& name) {
+    for (const TJson& e : components)
+      if (e["name"] == name) return &e;
+    return nullptr;
+  }
+  TJson EntryOf(const String& name) {
+    const TJson state = State();
+    const TJson* e = Entry(state["components"], name);
+    return e ? *e : TJson();
+  }
+  // The components' part as the whole list written afresh shows it: the
+  // form saved and opened again.
+  TJson Fresh() {
+    const String file = (FTemp.Path() / "Fresh.dfm").string();
+    Ok({{"cmd", "save"}, {"file", file}});
+    Ok({{"cmd", "open"}, {"file", file}});
+    return State()["components"];
+  }
+
+  TempFolder FTemp;
+  String FFormFile;
+  Ide::Web::TBlobStore FBitmaps, FImages;
+  std::unique_ptr<TWebSession> FSession = std::make_unique<TWebSession>(FBitmaps);
+};
+
+TJson Collections(std::initializer_list<std::pair<const char*, std::vector<String>>> collections) {
+  TJson list = TJson::array();
+  for (const auto& [property, items] : collections) list.push_back({{"property", property}, {"items", items}});
+  return list;
+}
+
+TEST_F(WebSessionForm, EntriesShowPlacesAndCollections) {
+  const TJson components = State()["components"];
+  ASSERT_EQ(components.size(), 5u);
+  const TJson& server = components[0];
+  EXPECT_EQ(server["name"], "ZvTCPServer1");
+  EXPECT_EQ(server["class"], "TZvTCPServer");
+  EXPECT_EQ(server["left"], 16);
+  EXPECT_EQ(server["top"], 16);
+  EXPECT_EQ(server["collections"], Collections({{"Bindings", {"127.0.0.1:80"}}}));
+  EXPECT_EQ(components[3]["collections"], Collections({{"SASLMechanisms", {"ZvSASLPlain1", "ZvSASLLogin1"}}}));
+  EXPECT_EQ(components[3]["left"], 304);
+  // Only components with collection properties have "collections".
+  EXPECT_FALSE(components[1].contains("collections"));
+  EXPECT_FALSE(components[4].contains("collections"));
+}
+
+// After each kind of change the entries are those of the same form written
+// afresh, though only the changed ones were written again: nothing that
+// shows in an entry goes stale.
+struct TChangeCase {
+  const char* Name;
+  std::vector<TJson> Requests;
+  const char* Component;  // whose entry then shows...
+  TJson Expected;         // ...this (a field name: its value), or null
+};
+void PrintTo(const TChangeCase& c, std::ostream* os) { *os << c.Name; }
+
+class WebSessionFormChange : public WebSessionForm, public ::testing::WithParamInterface<TChangeCase> {};
+
+TEST_P(WebSessionFormChange, LeavesNoEntryStale) {
+  const TChangeCase& c = GetParam();
+  Update();
+  for (const TJson& request : c.Requests) {
+    Ok(request);
+    // Published after each, as the host does.
+    Update();
+  }
+  const TJson components = State()["components"];
+  if (!c.Expected.is_null()) {
+    const TJson* entry = Entry(components, c.Component);
+    ASSERT_NE(entry, nullptr) << components.dump();
+    for (const auto& [field, value] : c.Expected.items()) EXPECT_EQ((*entry)[field], value) << field;
+  }
+  EXPECT_EQ(components, Fresh());
+}
+
+TJson SetOf(const char* component, const char* property, const char* value) {
+  return {{"cmd", "set"}, {"component", component}, {"property", property}, {"value", value}};
+}
+TJson MoveOf(const char* component, int left, int top) {
+  return {{"cmd", "move"}, {"moves", {{{"component", component}, {"left", left}, {"top", top}}}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebSessionFormChange,
+    ::testing::Values(
+        TChangeCase{"SetOfBindings",
+                    {SetOf("ZvTCPServer1", "Bindings", "0.0.0.0:80,[::1]:81")},
+                    "ZvTCPServer1",
+                    {{"collections", Collections({{"Bindings", {"0.0.0.0:80", "[::1]:81"}}})}}},
+        TChangeCase{"UndoOfASetOfBindings",
+                    {SetOf("ZvTCPServer1", "Bindings", "0.0.0.0:80,[::1]:81"), {{"cmd", "undo"}}},
+                    "ZvTCPServer1",
+                    {{"collections", Collections({{"Bindings", {"127.0.0.1:80"}}})}}},
+        TChangeCase{"RedoOfASetOfBindings",
+                    {SetOf("ZvTCPServer1", "Bindings", "0.0.0.0:80,[::1]:81"), {{"cmd", "undo"}}, {{"cmd", "redo"}}},
+                    "ZvTCPServer1",
+                    {{"collections", Collections({{"Bindings", {"0.0.0.0:80", "[::1]:81"}}})}}},
+        TChangeCase{"RenameOfAMechanismShowsInTheList",
+                    {SetOf("ZvSASLPlain1", "Name", "Plain")},
+                    "ZvSMTP1",
+                    {{"collections", Collections({{"SASLMechanisms", {"Plain", "ZvSASLLogin1"}}})}}},
+        TChangeCase{"UndoOfARename",
+                    {SetOf("ZvSASLPlain1", "Name", "Plain"), {{"cmd", "undo"}}},
+                    "ZvSMTP1",
+                    {{"collections", Collections({{"SASLMechanisms", {"ZvSASLPlain1", "ZvSASLLogin1"}}})}}},
+        TChangeCase{"DeleteOfAMechanism",
+                    {{{"cmd", "delete"}, {"component", "ZvSASLLogin1"}}},
+                    "ZvSMTP1",
+                    {{"collections", Collections({{"SASLMechanisms", {"ZvSASLPlain1", "(none)"}}})}}},
+        TChangeCase{"UndoOfADelete",
+                    {{{"cmd", "delete"}, {"component", "ZvSASLLogin1"}}, {{"cmd", "undo"}}},
+                    "ZvSMTP1",
+                    {{"collections", Collections({{"SASLMechanisms", {"ZvSASLPlain1", "ZvSASLLogin1"}}})}}},
+        TChangeCase{"MoveOfOne", {MoveOf("ZvTCPClient1", 400, 320)}, "ZvTCPClient1", {{"left", 400}, {"top", 320}}},
+        TChangeCase{"MoveOfSeveral",
+                    {{{"cmd", "move"},
+                      {"moves",
+                       {{{"component", "ZvTCPServer1"}, {"left", 0}, {"top", 800}},
+                        {{"component", "ZvTCPClient1"}, {"left", 24}, {"top", 8}}}}}},
+                    "ZvTCPServer1",
+                    {{"left", 0}, {"top", 800}}},
+        TChangeCase{"UndoOfAMove",
+                    {MoveOf("ZvTCPClient1", 400, 320), {{"cmd", "undo"}}},
+                    "ZvTCPClient1",
+                    {{"left", 16}, {"top", 88}}},
+        TChangeCase{"Duplicate",
+                    {{{"cmd", "select"}, {"names", {"ZvSMTP1"}}}, {{"cmd", "duplicate"}}},
+                    "ZvSMTP2",
+                    {{"collections", Collections({{"SASLMechanisms", {"ZvSASLPlain1", "ZvSASLLogin1"}}})}}},
+        TChangeCase{"CutAndPaste",
+                    {{{"cmd", "select"}, {"names", {"ZvTCPServer1"}}}, {{"cmd", "cut"}}, {{"cmd", "paste"}}},
+                    "ZvTCPServer1",
+                    {{"collections", Collections({{"Bindings", {"127.0.0.1:80"}}})}}},
+        TChangeCase{"UndoOfACut",
+                    {{{"cmd", "select"}, {"names", {"ZvSASLPlain1"}}}, {{"cmd", "cut"}}, {{"cmd", "undo"}}},
+                    "ZvSMTP1",
+                    {{"collections", Collections({{"SASLMechanisms", {"ZvSASLPlain1", "ZvSASLLogin1"}}})}}}),
+    [](const auto& info) { return String(info.param.Name); });
+
+// An editor's OK may change its component's collections: the Binding
+// Editor's new binding shows in the server's entry.
+TEST_F(WebSessionForm, AnEditorsChangeReachesTheEntry) {
+  Update();
+  int step = 0;
+  Forms::Application()->OnInputWanted = [&] {
+    const TJson form = State()["dialogs"].back();
+    const char* control = step++ == 0 ? "btnNew" : "btnOk";
+    EXPECT_EQ(FSession->Input({{"form", form["id"]}, {"kind", "click"}, {"control", control}}).Status, 200);
+  };
+  Ok({{"cmd", "edit"}, {"component", "ZvTCPServer1"}, {"property", "Bindings"}});
+  Forms::Application()->OnInputWanted = nullptr;
+  Update();
+  const TJson items = EntryOf("ZvTCPServer1")["collections"][0]["items"];
+  ASSERT_EQ(items.size(), 2u) << items.dump();
+  EXPECT_EQ(items[0], "127.0.0.1:80");
+  EXPECT_EQ(State()["components"], Fresh());
+}
+
+// A move of one component writes its entry alone: the splice replaces just
+// that one.
+TEST_F(WebSessionForm, AMoveSplicesOneEntry) {
+  Update();
+  Ok(MoveOf("ZvSASLLogin1", 8, 640));
+  EXPECT_TRUE(Update() & (1u << Ide::Web::spComponents));
+  const TJson splice = TJson::parse(FSession->ComponentsSplice());
+  EXPECT_EQ(splice["start"], 2);
+  EXPECT_EQ(splice["delete"], 1);
+  ASSERT_EQ(splice["insert"].size(), 1u);
+  EXPECT_EQ(splice["insert"][0]["left"], 8);
+  EXPECT_EQ(splice["insert"][0]["top"], 640);
+  // A move to where it is changes nothing.
+  Ok(MoveOf("ZvSASLLogin1", 8, 640));
+  EXPECT_FALSE(Update() & (1u << Ide::Web::spComponents));
+  EXPECT_FALSE(State()["form"]["canRedo"]);
+}
+
+TEST_F(WebSessionForm, TheFormShowsWhatUndoAndRedoCanDo) {
+  auto form = [&] { return State()["form"]; };
+  EXPECT_FALSE(form()["canUndo"]);
+  EXPECT_FALSE(form()["canRedo"]);
+  Ok(MoveOf("ZvTCPClient1", 400, 320));
+  EXPECT_TRUE(form()["canUndo"]);
+  EXPECT_TRUE(form()["modified"]);
+  Ok({{"cmd", "undo"}});
+  EXPECT_FALSE(form()["canUndo"]);
+  EXPECT_TRUE(form()["canRedo"]);
+  EXPECT_FALSE(form()["modified"]);
+  // Nothing to undo: nothing happens.
+  Ok({{"cmd", "undo"}});
+  Ok({{"cmd", "redo"}});
+  EXPECT_EQ(EntryOf("ZvTCPClient1")["left"], 400);
+  EXPECT_FALSE(form()["canRedo"]);
+}
+
+TEST_F(WebSessionForm, CopyCutPasteAndDuplicateAnswer) {
+  Ok({{"cmd", "select"}, {"names", {"ZvTCPClient1"}}});
+  const TJson copied = Ok({{"cmd", "copy"}});
+  ASSERT_TRUE(copied["text"].is_string());
+  EXPECT_NE(copied["text"].get<String>().find("object ZvTCPClient1: TZvTCPClient"), String::npos) << copied;
+  // Without text: the designer's own clipboard, which copy filled.
+  EXPECT_EQ(Ok({{"cmd", "paste"}})["names"], TJson({"ZvTCPClient2"}));
+  EXPECT_EQ(State()["selection"], TJson({"ZvTCPClient2"}));
+  EXPECT_EQ(Ok({{"cmd", "duplicate"}})["names"], TJson({"ZvTCPClient3"}));
+  const TJson cut = Ok({{"cmd", "cut"}});
+  EXPECT_NE(cut["text"].get<String>().find("object ZvTCPClient3: TZvTCPClient"), String::npos) << cut;
+  EXPECT_EQ(EntryOf("ZvTCPClient3"), TJson());
+  EXPECT_EQ(Ok({{"cmd", "paste"}, {"text", cut["text"]}})["names"], TJson({"ZvTCPClient3"}));
+  // Nothing selected: empty text.
+  Ok({{"cmd", "select"}, {"names", TJson::array()}});
+  EXPECT_EQ(Ok({{"cmd", "copy"}})["text"], "");
+  // Text that holds no components is the designer's error, shown.
+  const TAnswer bad = Command({{"cmd", "paste"}, {"text", "hello"}});
+  EXPECT_EQ(bad.Status, 200);
+  EXPECT_EQ(bad.Body["exception"]["class"], "EFormFileError") << bad.Body.dump();
+}
+
+// Refusals of the new commands change nothing.
+struct TRefusalCase {
+  const char* Name;
+  TJson Request;
+  int Status;
+  const char* Message;
+};
+void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.Name; }
+
+class WebSessionFormRefusal : public WebSessionForm, public ::testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(WebSessionFormRefusal, ChangesNothing) {
+  const TRefusalCase& c = GetParam();
+  const TJson before = State();
+  const TAnswer answer = Command(c.Request);
+  EXPECT_EQ(answer.Status, c.Status);
+  EXPECT_EQ(answer.Body["error"], c.Message);
+  EXPECT_EQ(State(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebSessionFormRefusal,
+    ::testing::Values(
+        TRefusalCase{"MoveWithoutMoves", {{"cmd", "move"}}, 400,
+                     "\"moves\" must be a list of {\"component\",\"left\",\"top\"}"},
+        TRefusalCase{"MoveOfNoObject", {{"cmd", "move"}, {"moves", {1}}}, 400,
+                     "\"moves\" must be a list of {\"component\",\"left\",\"top\"}"},
+        TRefusalCase{"MoveWithoutTop",
+                     {{"cmd", "move"}, {"moves", {{{"component", "ZvTCPClient1"}, {"left", 1}}}}},
+                     400,
+                     "\"top\" must be an integer"},
+        TRefusalCase{"MoveOfAFractionalPlace",
+                     {{"cmd", "move"}, {"moves", {{{"component", "ZvTCPClient1"}, {"left", 1.5}, {"top", 1}}}}},
+                     400,
+                     "\"left\" must be an integer"},
+        // One unknown name refuses the whole move.
+        TRefusalCase{"MoveOfAnUnknownComponent",
+                     {{"cmd", "move"},
+                      {"moves",
+                       {{{"component", "ZvTCPClient1"}, {"left", 1}, {"top", 1}},
+                        {{"component", "Nobody"}, {"left", 1}, {"top", 1}}}}},
+                     404,
+                     "no component Nobody"},
+        TRefusalCase{"SetOfNoComponents",
+                     {{"cmd", "set"}, {"components", TJson::array()}, {"property", "Port"}, {"value", "1"}},
+                     400,
+                     "\"components\" must name a component"},
+        TRefusalCase{"SetOfComponentsNotAList",
+                     {{"cmd", "set"}, {"components", "ZvTCPClient1"}, {"property", "Port"}, {"value", "1"}},
+                     400,
+                     "\"components\" must be a list of names"},
+        TRefusalCase{"SetOfAnUnknownComponentAmongOthers",
+                     {{"cmd", "set"}, {"components", {"ZvTCPClient1", "Nobody"}}, {"property", "Port"}, {"value", "1"}},
+                     404,
+                     "no component Nobody"},
+        TRefusalCase{"SetOfAPropertyThatOneLacks",
+                     {{"cmd", "set"},
+                      {"components", {"ZvTCPClient1", "ZvSASLPlain1"}},
+                      {"property", "Port"},
+                      {"value", "1"}},
+                     404,
+                     "ZvSASLPlain1 has no property Port"},
+        TRefusalCase{"PasteOfNoText", {{"cmd", "paste"}, {"text", 5}}, 400, "\"text\" must be a string"},
+        TRefusalCase{"UninstallPlanOfAnUnknownPackage", {{"cmd", "uninstall-plan"}, {"package", "Nope"}}, 404,
+                     "no installed package Nope"}),
+    [](const auto& info) { return String(info.param.Name); });
+
+// A multi set sets every one as one step: one undo takes all back.
+TEST_F(WebSessionForm, AMultiSetIsOneStep) {
+  Ok({{"cmd", "set"}, {"components", {"ZvTCPClient1", "ZvTCPServer1"}}, {"property", "Tag"}, {"value", "4321"}});
+  auto tag = [&](const char* name) {
+    Ok({{"cmd", "select"}, {"names", {name}}});
+    const TJson inspector = State()["inspector"];
+    for (const TJson& row : inspector)
+      if (row["name"] == "Tag") return row["value"].get<String>();
+    return String("?");
+  };
+  EXPECT_EQ(tag("ZvTCPClient1"), "4321");
+  EXPECT_EQ(tag("ZvTCPServer1"), "4321");
+  Ok({{"cmd", "undo"}});
+  EXPECT_EQ(tag("ZvTCPClient1"), "0");
+  EXPECT_EQ(tag("ZvTCPServer1"), "0");
+  EXPECT_FALSE(State()["form"]["canUndo"]);
+}
+
+TEST_F(WebSessionForm, ValueListRowsCarryTheirValues) {
+  Ok({{"cmd", "place"}, {"class", "TZvTestGadget"}});
+  Ok({{"cmd", "select"}, {"names", {"ZvTestGadget1"}}});
+  bool sawActive = false;
+  const TJson inspector = State()["inspector"];
+  for (const TJson& row : inspector) {
+    const bool list = std::find(row["attributes"].begin(), row["attributes"].end(), "valuelist") != row["attributes"].end();
+    EXPECT_EQ(row.contains("values"), list) << row.dump();
+    if (row["name"] == "Active") {
+      sawActive = true;
+      EXPECT_EQ(row["values"], TJson({"False", "True"}));
+    }
+  }
+  EXPECT_TRUE(sawActive);
+}
+
+// The packages that go with one, in order, and the components they take.
+TEST_F(WebSessionForm, TheUninstallPlanNamesWhatGoes) {
+  const TJson core = Ok({{"cmd", "uninstall-plan"}, {"package", "zarvocoredesign"}});
+  EXPECT_EQ(core["packages"], TJson({"ZarvoProtocolsDesign", "ZarvoCoreDesign"}));
+  EXPECT_EQ(core["components"], 5);
+  const TJson protocols = Ok({{"cmd", "uninstall-plan"}, {"package", "ZarvoProtocolsDesign"}});
+  EXPECT_EQ(protocols["packages"], TJson({"ZarvoProtocolsDesign"}));
+  EXPECT_EQ(protocols["components"], 3);  // the mechanisms and the mail client
+  // Asking changes nothing; the uninstall then does what was said.
+  EXPECT_EQ(State()["components"].size(), 5u);
+  Ok({{"cmd", "uninstall"}, {"package", "ZarvoProtocolsDesign"}});
+  EXPECT_EQ(State()["components"].size(), 2u);
+  EXPECT_EQ(Ok({{"cmd", "uninstall-plan"}, {"package", "ZarvoCoreDesign"}})["components"], 2);
+}
+
+// Opening and saving put the file's absolute path in front of the recent
+// files, in the state and in the list file.
+TEST_F(WebSessionForm, OpenAndSaveGoToTheRecentFiles) {
+  const String list = (FTemp.Path() / "config" / "zarvo-ide" / "recent-files").string();
+  FSession.reset();
+  FSession = std::make_unique<TWebSession>(FBitmaps, list);
+  Ok({{"cmd", "install"}, {"package", "ZarvoCoreDesign"}});
+  Ok({{"cmd", "install"}, {"package", "ZarvoProtocolsDesign"}});
+  EXPECT_EQ(State()["recent"], TJson::array());
+  Ok({{"cmd", "open"}, {"file", FFormFile}});
+  const auto cwd = fs::current_path();
+  fs::current_path(FTemp.Path());
+  Ok({{"cmd", "save"}, {"file", "./Other.dfm"}});
+  fs::current_path(cwd);
+  const String other = (FTemp.Path() / "Other.dfm").string();
+  EXPECT_EQ(State()["recent"], TJson({other, FFormFile}));
+  // A failed open and a refused one leave the list.
+  const TAnswer failed = Command({{"cmd", "open"}, {"file", FTemp.Path().string()}});
+  EXPECT_TRUE(failed.Body.contains("exception")) << failed.Body.dump();
+  EXPECT_EQ(Command({{"cmd", "open"}, {"file", FTemp.Path().string() + "/none.dfm"}}).Status, 404);
+  Ok({{"cmd", "open"}, {"file", FFormFile}});
+  EXPECT_EQ(State()["recent"], TJson({FFormFile, other}));
+  EXPECT_EQ(Ide::ReadRecentFiles(list), (std::vector<String>{FFormFile, other}));
+  // A session started later shows the list.
+  FSession.reset();
+  FSession = std::make_unique<TWebSession>(FBitmaps, list);
+  EXPECT_EQ(State()["recent"], TJson({FFormFile, other}));
+}
+
+// ---- files ------------------------------------------------------------------
+
+class WebSessionFiles : public WebSessionForm {
+ protected:
+  TJson Files(const TJson& path) {
+    TJson request = {{"cmd", "files"}};
+    if (!path.is_null()) request["path"] = path;
+    return Ok(request);
+  }
+  static std::vector<String> Listed(const TJson& answer) {
+    std::vector<String> listed;
+    for (const TJson& e : answer["entries"]) listed.push_back(e["kind"].get<String>() + " " + e["name"].get<String>());
+    return listed;
+  }
+  void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
+};
+
+TEST_F(WebSessionFiles, ListsFoldersThenFormsThenFilesByName) {
+  const fs::path dir = FTemp.Path() / "list";
+  fs::create_directories(dir / "beta");
+  fs::create_directories(dir / "Alpha");
+  fs::create_directories(dir / ".hidden");
+  for (const char* name : {"b.dfm", "A.DFM", "c.Form", "notes.txt", "Zeta", ".secret.dfm", "x.dfm.bak", "quote\"and\\back\nline"})
+    Touch(dir / name);
+  fs::create_directory_symlink(dir / "beta", dir / "link-to-dir");
+  fs::create_symlink(dir / "gone", dir / "broken.dfm");
+  fs::create_symlink(dir / "loop", dir / "loop");
+  fs::create_symlink(dir / "b.dfm", dir / "link.dfm");
+  const TJson answer = Files(dir.string());
+  EXPECT_EQ(answer["path"], dir.string());
+  EXPECT_EQ(answer["parent"], FTemp.Path().string());
+  EXPECT_EQ(answer["more"], 0);
+  EXPECT_EQ(Listed(answer), (std::vector<String>{"dir Alpha", "dir beta", "dir link-to-dir", "form A.DFM", "form b.dfm",
+                                                 "form broken.dfm", "form c.Form", "form link.dfm", "file loop",
+                                                 "file notes.txt", "file quote\"and\\back\nline", "file x.dfm.bak",
+                                                 "file Zeta"}));
+}
+
+TEST_F(WebSessionFiles, ResolvesTheAskedPathAlone) {
+  const fs::path dir = FTemp.Path() / "a" / "b";
+  fs::create_directories(dir);
+  Touch(dir / "f.dfm");
+  EXPECT_EQ(Files(FTemp.Path().string() + "/a/./b/../b/")["path"], dir.string());
+  EXPECT_EQ(Files("/")["parent"], TJson());
+  EXPECT_EQ(Files("/")["path"], "/");
+  // Relative: from the working folder.
+  const auto cwd = fs::current_path();
+  fs::current_path(FTemp.Path());
+  const TJson relative = Files("a/b");
+  fs::current_path(cwd);
+  EXPECT_EQ(relative["path"], dir.string());
+  EXPECT_EQ(Listed(relative), std::vector<String>{"form f.dfm"});
+}
+
+// Without a path: the folder of the form's file, else the working folder.
+TEST_F(WebSessionFiles, StartsAtTheFormsFolder) {
+  EXPECT_EQ(Files(TJson())["path"], FTemp.Path().string());
+  Ok({{"cmd", "new"}});
+  EXPECT_EQ(Files(TJson())["path"], fs::current_path().string());
+}
+
+// At most kMaxFileEntries, the first ones in order; "more" counts the rest,
+// names that are not UTF-8 among them.
+TEST_F(WebSessionFiles, ListsAtMostSoManyEntries) {
+  const fs::path dir = FTemp.Path() / "many";
+  fs::create_directories(dir / "sub");
+  const int files = static_cast<int>(TWebSession::kMaxFileEntries) + 500;
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "f%05d.txt", i);
+    Touch(dir / name);
+  }
+  Touch(dir / "caf\xe9.dfm");
+  const TJson answer = Files(dir.string());
+  ASSERT_EQ(answer["entries"].size(), TWebSession::kMaxFileEntries);
+  EXPECT_EQ(answer["more"], files + 2 - static_cast<int>(TWebSession::kMaxFileEntries));
+  EXPECT_EQ(answer["entries"][0]["name"], "sub");
+  EXPECT_EQ(answer["entries"][1]["name"], "f00000.txt");
+  EXPECT_EQ(answer["entries"].back()["name"], "f01998.txt");
+}
+
+struct TFolderCase {
+  const char* Name;
+  const char* Path;  // @ for the test's folder
+  int Status;
+  const char* Message;
+};
+void PrintTo(const TFolderCase& c, std::ostream* os) { *os << c.Name; }
+
+class WebSessionFolder : public WebSessionFiles, public ::testing::WithParamInterface<TFolderCase> {};
+
+TEST_P(WebSessionFolder, IsRefusedSayingWhy) {
+  const TFolderCase& c = GetParam();
+  Touch(FTemp.Path() / "file.dfm");
+  fs::create_symlink(FTemp.Path() / "loop", FTemp.Path() / "loop");
+  String path = c.Path, message = c.Message;
+  for (String* s : {&path, &message})
+    if (auto at = s->find('@'); at != String::npos) s->replace(at, 1, FTemp.Path().string());
+  const TAnswer answer = Command({{"cmd", "files"}, {"path", path}});
+  EXPECT_EQ(answer.Status, c.Status);
+  EXPECT_EQ(answer.Body["error"], message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebSessionFolder,
+    ::testing::Values(TFolderCase{"Missing", "@/none", 404, "no folder @/none"},
+                      TFolderCase{"AFile", "@/file.dfm", 404, "no folder @/file.dfm"},
+                      TFolderCase{"UnderAFile", "@/file.dfm/x", 404, "no folder @/file.dfm/x"},
+                      TFolderCase{"Empty", "", 404, "no folder "},
+                      TFolderCase{"ALinkLoop", "@/loop", 404,
+                                  "cannot read the folder @/loop: Too many levels of symbolic links"}),
+    [](const auto& info) { return String(info.param.Name); });
+
+TEST_F(WebSessionFiles, RefusesAPathWithANulByteOrNotAString) {
+  const TAnswer nul = Command({{"cmd", "files"}, {"path", String("/tmp\0/etc", 9)}});
+  EXPECT_EQ(nul.Status, 404);
+  EXPECT_EQ(Command({{"cmd", "files"}, {"path", 7}}).Status, 400);
+}
+
+}  // namespace
