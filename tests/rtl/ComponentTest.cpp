@@ -344,6 +344,24 @@ TEST(ComponentState, DesigningReachesOwnedComponents) {
   EXPECT_FALSE(child.IsDesigning());
 }
 
+TEST(ComponentIndex, SettingItMovesTheComponentInItsOwnersList) {
+  struct TCase {
+    int From, To;
+    const char* Order;
+  };
+  for (const TCase& c : {TCase{0, 2, "BCAD"}, TCase{3, 0, "DABC"}, TCase{1, 1, "ABCD"}, TCase{1, 99, "ACDB"},
+                         TCase{2, -5, "CABD"}}) {
+    TComponent owner(nullptr);
+    for (const char* name : {"A", "B", "C", "D"}) (new TComponent(&owner))->SetName(name);
+    TComponent* moved = owner.Components(c.From);
+    moved->SetComponentIndex(c.To);
+    String order;
+    for (int i = 0; i < owner.ComponentCount(); ++i) order += owner.Components(i)->Name();
+    EXPECT_EQ(order, c.Order) << c.From << " to " << c.To;
+    EXPECT_EQ(owner.FindComponent(moved->Name()), moved);
+  }
+}
+
 TEST(Persistent, AssignWithoutSupportRaisesConvertError) {
   TComponent a(nullptr), b(nullptr);
   try {
