@@ -101,29 +101,6 @@ function trapTab(e, box) {
   focusable[to].focus();
 }
 
-// Asks for a file path; resolves to the trimmed text, or null when cancelled.
-export function askPath(title, value) {
-  return new Promise((resolve) => {
-    const inputId = newId('path');
-    const field = h('input', { type: 'text', id: inputId, value, spellcheck: 'false', autocomplete: 'off' });
-    const ok = h('button', { type: 'button', class: 'default' }, 'OK');
-    const cancel = h('button', { type: 'button' }, 'Cancel');
-    const box = openPageDialog(title, h('div', { class: 'field-row-stacked' },
-      h('label', { for: inputId }, 'File name on the designer host:'), field), [ok, cancel], {
-      onKey: (e) => {
-        if (e.key === 'Enter') { e.preventDefault(); ok.click(); return true; }
-        return false;
-      },
-    });
-    const finish = (result) => { box.close(); resolve(result); };
-    ok.addEventListener('click', () => { if (field.value.trim()) finish(field.value.trim()); else field.focus(); });
-    cancel.addEventListener('click', () => finish(null));
-    box.cancel = () => finish(null);
-    field.focus();
-    field.select();
-  });
-}
-
 // Resolves to 'yes', 'no' or 'cancel'.
 export function askSaveChanges() {
   return new Promise((resolve) => {
