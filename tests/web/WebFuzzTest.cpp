@@ -345,7 +345,7 @@ class WebFuzzTest : public ::testing::Test {
       return names.empty() ? "Nobody" : g.Pick(names);
     };
     const std::string any = components.empty() ? "Nobody" : g.Pick(components).first;
-    switch (components.size() < 3 ? 0 : g.Below(12)) {
+    switch (components.size() < 3 ? 0 : g.Below(20)) {
       case 0:
       case 1: {
         static const std::vector<std::string> classes = {"TZvTCPServer", "TZvUDPServer", "TZvSMTP",
@@ -368,7 +368,35 @@ class WebFuzzTest : public ::testing::Test {
         return {{"cmd", "dismiss"}, {"id", messages.empty() ? 1 : messages.front()["id"].get<int>()}};
       }
       case 10: return {{"cmd", "save"}, {"file", FileName(g)}};
-      default: return g.Chance(50) ? TJson{{"cmd", "open"}, {"file", FileName(g)}} : TJson{{"cmd", "new"}};
+      case 11: return g.Chance(50) ? TJson{{"cmd", "open"}, {"file", FileName(g)}} : TJson{{"cmd", "new"}};
+      case 12: {
+        static const std::vector<int> places = {0, 8, 16, 800, -5, 1 << 24, (1 << 24) + 8, 2147483647};
+        TJson moves = TJson::array();
+        for (int i = 0, n = 1 + g.Below(3); i < n; ++i)
+          moves.push_back({{"component", g.Pick(components).first}, {"left", g.Pick(places)}, {"top", g.Pick(places)}});
+        return {{"cmd", "move"}, {"moves", moves}};
+      }
+      case 13: return {{"cmd", "undo"}};
+      case 14: return {{"cmd", "redo"}};
+      case 15: return {{"cmd", g.Chance(70) ? "copy" : "cut"}};
+      case 16: {
+        static const std::vector<std::string> texts = {
+            "", "hello", "object X: TZvTCPServer\nend\n", "object A: TZvTCPClient\n  Port = 1\nend\nobject B: TNope\nend\n"};
+        return g.Chance(50) ? TJson{{"cmd", "paste"}} : TJson{{"cmd", "paste"}, {"text", g.Pick(texts)}};
+      }
+      case 17: return {{"cmd", "duplicate"}};
+      case 18: {
+        static const std::vector<std::string> paths = {"", "web", "missing", "secret.txt"};
+        const std::string path = g.Pick(paths);
+        if (path.empty()) return {{"cmd", "files"}};
+        return {{"cmd", "files"}, {"path", (THostEnvironment::Folder / path).string()}};
+      }
+      default:
+        if (g.Chance(30)) return {{"cmd", "uninstall-plan"}, {"package", "ZarvoCoreDesign"}};
+        return {{"cmd", "set"},
+                {"components", {any, g.Pick(components).first}},
+                {"property", "Tag"},
+                {"value", std::to_string(g.Below(99))}};
     }
   }
 
@@ -417,6 +445,11 @@ class WebFuzzTest : public ::testing::Test {
         {"install", {{"package", "ZarvoCoreDesign"}}},
         {"uninstall", {{"package", "ZarvoCoreDesign"}}},
         {"dismiss", {{"id", 1}}},
+        {"set", {{"components", TJson::array({"ZvTCPServer1"})}, {"property", "Tag"}, {"value", "1"}}},
+        {"move", {{"moves", TJson::array({{{"component", "ZvTCPServer1"}, {"left", 8}, {"top", 8}}})}}},
+        {"paste", {{"text", "object X: TZvTCPServer\nend\n"}}},
+        {"files", {{"path", THostEnvironment::Folder.string()}}},
+        {"uninstall-plan", {{"package", "ZarvoCoreDesign"}}},
     };
     static const std::vector<TShape> inputs = {
         {"click", {{"control", "btnOk"}}},
