@@ -9,7 +9,10 @@
 //   alternating between two values, so that every change really changes the
 //   state (the inspector shows it);
 // - DialogKey: a key typed into the Binding Editor's port box (opened by
-//   `edit` of the server's Bindings), a digit and Backspace in turn.
+//   `edit` of the server's Bindings), a digit and Backspace in turn;
+// - MoveComponent: the `move` command of one client in the middle of the
+//   form, between two places in turn, so that its entry of the components'
+//   part changes every time (a splice of that one entry).
 // Each is timed from the request sent until the event that carries the
 // answer's version (or a newer one) has arrived whole on an open
 // /api/events stream.
@@ -379,11 +382,27 @@ void BM_DialogKey(benchmark::State& state) {
   requests.Post("/api/input", R"({"form":)" + form + R"(,"kind":"close"})");
 }
 
+void BM_MoveComponent(benchmark::State& state) {
+  TConnection requests(gFixture->Host.Port(), gFixture->Host.Token());
+  const std::uint64_t opened = OpenForm(state, requests);
+  const std::string name = "ZvTCPClient" + std::to_string(std::max<std::int64_t>(1, state.range(0) / 2));
+  TConnection events(gFixture->Host.Port(), gFixture->Host.Token());
+  events.OpenEvents();
+  events.WaitForState(opened);
+  int step = 0;
+  Measure(state, requests, events, [&](TConnection& c) {
+    step = 1 - step;
+    return VersionOf(c.Post("/api/command", R"({"cmd":"move","moves":[{"component":")" + name +
+                                                R"(","left":)" + std::to_string(800 + 8 * step) + R"(,"top":16}]})"));
+  });
+}
+
 void FormSizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 }
 BENCHMARK(BM_SetProperty)->Apply(FormSizes);
 BENCHMARK(BM_DialogKey)->Apply(FormSizes);
+BENCHMARK(BM_MoveComponent)->Apply(FormSizes);
 
 }  // namespace
 
