@@ -64,6 +64,11 @@ describe('the Open and Save As dialogs', () => {
     assert.deepEqual(await listing(dialog, cwd), ['alpha', 'forms', 'a.form', 'b.dfm']);
     assert.ok(await dialog.getByRole('listbox').evaluate((el) => el === document.activeElement), 'the list has the focus');
     assert.deepEqual(await axeViolations(page), []);
+    const focused = () => page.evaluate(() => document.activeElement.labels?.[0]?.textContent
+      ?? document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent);
+    const stops = [];
+    for (let i = 0; i < 5; i++) { await page.keyboard.press('Tab'); stops.push(await focused()); }
+    assert.deepEqual(stops, ['Open', 'Cancel', 'Look in:', 'Up one folder', 'Folders and form files'], 'Tab goes round the dialog');
     await press(page, 'ArrowDown');
     await press(page, 'ArrowDown');
     await press(page, 'Enter');

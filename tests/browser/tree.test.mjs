@@ -188,6 +188,11 @@ describe('the component tree', () => {
     assert.equal(await currentRow(page), 'Bindings');
     await press(page, 'ArrowLeft');
     assert.deepEqual(await under(), [[3, 'Bindings']], 'the collection closed');
+    // Enter on a collection runs its property's editor.
+    await press(page, 'Enter');
+    await dialog.waitFor();
+    await press(page, 'Escape');
+    await harness.waitClosed(page, dialog);
   });
 });
 
