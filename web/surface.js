@@ -49,12 +49,35 @@ let index = new Map();        // lower-case name -> place among them
 let selectedFrom = null;      // the selection that `selected` was made from
 let selected = new Set();     // lower-case names selected
 
+// The entries of `now` that are not those of `before` (a change that
+// replaced a few in place: a move, a rename), or null when the list is
+// another (entries inserted or removed, many changed, a whole new state).
+const FEW = 64;
+
+function replacedEntries(before, now) {
+  if (!before || before.length !== now.length) return null;
+  const changed = [];
+  for (let i = 0; i < now.length; i++) {
+    if (before[i] !== now[i] && changed.push(i) > FEW) return null;
+  }
+  return changed;
+}
+
 // The place of a component on the form by its name, or -1.
 export function componentIndex(name) {
   if (!S || name === null || name === undefined) return -1;
   if (indexed !== S.components) {
+    const changed = replacedEntries(indexed, S.components);
+    if (changed) {
+      for (const i of changed) {
+        const old = indexed[i].name.toLowerCase();
+        if (index.get(old) === i) index.delete(old);
+      }
+      for (const i of changed) index.set(S.components[i].name.toLowerCase(), i);
+    } else {
+      index = new Map(S.components.map((c, i) => [c.name.toLowerCase(), i]));
+    }
     indexed = S.components;
-    index = new Map(S.components.map((c, i) => [c.name.toLowerCase(), i]));
   }
   return index.get(String(name).toLowerCase()) ?? -1;
 }
@@ -75,8 +98,8 @@ const overrides = new Map();
 let moveSerial = 0;
 
 // The host's place of component i (a host without places: its slot).
-function hostPlace(i) {
-  const c = S.components[i];
+function hostPlace(i, components = S.components) {
+  const c = components[i];
   if (Number.isFinite(c.left) && Number.isFinite(c.top)) return { left: c.left, top: c.top };
   return { left: SLOT_LEFT + (i % SLOT_COLUMNS) * SLOT_W, top: SLOT_TOP + Math.floor(i / SLOT_COLUMNS) * SLOT_H };
 }
@@ -91,23 +114,44 @@ const snap = (v) => Math.round(v / GRID) * GRID;
 
 // The spatial index of the host's places, made again when the components
 // change (overridden ones are looked at apart: there are few).
-let grid = null;              // { components, buckets, right, bottom }
+let grid = null;              // { components, buckets, right, bottom, atRight, atBottom }
+
+const bucketKey = ({ left, top }) => Math.floor(top / BUCKET) * BUCKET_ROW + Math.floor(left / BUCKET);
 
 function spatial() {
   if (grid?.components === S.components) return grid;
-  const buckets = new Map();
-  let right = 0;
-  let bottom = 0;
-  for (let i = 0; i < S.components.length; i++) {
-    const { left, top } = hostPlace(i);
-    const key = Math.floor(top / BUCKET) * BUCKET_ROW + Math.floor(left / BUCKET);
-    const bucket = buckets.get(key);
-    if (bucket) bucket.push(i); else buckets.set(key, [i]);
-    right = Math.max(right, left + CELL_W);
-    bottom = Math.max(bottom, top + CELL_H);
+  // A few replaced: each moved to its new bucket, unless the farthest
+  // might come nearer (the last at the far edge leaving it).
+  const changed = grid && replacedEntries(grid.components, S.components);
+  if (changed) {
+    const g = grid;
+    for (const i of changed) {
+      const p = hostPlace(i, g.components);
+      const bucket = g.buckets.get(bucketKey(p));
+      bucket.splice(bucket.indexOf(i), 1);
+      if (p.left + CELL_W === g.right) g.atRight--;
+      if (p.top + CELL_H === g.bottom) g.atBottom--;
+    }
+    g.components = S.components;
+    for (const i of changed) addToGrid(g, i);
+    if (g.atRight > 0 && g.atBottom > 0) return g;
   }
-  grid = { components: S.components, buckets, right, bottom };
+  grid = { components: S.components, buckets: new Map(), right: 0, bottom: 0, atRight: 0, atBottom: 0 };
+  for (let i = 0; i < S.components.length; i++) addToGrid(grid, i);
   return grid;
+}
+
+function addToGrid(g, i) {
+  const p = hostPlace(i, g.components);
+  const key = bucketKey(p);
+  const bucket = g.buckets.get(key);
+  if (bucket) bucket.push(i); else g.buckets.set(key, [i]);
+  const right = p.left + CELL_W;
+  const bottom = p.top + CELL_H;
+  if (right > g.right) { g.right = right; g.atRight = 0; }
+  if (right === g.right) g.atRight++;
+  if (bottom > g.bottom) { g.bottom = bottom; g.atBottom = 0; }
+  if (bottom === g.bottom) g.atBottom++;
 }
 
 // The components whose cells meet the rectangle, in the form's order (the

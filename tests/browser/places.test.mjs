@@ -119,6 +119,23 @@ describe('places on the form', () => {
     assert.deepEqual((await state(page)).selection, [b]);
     assert.deepEqual((await places())[b], [112, 96]);
     assert.deepEqual((await places())[a], [16, 16]);
+    const spacerHeight = () => page.locator('#surface .surface-spacer').evaluate((el) => el.offsetHeight);
+    assert.equal(await spacerHeight(), 96 + 64 + 16, 'the form reaches the farthest place');
+    // Clicks find it at its new place, and nothing at the old one.
+    const p = await at(152, 36);
+    await page.mouse.click(p.x, p.y);
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, []);
+    const q = await at(152, 116);
+    await page.mouse.click(q.x, q.y);
+    await settle(page);
+    assert.deepEqual((await state(page)).selection, [b]);
+    await press(page, 'Control+ArrowUp');
+    await press(page, 'Control+z');
+    assert.equal(await spacerHeight(), 96 + 64 + 16);
+    await press(page, 'Control+z');
+    assert.equal(await spacerHeight(), 16 + 64 + 16, 'and no farther when it comes back');
+    await press(page, 'Control+y');
 
     const { version } = await state(page);
     await drag([152, 116], [400, 300]);
