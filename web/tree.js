@@ -23,7 +23,7 @@ const ROW_H = 18;
 const INDENT = 14;
 
 let rootOpen = true;
-const open = new Set();        // lower-case names of the components expanded
+const opened = new Set();      // lower-case names of the components expanded
 const shut = new Set();        // "name\nproperty" of the collections collapsed
 let cursor = { kind: 'form' }; // the row the keyboard is on, by what it shows
 let model = null;              // the rows as last laid out (layout())
@@ -72,9 +72,9 @@ function layout() {
     return -1;
   };
   const segs = [];
-  for (const name of open) {
+  for (const name of opened) {
     const i = componentIndex(name);
-    if (i < 0) { open.delete(name); continue; }
+    if (i < 0) { opened.delete(name); continue; }
     const p = posOf(i);
     const extra = extraRows(S.components[i]);
     if (p >= 0 && extra > 0) segs.push({ p, i, extra });
@@ -136,7 +136,7 @@ function rowOf(target) {
   if (p < 0) return -1;
   const base = rowOfPos(p);
   if (target.kind === 'component') return base;
-  if (!open.has(lower(S.components[i].name))) return -1;
+  if (!opened.has(lower(S.components[i].name))) return -1;
   const c = S.components[i];
   let r = base;
   for (const col of collectionsOf(c)) {
@@ -181,7 +181,7 @@ function expandable(row) {
 function expanded(row) {
   if (row.kind === 'form') return rootOpen;
   const c = S.components[row.i];
-  if (row.kind === 'component') return open.has(lower(c.name));
+  if (row.kind === 'component') return opened.has(lower(c.name));
   if (row.kind === 'collection') return !shut.has(`${lower(c.name)}\n${lower(collectionsOf(c)[row.ci].property)}`);
   return false;
 }
@@ -191,7 +191,7 @@ function setExpanded(row, on) {
   if (row.kind === 'form') rootOpen = on;
   else {
     const c = S.components[row.i];
-    if (row.kind === 'component') { if (on) open.add(lower(c.name)); else open.delete(lower(c.name)); }
+    if (row.kind === 'component') { if (on) opened.add(lower(c.name)); else opened.delete(lower(c.name)); }
     if (row.kind === 'collection') {
       const key = `${lower(c.name)}\n${lower(collectionsOf(c)[row.ci].property)}`;
       if (on) shut.delete(key); else shut.add(key);
@@ -326,7 +326,8 @@ export function renderTree() {
     const first = firstSelected();
     if (first >= 0 && !(cursorName && isSelected(cursorName))) {
       cursor = { kind: 'component', name: S.components[first].name };
-      if (model.posOf(first) >= 0 && rootOpen) scrollToRow(rowOf(cursor));
+      if (!rootOpen) { rootOpen = true; layout(); }
+      if (model.posOf(first) >= 0) scrollToRow(rowOf(cursor));
     }
   }
   const note = byId('tree').querySelector('p.note');
