@@ -1,6 +1,7 @@
 // The designer as the page drives it, on the GUI thread: the palette, the
 // installed packages, the designed form with its file, the message boxes,
-// what the last `set` read back; the designer commands and the dialog input
+// what the last `set` read back, the recent files; the designer commands
+// (the folder listings of the file dialogs among them) and the dialog input
 // of the page, and the state that shows all of it (see WebHost.h for both).
 //
 // The inspector and the context menu's verbs are read again after every
