@@ -289,7 +289,10 @@ struct TDesigner::TStep {
   };
   std::vector<TEntry> Entries;
   // The blocks of the entries that exist on that side, in entry order.
+  // "After" is written when the step is first undone: the steps after it
+  // are undone by then, so its components are as it left them.
   String Before, After;
+  bool HasAfter = false;
   std::vector<String> SelectionBefore, SelectionAfter;
   std::uint64_t Serial = 0;
   std::size_t Bytes = 0;
@@ -312,7 +315,7 @@ class TDesigner::THistory {
  public:
   bool CanUndo() const { return FDone > 0; }
   bool CanRedo() const { return FDone < FSteps.size(); }
-  const TStep& ToUndo() const { return FSteps[FDone - 1]; }
+  TStep& ToUndo() { return FSteps[FDone - 1]; }
   const TStep& ToRedo() const { return FSteps[FDone]; }
   void Undone() { --FDone; }
   void Redone() { ++FDone; }
@@ -327,12 +330,15 @@ class TDesigner::THistory {
     FBytes += step.Bytes;
     FSteps.push_back(std::move(step));
     ++FDone;
-    while (FSteps.size() > 1 && (FSteps.size() > kMaxUndoSteps || FBytes > kMaxUndoBytes)) {
-      FBottom = FSteps.front().Serial;
-      FBytes -= FSteps.front().Bytes;
-      FSteps.pop_front();
-      --FDone;
-    }
+    while (FSteps.size() > 1 && (FSteps.size() > kMaxUndoSteps || FBytes > kMaxUndoBytes)) DropOldest();
+  }
+
+  // The step to undo got its "after": the oldest steps go when that takes
+  // the text past the limit.
+  void Grew(TStep& step, std::size_t bytes) {
+    step.Bytes += bytes;
+    FBytes += bytes;
+    while (FDone > 1 && FBytes > kMaxUndoBytes) DropOldest();
   }
 
   bool Modified() const { return !FSaved || *FSaved != Position(); }
@@ -348,6 +354,13 @@ class TDesigner::THistory {
   }
 
  private:
+  void DropOldest() {
+    FBottom = FSteps.front().Serial;
+    FBytes -= FSteps.front().Bytes;
+    FSteps.pop_front();
+    --FDone;
+  }
+
   std::uint64_t Position() const { return FDone ? FSteps[FDone - 1].Serial : FBottom; }
 
   std::deque<TStep> FSteps;
@@ -382,7 +395,7 @@ class TDesigner::TChange {
       FStep.Entries[i].Before = touched[i]->Name();
       if (auto it = index.find(touched[i]); it != index.end()) FStep.Entries[i].IndexBefore = it->second;
     }
-    FStep.Before = WriteFormObjects(form, {touched.begin(), touched.end()});
+    if (!touched.empty()) FStep.Before = WriteFormObjects(form, {touched.begin(), touched.end()});
     FStep.SelectionBefore = NamesOf(designer.FSelection);
     form.Watching = true;
     // Made afresh: clearing a set that once held many costs its buckets.
@@ -406,12 +419,10 @@ class TDesigner::TChange {
     FDesigner.FScope = nullptr;
     form.Watching = false;
     if (!FScope.Modified) return;
-    std::vector<const TComponent*> after;
     for (std::size_t i = 0; i < FTouched.size(); ++i) {
       TComponent* c = FTouched[i];
       if (form.Removed.count(c)) continue;
       FStep.Entries[i].After = c->Name();
-      after.push_back(c);
       form.Touched.insert(c);
     }
     std::vector<TComponent*> made;
@@ -425,10 +436,8 @@ class TDesigner::TChange {
       int at = first + static_cast<int>(i);
       int index = at >= 0 && form.Components(at) == c ? at : c->ComponentIndex();
       FStep.Entries.push_back({String(), c->Name(), -1, index});
-      after.push_back(c);
       form.Touched.insert(c);
     }
-    FStep.After = WriteFormObjects(form, after);
     FStep.SelectionAfter = NamesOf(FDesigner.FSelection);
     FDesigner.FHistory->Push(std::move(FStep));
   }
@@ -716,7 +725,20 @@ bool TDesigner::CanRedo() const { return FHistory->CanRedo(); }
 
 void TDesigner::Undo() {
   if (!FHistory->CanUndo()) return;
-  Apply(FHistory->ToUndo(), true);
+  TStep& step = FHistory->ToUndo();
+  if (!step.HasAfter) {
+    std::vector<const TComponent*> after;
+    for (const TStep::TEntry& e : step.Entries) {
+      if (e.After.empty()) continue;
+      const TComponent* c = FForm->FindComponent(e.After);
+      if (!c) throw EComponentError(Format("The form has no component %s", {Excerpt(e.After)}));
+      after.push_back(c);
+    }
+    step.After = WriteFormObjects(*FForm, after);
+    step.HasAfter = true;
+    FHistory->Grew(step, step.After.size());
+  }
+  Apply(step, true);
   FHistory->Undone();
 }
 
