@@ -53,7 +53,7 @@ function filterRows() {
   const empty = byId('inspector-empty');
   empty.hidden = rows.length > 0 && shown > 0;
   empty.textContent = rows.length ? 'No property matches.' : 'Select a component to see its properties.';
-  byId('inspector-table').hidden = rows.length === 0;
+  byId('inspector-grid-box').hidden = rows.length === 0;
 }
 
 export function wireInspector() {
