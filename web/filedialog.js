@@ -231,6 +231,15 @@ export function chooseFile(mode) {
         const moves = { ArrowDown: cursor + 1, ArrowUp: cursor - 1, Home: 0, End: shown.length - 1, PageDown: cursor + page, PageUp: cursor - page };
         if (e.key in moves) { e.preventDefault(); moveTo(moves[e.key]); return true; }
         if (e.key === 'Backspace') { e.preventDefault(); goUp(); return true; }
+        // A letter goes to the next entry that starts with it.
+        if ([...e.key].length === 1 && e.key !== ' ' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+          const key = e.key.toLowerCase();
+          for (let step = 1; step <= shown.length; step++) {
+            const i = (cursor + step) % shown.length;
+            if (shown[i].name.toLowerCase().startsWith(key)) { moveTo(i); break; }
+          }
+          return true;
+        }
       }
       return false;
     }

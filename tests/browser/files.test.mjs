@@ -73,6 +73,8 @@ describe('the Open and Save As dialogs', () => {
     await press(page, 'ArrowDown');
     await press(page, 'Enter');
     assert.deepEqual(await listing(dialog, join(cwd, 'forms')), ['deep', 'inner.DFM']);
+    await press(page, 'i');
+    assert.equal(await dialog.getByRole('option', { selected: true }).textContent(), 'inner.DFM', 'a letter goes to its entry');
     await press(page, 'Backspace');
     assert.deepEqual(await listing(dialog, cwd), ['alpha', 'forms', 'a.form', 'b.dfm']);
     await dialog.getByRole('button', { name: 'Up one folder' }).click();
