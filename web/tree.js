@@ -23,7 +23,7 @@ const ROW_H = 18;
 const INDENT = 14;
 
 let rootOpen = true;
-const opened = new Set();      // lower-case names of the components expanded
+const opened = new Map();      // lower-case names of the components expanded -> {index, cls} last seen
 const shut = new Set();        // "name\nproperty" of the collections collapsed
 let cursor = { kind: 'form' }; // the row the keyboard is on, by what it shows
 let model = null;              // the rows as last laid out (layout())
@@ -72,9 +72,17 @@ function layout() {
     return -1;
   };
   const segs = [];
-  for (const name of opened) {
-    const i = componentIndex(name);
-    if (i < 0) { opened.delete(name); continue; }
+  for (const [name, seen] of [...opened]) {
+    let i = componentIndex(name);
+    if (i < 0) {
+      // Renamed: the component where it was, of its class, stays open.
+      opened.delete(name);
+      const c = S.components[seen.index];
+      if (!c || c.class !== seen.cls || opened.has(lower(c.name))) continue;
+      i = seen.index;
+      opened.set(lower(c.name), seen);
+    }
+    seen.index = i;
     const p = posOf(i);
     const extra = extraRows(S.components[i]);
     if (p >= 0 && extra > 0) segs.push({ p, i, extra });
@@ -191,7 +199,9 @@ function setExpanded(row, on) {
   if (row.kind === 'form') rootOpen = on;
   else {
     const c = S.components[row.i];
-    if (row.kind === 'component') { if (on) opened.add(lower(c.name)); else opened.delete(lower(c.name)); }
+    if (row.kind === 'component') {
+      if (on) opened.set(lower(c.name), { index: row.i, cls: c.class }); else opened.delete(lower(c.name));
+    }
     if (row.kind === 'collection') {
       const key = `${lower(c.name)}\n${lower(collectionsOf(c)[row.ci].property)}`;
       if (on) shut.delete(key); else shut.add(key);

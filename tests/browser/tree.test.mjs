@@ -128,15 +128,16 @@ describe('the component tree', () => {
     assert.deepEqual((await drawnRows(page)).map((r) => r[1]), ['Form1', `${c}: ${SERVER}`]);
   });
 
-  it('shows a rename made in the inspector', async () => {
+  it('shows a rename made in the inspector, the component open as it was', async () => {
     const [a] = names;
+    await hostCommand({ cmd: 'set', component: a, property: 'Bindings', value: '0.0.0.0:80' });
     await row(page, `${a}: ${SERVER}`).click();
-    await settle(page);
+    await press(page, 'ArrowRight');
     const field = page.getByRole('textbox', { name: 'Name', exact: true });
     await field.fill('Listener');
     await field.press('Enter');
     await settle(page);
-    assert.equal((await drawnRows(page))[1][1], `Listener: ${SERVER}`);
+    assert.deepEqual((await drawnRows(page)).slice(1, 4).map((r) => r[1]), [`Listener: ${SERVER}`, 'Bindings', '0.0.0.0:80']);
     assert.equal(await currentRow(page), `Listener: ${SERVER}`);
   });
 
