@@ -832,11 +832,11 @@ void TComponentEntries::Assign(std::vector<std::string> entries) {
 }
 
 void TComponentEntries::Set(std::size_t i, std::string entry) {
-  auto block = std::make_shared<std::vector<std::string>>(*FBlocks[i / kBlock]);
+  auto& block = FBlocks[i / kBlock];
+  if (block.use_count() > 1) block = std::make_shared<std::vector<std::string>>(*block);
   std::string& slot = (*block)[i % kBlock];
   FSize = FSize - slot.size() + entry.size();
   slot = std::move(entry);
-  FBlocks[i / kBlock] = std::move(block);
 }
 
 std::string TComponentEntries::Text() const {

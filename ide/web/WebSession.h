@@ -58,7 +58,9 @@ class TComponentEntries {
   std::size_t TextSize() const { return FSize; }
 
  private:
-  std::vector<std::shared_ptr<const std::vector<std::string>>> FBlocks;
+  // A block that no copy shares (only the GUI thread makes copies) is
+  // changed in place; one that a copy shares is copied first.
+  std::vector<std::shared_ptr<std::vector<std::string>>> FBlocks;
   std::size_t FCount = 0;
   std::size_t FSize = 2;
 };

@@ -471,6 +471,38 @@ TEST_F(WebSessionForm, OpenAndSaveGoToTheRecentFiles) {
   EXPECT_EQ(State()["recent"], TJson({FFormFile, other}));
 }
 
+// A published state keeps the list it was given while the session changes
+// its own.
+TEST(ComponentEntries, ACopyKeepsItsEntriesWhileTheListChanges) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 600; ++i) entries.push_back("{\"n\":" + std::to_string(i) + "}");
+  Ide::Web::TComponentEntries list;
+  list.Assign(entries);
+  const Ide::Web::TComponentEntries published = list;
+  list.Set(300, "{}");
+  list.Set(301, "{\"moved\":1}");
+  list.Set(599, "{}");
+  const Ide::Web::TComponentEntries later = list;
+  list.Set(301, "{}");
+  EXPECT_EQ(published[300], entries[300]);
+  EXPECT_EQ(published[301], entries[301]);
+  EXPECT_EQ(published[599], entries[599]);
+  EXPECT_EQ(later[301], "{\"moved\":1}");
+  EXPECT_EQ(list[300], "{}");
+  EXPECT_EQ(list[301], "{}");
+  EXPECT_EQ(list[0], entries[0]);
+  const Ide::Web::TComponentEntries& now = list;
+  for (const Ide::Web::TComponentEntries* l : {&published, &later, &now}) {
+    const TJson parsed = TJson::parse(l->Text());
+    EXPECT_EQ(parsed.size(), 600u);
+    EXPECT_EQ(l->Text().size(), l->TextSize());
+  }
+  Ide::Web::TComponentEntries none;
+  none.Assign({});
+  EXPECT_EQ(none.Text(), "[]");
+  EXPECT_EQ(none.TextSize(), 2u);
+}
+
 // ---- files ------------------------------------------------------------------
 
 class WebSessionFiles : public WebSessionForm {
