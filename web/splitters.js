@@ -80,8 +80,13 @@ export function makeSplitter(bar, { name, vertical, size, limits, apply }) {
     e.preventDefault();
     set(to, true);
   });
-  // The limits follow the window's size; the value shown follows them.
-  new ResizeObserver(() => show(size())).observe(bar.parentElement);
+  // The limits follow the window's size: a pane beyond them is brought back.
+  new ResizeObserver(() => {
+    const now = size();
+    const within = clamp(now);
+    if (within !== Math.round(now)) apply(within);
+    show(within);
+  }).observe(bar.parentElement);
   show(size());
   return { set: (px) => set(px, true) };
 }
