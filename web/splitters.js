@@ -82,6 +82,7 @@ export function makeSplitter(bar, { name, vertical, size, limits, apply }) {
   });
   // The limits follow the window's size: a pane beyond them is brought back.
   new ResizeObserver(() => {
+    if (!bar.offsetParent) return;   // hidden: no limits to keep to
     const now = size();
     const within = clamp(now);
     if (within !== Math.round(now)) apply(within);

@@ -157,6 +157,12 @@ describe('the object inspector\'s value lists, filter and splitters', () => {
     assert.equal(await width(page.locator('#side-column')), side + 40, 'the column kept over a reload');
     assert.equal(await height(page.locator('#tree-window')), tree + 40, 'the tree kept over a reload');
     assert.equal(await width(namesHead), names + 30, 'the names kept over a reload');
+    // Kept too when the page starts with nothing selected, the grid hidden.
+    await hostCommand({ cmd: 'select', names: [] });
+    await page.reload();
+    await harness.waitDrawn(page);
+    await hostCommand({ cmd: 'select', names: [freeze] });
+    assert.equal(await width(namesHead), names + 30, 'the names kept from a start without a selection');
     await page.evaluate(() => sessionStorage.removeItem('zv-layout'));
     await page.reload();
     await harness.waitDrawn(page);
