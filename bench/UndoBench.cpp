@@ -41,6 +41,8 @@ struct TForm {
     for (int i = 0; i < count; ++i) Designer->Place(kClass);
     // The middle one: neither the newest nor the oldest.
     Middle = Designer->GetRoot()->Components(count / 2);
+    // As a front end does after every command.
+    Designer->TakeTouched();
   }
   std::unique_ptr<Ide::TDesigner> Designer;
   TComponent* Middle = nullptr;
