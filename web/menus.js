@@ -82,7 +82,8 @@ const MENUS = [
   },
 ];
 
-let openMenu = null;          // { index, popup } of the menu that shows
+let openMenu = null;          // { index, popup, pointerStill } of the menu that shows
+let altAlone = false;         // Alt is down with no other key or click since: on its release, the bar
 let barActive = false;        // the keyboard is in the bar
 let returnFocus = null;       // where the focus goes when the bar is left
 const pointer = { x: NaN, y: NaN };  // where the mouse last was
@@ -113,10 +114,9 @@ export function wireMenus() {
     if (!openMenu || !openMenu.popup.contains(e.target)) { pointer.x = e.clientX; pointer.y = e.clientY; }
   }, true);
   document.addEventListener('mousedown', (e) => {
+    altAlone = false;
     if (openMenu && !bar.contains(e.target)) { closeMenu(); barActive = false; }
   });
-  // Alt pressed and let go with no key between: the bar.
-  let altAlone = false;
   document.addEventListener('keydown', (e) => {
     altAlone = e.key === 'Alt' && !e.ctrlKey && !e.shiftKey && !e.metaKey;
     if (byId('designer').inert) return;
@@ -271,7 +271,10 @@ function onBarKey(e) {
 
 // The toolbar's Undo and Redo follow the form.
 export function renderMenus() {
-  if (!S || drawn.menus === S.form) return;
+  if (!S) return;
+  // A dialog or a message box takes the page: no menu stays open under it.
+  if (openMenu && (S.dialogs?.length || S.messages?.length)) { closeMenu(); barActive = false; }
+  if (drawn.menus === S.form) return;
   drawn.menus = S.form;
   byId('cmd-undo').disabled = !S.form.canUndo;
   byId('cmd-redo').disabled = !S.form.canRedo;

@@ -98,9 +98,9 @@ describe('a package dialog in the page', () => {
     const menu = page.getByRole('menu');
     const { verbs } = await state(page);
     assert.ok(verbs.length > 0);
-    const items = await menu.getByRole('menuitem').allTextContents();
-    assert.deepEqual(items, [...verbs.map((v) => v.caption.replace(/&(.)/g, '$1')), 'Delete']);
-    assert.equal(await menu.getByRole('separator').count(), 1);
+    const items = await menu.getByRole('menuitem').evaluateAll((els) => els.map((el) => el.firstChild.textContent));
+    assert.deepEqual(items, [...verbs.map((v) => v.caption.replace(/&(.)/g, '$1')), 'Cut', 'Copy', 'Paste', 'Duplicate', 'Delete']);
+    assert.equal(await menu.getByRole('separator').count(), 2);
     await page.keyboard.press('Escape');
     await menu.waitFor({ state: 'detached' });
   });
