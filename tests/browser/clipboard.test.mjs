@@ -59,7 +59,8 @@ describe('the clipboard', () => {
     const s = await state(page);
     assert.equal(s.components.length, 4);
     const pasted = s.components.slice(2).map((c) => c.name);
-    assert.ok(pasted.every((n) => n !== a && n !== b), `new names: ${pasted}`);
+    const stem = a.replace(/\d+$/, '');
+    assert.deepEqual(pasted, [`${stem}3`, `${stem}4`], 'the names taken become the next free ones');
     assert.deepEqual(s.selection, pasted, 'the pasted ones are selected');
     await component(pasted[0]).waitFor();
     await hostCommand({ cmd: 'select', names: [pasted[0]] });
@@ -121,7 +122,7 @@ describe('the clipboard', () => {
 
   it('says so in a message box when the clipboard holds no components, and changes nothing', async () => {
     const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
-    const { version } = await state(page);
+    const before = await state(page);
     await setClipboard('Dear designer, this is a letter.\n');
     await page.locator('#surface').focus();
     await page.keyboard.press('Control+v');
@@ -133,9 +134,10 @@ describe('the clipboard', () => {
     await box.waitFor({ state: 'detached' });
     await settle(page);
     const s = await state(page);
-    assert.deepEqual(s.components.map((c) => c.name), [a]);
-    assert.equal(s.form.canRedo, false);
-    assert.ok(s.version > version);
+    assert.deepEqual(s.components, before.components);
+    assert.deepEqual(s.selection, before.selection);
+    assert.deepEqual(s.form, before.form, 'no step, the same mark');
+    assert.equal(s.components[0].name, a);
   });
 
   it('pastes what the browser\'s paste event brings when the page may not read the clipboard', async () => {
