@@ -1,4 +1,6 @@
-// The packages dialog: Install and Uninstall of the design packages.
+// The packages dialog: Install and Uninstall of the design packages. An
+// uninstall that takes other packages or components of the form with it
+// (the host's plan of it) asks first.
 
 import { h, newId } from './dom.js';
 import { S } from './state.js';
