@@ -1,6 +1,7 @@
 // Dialogs of the packages: the forms that the designer shows, drawn from the
 // control model, and the input they take (focus, keys, the drop-down lists,
-// a text box's caret and selection, the clipboard).
+// a text box's caret and selection, the clipboard, and the page's own Tab
+// stops for what the mouse presses and the model gives no focus).
 
 import { byId, h } from './dom.js';
 import { beginRequest, drawn, endRequest, S } from './state.js';
