@@ -11,6 +11,7 @@ import { showLocalMessage } from './messages.js';
 import { currentSelection, deleteSelection, selectAll, setSurfaceCursor, updateSurfaceCursor } from './surface.js';
 
 const CLIPBOARD_REFUSED = 'The browser did not let the page use the clipboard.';
+let lastCopyUnshared = false;  // the last copy reached only the designer's clipboard
 
 export async function undo() {
   if (S?.form.canUndo === false) return;
@@ -38,8 +39,6 @@ async function toClipboard(cmd) {
   lastCopyUnshared = false;
   setStatus(cmd === 'cut' ? 'Cut to the clipboard' : 'Copied to the clipboard');
 }
-
-let lastCopyUnshared = false;  // the last copy reached only the designer's clipboard
 
 export const copy = () => toClipboard('copy');
 export const cut = () => toClipboard('cut');

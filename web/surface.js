@@ -22,7 +22,7 @@ import { bitmapNode } from './pictures.js';
 import { openContextMenu } from './contextmenu.js';
 
 // The designer's surface constants (ide/Designer.h).
-export const GRID = 8;
+const GRID = 8;
 const CELL_W = 80;
 const CELL_H = 64;
 const SLOT_LEFT = 16;
@@ -105,7 +105,7 @@ function hostPlace(i, components = S.components) {
 }
 
 // Where component i shows.
-export function placeAt(i) {
+function placeAt(i) {
   return overrides.get(S.components[i].name.toLowerCase()) ?? hostPlace(i);
 }
 
@@ -491,7 +491,7 @@ function selectionGroup(names) {
 }
 
 // The selection moved by whole grid steps (Ctrl+arrow keys).
-export function nudgeSelection(dx, dy) {
+function nudgeSelection(dx, dy) {
   const group = selectionGroup(currentSelection());
   if (!group.length) return;
   const { dx: x, dy: y, moves } = groupMoves(group, dx, dy);
@@ -630,7 +630,7 @@ function endGesture(done) {
 }
 
 // Escape during a drag puts the components back.
-export function cancelGesture() {
+function cancelGesture() {
   if (!gesture) return false;
   endGesture(false);
   return true;

@@ -140,6 +140,33 @@ describe('the clipboard', () => {
     assert.equal(s.components[0].name, a);
   });
 
+  it('keeps what was cut on the designer\'s clipboard when the browser refuses the page its clipboard', async () => {
+    const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    await page.evaluate(() => {
+      const refused = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError'));
+      navigator.clipboard.writeText = refused;
+      navigator.clipboard.readText = refused;
+    });
+    try {
+      await component(a).click();
+      await settle(page);
+      await page.keyboard.press('Control+x');
+      const box = page.getByRole('alertdialog');
+      await box.waitFor();
+      assert.match(await box.locator('.message-text').textContent(), /designer's own clipboard/);
+      await page.keyboard.press('Enter');
+      await settle(page);
+      assert.deepEqual(await names(), []);
+      await page.getByRole('menuitem', { name: 'Edit', exact: true }).click();
+      await page.getByRole('menu', { name: 'Edit' }).getByRole('menuitem', { name: 'Paste', exact: true }).click();
+      await component(a).waitFor();
+      await settle(page);
+      assert.deepEqual(await names(), [a]);
+    } finally {
+      await page.evaluate(() => { delete navigator.clipboard.writeText; delete navigator.clipboard.readText; });
+    }
+  });
+
   it('pastes what the browser\'s paste event brings when the page may not read the clipboard', async () => {
     await setClipboard('object Evented1: TZvTCPServer\nend\n');
     await page.evaluate(() => {
