@@ -181,6 +181,7 @@ function showMenu(index, focusFirst, focusLast = false) {
     const { key } = parseCaption(item.caption);
     popup.append(h('div', {
       role: 'menuitem', tabIndex: -1, 'aria-disabled': item.disabled ? 'true' : null,
+      'aria-keyshortcuts': item.keys ? item.keys.replaceAll('Ctrl', 'Control').replace(/^Del$/, 'Delete') : null,
       dataset: item.recent ? { key: key ?? '', recent: item.recent } : { key: key ?? '' },
       onmousedown: (e) => { e.preventDefault(); },
       onclick: () => choose(item),
