@@ -277,6 +277,11 @@ export function renderMenus() {
   if (openMenu && (S.dialogs?.length || S.messages?.length)) { closeMenu(); barActive = false; }
   if (drawn.menus === S.form) return;
   drawn.menus = S.form;
-  byId('cmd-undo').disabled = !S.form.canUndo;
-  byId('cmd-redo').disabled = !S.form.canRedo;
+  for (const [id, can] of [['cmd-undo', S.form.canUndo], ['cmd-redo', S.form.canRedo]]) {
+    const button = byId(id);
+    // A button that had the focus hands it to the form, not to nothing.
+    const had = document.activeElement === button;
+    button.disabled = !can;
+    if (had && !can) byId('surface').focus({ preventScroll: true });
+  }
 }

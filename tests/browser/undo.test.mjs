@@ -162,6 +162,17 @@ describe('undo and redo', () => {
     assert.equal((await state(page)).components.length, 2);
   });
 
+  it('hands the focus to the form when the Undo button that had it has nothing more to undo', async () => {
+    await hostCommand({ cmd: 'place', class: SERVER });
+    await toolbar('Undo').focus();
+    await press(page, 'Enter');
+    assert.deepEqual((await state(page)).components, []);
+    assert.equal(await toolbar('Undo').isEnabled(), false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'surface');
+    await press(page, 'Control+y');
+    assert.equal((await state(page)).components.length, 1, 'the keys work there at once');
+  });
+
   it('leaves Ctrl+Z to a text box of the inspector', async () => {
     const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
     await hostCommand({ cmd: 'select', names: [a] });
