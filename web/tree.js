@@ -433,7 +433,20 @@ function onKey(e) {
     if (selectionNow().length) deleteSelection();
     return;
   }
-  if (e.key === 'Escape' && selectionNow().length) { e.preventDefault(); select([]); }
+  if (e.key === 'Escape' && selectionNow().length) { e.preventDefault(); select([]); return; }
+  if ([...e.key].length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey) { e.preventDefault(); findByLetter(e.key, row); }
+}
+
+// A letter goes to the next component whose name starts with it.
+function findByLetter(letter, row) {
+  if (!rootOpen || !model.count) return;
+  const key = letter.toLowerCase();
+  const from = row.kind === 'form' ? -1 : model.posOf(row.i);
+  for (let step = 1; step <= model.count; step++) {
+    const p = (from + step) % model.count;
+    const c = S.components[componentAtPos(p)];
+    if (c.name.toLowerCase().startsWith(key)) { moveCursor(rowOfPos(p)); return; }
+  }
 }
 
 export function wireTree() {

@@ -116,6 +116,8 @@ describe('the component tree', () => {
       ['Home', 'Form1', []], ['ArrowDown', `${a}: ${SERVER}`, [a]], ['End', `${c}: ${SERVER}`, [c]],
       ['ArrowUp', `${b}: ${CLIENT}`, [b]], ['ArrowLeft', 'Form1', []], ['ArrowRight', `${a}: ${SERVER}`, [a]],
       ['Control+ArrowDown', `${b}: ${CLIENT}`, [a]], ['Control+Space', `${b}: ${CLIENT}`, [a, b]],
+      ['z', `${c}: ${SERVER}`, [c]], ['z', `${a}: ${SERVER}`, [a]], ['Control+ArrowDown', `${b}: ${CLIENT}`, [a]],
+      ['Control+Space', `${b}: ${CLIENT}`, [a, b]],
     ];
     for (const [key, current, selection] of steps) {
       await press(page, key);
