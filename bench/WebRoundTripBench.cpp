@@ -12,7 +12,9 @@
 //   `edit` of the server's Bindings), a digit and Backspace in turn;
 // - MoveComponent: the `move` command of one client in the middle of the
 //   form, between two places in turn, so that its entry of the components'
-//   part changes every time (a splice of that one entry).
+//   part changes every time (a splice of that one entry);
+// - PlaceAndUndo: a `place` of a TCP client and its `undo` in turn: a
+//   component made at the end of the list and freed again.
 // Each is timed from the request sent until the event that carries the
 // answer's version (or a newer one) has arrived whole on an open
 // /api/events stream.
@@ -397,12 +399,26 @@ void BM_MoveComponent(benchmark::State& state) {
   });
 }
 
+void BM_PlaceAndUndo(benchmark::State& state) {
+  TConnection requests(gFixture->Host.Port(), gFixture->Host.Token());
+  const std::uint64_t opened = OpenForm(state, requests);
+  TConnection events(gFixture->Host.Port(), gFixture->Host.Token());
+  events.OpenEvents();
+  events.WaitForState(opened);
+  bool place = false;
+  Measure(state, requests, events, [&](TConnection& c) {
+    place = !place;
+    return VersionOf(c.Post("/api/command", place ? R"({"cmd":"place","class":"TZvTCPClient"})" : R"({"cmd":"undo"})"));
+  });
+}
+
 void FormSizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 }
 BENCHMARK(BM_SetProperty)->Apply(FormSizes);
 BENCHMARK(BM_DialogKey)->Apply(FormSizes);
 BENCHMARK(BM_MoveComponent)->Apply(FormSizes);
+BENCHMARK(BM_PlaceAndUndo)->Apply(FormSizes);
 
 }  // namespace
 

@@ -30,11 +30,12 @@
 // The session writes a part again only when it may have changed: of the
 // components' entries only those of the components that the designer
 // reports touched (a move of one component on a form of 100,000 writes one
-// entry), with those that have collections when one was renamed (an item
-// may show a component by name), and the whole list only when components
-// were made, freed or reordered, the form was opened or made new, or
-// packages changed; the inspector after a command or an editor's change.
-// The components' whole text is made only when a page asks for it.
+// entry) and of those made or reordered (found between the components that
+// the lists before and after start and end with), with those that have
+// collections when one was renamed, made or freed (an item may show a
+// component by name); the whole list only when the form was opened or made
+// new, or packages changed; the inspector after a command or an editor's
+// change. The components' whole text is made only when a page asks for it.
 // A page that connects or reconnects gets the whole state once; a page
 // that missed a version asks for the parts changed since the one it has.
 //

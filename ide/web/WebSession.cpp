@@ -815,33 +815,99 @@ const char* StatePartName(int part) {
   return names[part];
 }
 
+std::pair<std::size_t, std::size_t> TComponentEntries::Find(std::size_t i) const {
+  const std::size_t block = static_cast<std::size_t>(std::upper_bound(FStarts.begin(), FStarts.end(), i) -
+                                                     FStarts.begin()) - 1;
+  return {block, i - FStarts[block]};
+}
+
+const std::string& TComponentEntries::operator[](std::size_t i) const {
+  const auto [block, at] = Find(i);
+  return (*FBlocks[block])[at];
+}
+
+void TComponentEntries::Recount() {
+  FStarts.resize(FBlocks.size());
+  FCount = 0;
+  for (std::size_t b = 0; b < FBlocks.size(); ++b) {
+    FStarts[b] = FCount;
+    FCount += FBlocks[b]->size();
+  }
+}
+
 void TComponentEntries::Assign(std::vector<std::string> entries) {
   FBlocks.clear();
-  FCount = entries.size();
-  FSize = 2 + (FCount > 0 ? FCount - 1 : 0);
-  for (std::size_t start = 0; start < FCount; start += kBlock) {
-    const std::size_t end = std::min(FCount, start + kBlock);
-    auto block = std::make_shared<std::vector<std::string>>();
+  FBytes = 0;
+  for (std::size_t start = 0; start < entries.size(); start += kBlock) {
+    const std::size_t end = std::min(entries.size(), start + kBlock);
+    auto block = std::make_shared<TBlock>();
     block->reserve(end - start);
     for (std::size_t i = start; i < end; ++i) {
-      FSize += entries[i].size();
+      FBytes += entries[i].size();
       block->push_back(std::move(entries[i]));
     }
     FBlocks.push_back(std::move(block));
   }
+  Recount();
 }
 
 void TComponentEntries::Set(std::size_t i, std::string entry) {
-  auto& block = FBlocks[i / kBlock];
-  if (block.use_count() > 1) block = std::make_shared<std::vector<std::string>>(*block);
-  std::string& slot = (*block)[i % kBlock];
-  FSize = FSize - slot.size() + entry.size();
+  const auto [b, at] = Find(i);
+  auto& block = FBlocks[b];
+  if (block.use_count() > 1) block = std::make_shared<TBlock>(*block);
+  std::string& slot = (*block)[at];
+  FBytes = FBytes - slot.size() + entry.size();
   slot = std::move(entry);
+}
+
+void TComponentEntries::Splice(std::size_t start, std::size_t count, std::vector<std::string> insert) {
+  if (count == 0 && insert.empty()) return;
+  if (FBlocks.empty()) {
+    Assign(std::move(insert));
+    return;
+  }
+  // The blocks [first, last) that hold the replaced entries (for an
+  // insertion, the entry before which it goes, or the last block), made
+  // again from what they keep and the inserted entries.
+  std::size_t first = start < FCount ? Find(start).first : FBlocks.size() - 1;
+  std::size_t last = (count > 0 ? Find(start + count - 1).first : first) + 1;
+  TBlock before, after;
+  for (std::size_t b = first; b < last; ++b)
+    for (std::size_t k = 0; k < FBlocks[b]->size(); ++k) {
+      const std::size_t i = FStarts[b] + k;
+      const std::string& e = (*FBlocks[b])[k];
+      if (i < start)
+        before.push_back(e);
+      else if (i >= start + count)
+        after.push_back(e);
+      else
+        FBytes -= e.size();
+    }
+  TBlock entries = std::move(before);
+  for (std::string& e : insert) {
+    FBytes += e.size();
+    entries.push_back(std::move(e));
+  }
+  entries.insert(entries.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
+  // Small blocks would make many: one joins the next.
+  if (entries.size() < kBlock / 2 && last < FBlocks.size()) {
+    entries.insert(entries.end(), FBlocks[last]->begin(), FBlocks[last]->end());
+    ++last;
+  }
+  std::vector<std::shared_ptr<TBlock>> blocks;
+  for (std::size_t at = 0; at < entries.size(); at += kBlock) {
+    auto begin = std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(at));
+    auto end = std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), at + kBlock)));
+    blocks.push_back(std::make_shared<TBlock>(begin, end));
+  }
+  FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(first), FBlocks.begin() + static_cast<std::ptrdiff_t>(last));
+  FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(first), blocks.begin(), blocks.end());
+  Recount();
 }
 
 std::string TComponentEntries::Text() const {
   std::string text;
-  text.reserve(FSize);
+  text.reserve(TextSize());
   text += '[';
   for (const auto& block : FBlocks)
     for (const std::string& entry : *block) text.append(text.size() > 1 ? "," : "").append(entry);
@@ -885,71 +951,133 @@ std::string TWebSession::ComponentEntry(TComponent* c) {
   return entry.End().Take();
 }
 
+std::size_t TWebSession::EntryIndex(const TComponent* c) {
+  // An index that does not name the component is made again, once.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (FEntryIndexStale) {
+      FEntryIndex.clear();
+      FEntryIndex.reserve(FEntryComponents.size());
+      for (std::size_t i = 0; i < FEntryComponents.size(); ++i) FEntryIndex[FEntryComponents[i]] = i;
+      FEntryIndexStale = false;
+    }
+    auto it = FEntryIndex.find(c);
+    if (it != FEntryIndex.end() && it->second < FEntryComponents.size() && FEntryComponents[it->second] == c)
+      return it->second;
+    if (it == FEntryIndex.end() && pass == 0 && FEntryIndex.size() == FEntryComponents.size()) return SIZE_MAX;
+    FEntryIndexStale = true;
+  }
+  return SIZE_MAX;
+}
+
 bool TWebSession::UpdateComponents() {
   TComponent* root = FDesigner->GetRoot();
   const TDesigner::TTouched touched = FDesigner->TakeTouched();
   const std::size_t count = static_cast<std::size_t>(root->ComponentCount());
-  bool whole = FComponentsStale || touched.Structure || count != FComponents.Count();
-  // The entries to write again, by index; none of them when a touched
-  // component is not among the entries (then the whole list goes again).
-  std::vector<std::size_t> changed;
-  bool renamed = false;
-  for (TComponent* c : touched.Components) {
-    if (whole) break;
-    auto it = FEntryIndex.find(c);
-    if (it == FEntryIndex.end() || root->Components(static_cast<int>(it->second)) != c) {
-      whole = true;
-      break;
-    }
-    changed.push_back(it->second);
-    renamed |= FEntryNames[it->second] != c->Name();
-  }
-  FComponentsStale = false;
-  if (whole) {
+  auto componentAt = [root](std::size_t i) { return root->Components(static_cast<int>(i)); };
+  if (FComponentsStale || !FComponentsWritten) {
+    FComponentsStale = false;
     std::vector<std::string> entries;
     entries.reserve(count);
     FEntryComponents.resize(count);
     FEntryNames.resize(count);
-    FEntryIndex.clear();
-    FEntryIndex.reserve(count);
-    FCollectionEntries.clear();
+    FCollectionHolders.clear();
     for (std::size_t i = 0; i < count; ++i) {
-      TComponent* c = root->Components(static_cast<int>(i));
+      TComponent* c = componentAt(i);
       entries.push_back(ComponentEntry(c));
       FEntryComponents[i] = c;
       FEntryNames[i] = c->Name();
-      FEntryIndex[c] = i;
-      if (!FCollectionProps[c->ClassType()].empty()) FCollectionEntries.push_back(i);
+      if (!FCollectionProps[c->ClassType()].empty()) FCollectionHolders.insert(c);
     }
-    const bool same = entries.size() == FComponents.Count() &&
-                      [&] {
-                        for (std::size_t i = 0; i < entries.size(); ++i)
-                          if (entries[i] != FComponents[i]) return false;
-                        return true;
-                      }();
-    if (same && FComponentsWritten) return false;
+    FEntryIndexStale = true;
+    bool same = FComponentsWritten && entries.size() == FComponents.Count();
+    for (std::size_t i = 0; same && i < entries.size(); ++i) same = entries[i] == FComponents[i];
+    if (same) return false;
     FComponentsSplice = Splice(FComponents, entries);
     FComponents.Assign(std::move(entries));
     FComponentsWritten = true;
     FComponentsTextMade = false;
     return true;
   }
-  // A renamed component may show in others' collections.
-  if (renamed) changed.insert(changed.end(), FCollectionEntries.begin(), FCollectionEntries.end());
-  std::size_t first = SIZE_MAX, last = 0;
-  for (std::size_t i : changed) {
+  // What was made, freed or reordered lies between the components that
+  // both lists start and end with: the middle, [head, head + added) of the
+  // new list in place of [head, head + removed) of the old. (A component
+  // made at a freed one's address is among the touched.)
+  const std::size_t oldCount = FEntryComponents.size();
+  std::size_t head = 0, tail = 0;
+  if (touched.Structure || count != oldCount) {
+    while (head < oldCount && head < count && FEntryComponents[head] == componentAt(head)) ++head;
+    while (tail < oldCount - head && tail < count - head &&
+           FEntryComponents[oldCount - 1 - tail] == componentAt(count - 1 - tail))
+      ++tail;
+  } else {
+    head = count;
+  }
+  const std::size_t removed = oldCount - head - tail, added = count - head - tail;
+  const bool middle = removed > 0 || added > 0;
+  // The entries outside the middle to write again, by their old index: the
+  // touched components', and when a component was renamed, made or freed
+  // those of the components with collections (an item may show one by name).
+  std::unordered_set<const TComponent*> made;
+  for (std::size_t i = head; i < head + added; ++i) made.insert(componentAt(i));
+  std::vector<std::size_t> again;
+  bool renamed = false;
+  for (TComponent* c : touched.Components) {
+    if (made.count(c)) continue;
+    const std::size_t i = EntryIndex(c);
+    if (i == SIZE_MAX || (i >= head && i < head + removed)) continue;
+    again.push_back(i);
+    renamed |= FEntryNames[i] != c->Name();
+  }
+  if (renamed || middle)
+    for (const TComponent* c : FCollectionHolders)
+      if (!made.count(c)) {
+        const std::size_t i = EntryIndex(c);
+        if (i != SIZE_MAX && !(i >= head && i < head + removed)) again.push_back(i);
+      }
+  // The middle replaced.
+  std::vector<std::string> entries;
+  std::vector<String> names;
+  for (std::size_t i = head; i < head + added; ++i) {
+    TComponent* c = componentAt(i);
+    entries.push_back(ComponentEntry(c));
+    names.push_back(c->Name());
+    if (!FCollectionProps[c->ClassType()].empty()) FCollectionHolders.insert(c);
+  }
+  for (std::size_t i = head; i < head + removed; ++i) FCollectionHolders.erase(FEntryComponents[i]);
+  if (middle) {
+    const auto at = static_cast<std::ptrdiff_t>(head);
+    const auto gone = static_cast<std::ptrdiff_t>(head + removed);
+    if (tail == 0 && !FEntryIndexStale) {
+      for (std::size_t i = head; i < head + removed; ++i) FEntryIndex.erase(FEntryComponents[i]);
+      for (std::size_t i = head; i < head + added; ++i) FEntryIndex[componentAt(i)] = i;
+    } else {
+      // Those after the middle moved: the index is made again when next asked.
+      FEntryIndexStale = true;
+    }
+    FEntryComponents.erase(FEntryComponents.begin() + at, FEntryComponents.begin() + gone);
+    FEntryNames.erase(FEntryNames.begin() + at, FEntryNames.begin() + gone);
+    std::vector<TComponent*> components;
+    for (std::size_t i = head; i < head + added; ++i) components.push_back(componentAt(i));
+    FEntryComponents.insert(FEntryComponents.begin() + at, components.begin(), components.end());
+    FEntryNames.insert(FEntryNames.begin() + at, names.begin(), names.end());
+    FComponents.Splice(head, removed, std::move(entries));
+  }
+  // The others, by their new index; the splice covers them and the middle.
+  std::size_t first = middle ? head : SIZE_MAX, last = middle ? head + added : 0;
+  for (std::size_t old : again) {
+    const std::size_t i = old < head ? old : old + added - removed;
     TComponent* c = FEntryComponents[i];
     std::string entry = ComponentEntry(c);
     FEntryNames[i] = c->Name();
     if (entry == FComponents[i]) continue;
     FComponents.Set(i, std::move(entry));
     first = std::min(first, i);
-    last = std::max(last, i);
+    last = std::max(last, i + 1);
   }
   if (first == SIZE_MAX) return false;
-  std::string splice = "{\"start\":" + std::to_string(first) + ",\"delete\":" + std::to_string(last - first + 1) +
-                       ",\"insert\":[";
-  for (std::size_t i = first; i <= last; ++i) splice.append(i > first ? "," : "").append(FComponents[i]);
+  const std::size_t deleted = last - first - added + removed;
+  std::string splice = "{\"start\":" + std::to_string(first) + ",\"delete\":" + std::to_string(deleted) + ",\"insert\":[";
+  for (std::size_t i = first; i < last; ++i) splice.append(i > first ? "," : "").append(FComponents[i]);
   FComponentsSplice = splice + "]}";
   FComponentsTextMade = false;
   return true;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ide/Designer.h"
@@ -40,29 +41,40 @@ class TCustomForm;
 namespace Ide::Web {
 
 // The components' part: one entry per component of the form, in its order,
-// each the JSON text of one object, kept in blocks that copies share. A copy
-// costs a pointer per kBlock entries and a changed entry copies only its
-// block, so that a published state can keep the list as it was while the
-// session goes on changing its own, at a cost that does not grow with the
-// form.
+// each the JSON text of one object, kept in blocks of at most kBlock entries
+// that copies share. A copy costs a pointer per block; a changed entry
+// copies only its block, and a splice only the blocks it touches (merging a
+// small one with the next), so that a published state can keep the list as
+// it was while the session goes on changing its own, at a cost that does
+// not grow with the form.
 class TComponentEntries {
  public:
   static constexpr std::size_t kBlock = 256;
 
   std::size_t Count() const { return FCount; }
-  const std::string& operator[](std::size_t i) const { return (*FBlocks[i / kBlock])[i % kBlock]; }
+  const std::string& operator[](std::size_t i) const;
   void Assign(std::vector<std::string> entries);
   void Set(std::size_t i, std::string entry);
+  // The `count` entries from `start` replaced by `insert`.
+  void Splice(std::size_t start, std::size_t count, std::vector<std::string> insert);
   // The list's JSON text, [ENTRY,...], and its length.
   std::string Text() const;
-  std::size_t TextSize() const { return FSize; }
+  std::size_t TextSize() const { return 2 + FBytes + (FCount > 0 ? FCount - 1 : 0); }
 
  private:
+  using TBlock = std::vector<std::string>;
+  // The block that holds entry i, and i's place in it.
+  std::pair<std::size_t, std::size_t> Find(std::size_t i) const;
+  void Recount();
+
   // A block that no copy shares (only the GUI thread makes copies) is
-  // changed in place; one that a copy shares is copied first.
-  std::vector<std::shared_ptr<std::vector<std::string>>> FBlocks;
+  // changed in place; one that a copy shares is copied first. None is empty.
+  std::vector<std::shared_ptr<TBlock>> FBlocks;
+  // The index of each block's first entry.
+  std::vector<std::size_t> FStarts;
   std::size_t FCount = 0;
-  std::size_t FSize = 2;
+  // The entries' length, all together.
+  std::size_t FBytes = 0;
 };
 
 // The state's top-level parts, in their order in the state.
@@ -120,9 +132,11 @@ class TWebSession {
   // were replaced by those inserted, which gives the new list from the one
   // before. Only the changed entries are written again: those of the
   // components that the designer reports touched (TDesigner::TakeTouched),
-  // and, when one of them was renamed, those with collections (an item may
-  // show a component by name); the whole list only when components were
-  // made, freed or reordered, or packages or the form changed.
+  // those between the components that the lists before and after start and
+  // end with (what was made, freed or reordered), and, when a component was
+  // renamed, made or freed, those with collections (an item may show a
+  // component by name); the whole list only when packages or the form
+  // changed.
   const std::string& ComponentsSplice() const { return FComponentsSplice; }
   // The dialogs' part is also, per shown form, its head and its top-level
   // controls' entries (see TFormText). When the last UpdateState changed it
@@ -203,6 +217,7 @@ class TWebSession {
   std::string ComponentEntry(Classes::TComponent* c);
   // Brings the components' entries up to date; whether they changed.
   bool UpdateComponents();
+  std::size_t EntryIndex(const Classes::TComponent* c);
   void PackagesChanged();
   void WriteInspector();
   void RescanAvailable();
@@ -229,11 +244,14 @@ class TWebSession {
   bool FComponentsStale = true;
   TComponentEntries FComponents;
   // Per entry, its component and that component's name in it; the
-  // components by index; the indexes of entries with collections.
+  // components with collections; each entry's index by its component, made
+  // again when asked for after entries moved (EntryIndex: SIZE_MAX for
+  // none).
   std::vector<Classes::TComponent*> FEntryComponents;
   std::vector<String> FEntryNames;
+  std::unordered_set<const Classes::TComponent*> FCollectionHolders;
   std::unordered_map<const Classes::TComponent*, std::size_t> FEntryIndex;
-  std::vector<std::size_t> FCollectionEntries;
+  bool FEntryIndexStale = true;
   // The collection properties of each class, in their published order.
   std::unordered_map<System::TClass, std::vector<const System::TPropInfo*>> FCollectionProps;
   bool FComponentsWritten = false;

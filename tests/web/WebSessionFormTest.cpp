@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,35 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{"cmd", "select"}, {"names", {"ZvTCPServer1"}}}, {{"cmd", "cut"}}, {{"cmd", "paste"}}},
                     "ZvTCPServer1",
                     {{"collections", Collections({{"Bindings", {"127.0.0.1:80"}}})}}},
+        TChangeCase{"Place",
+                    {{{"cmd", "place"}, {"class", "TZvTCPServer"}}},
+                    "ZvTCPServer2",
+                    {{"collections", Collections({{"Bindings", {}}})}}},
+        TChangeCase{"DeleteInTheMiddleThenMoves",
+                    {{{"cmd", "delete"}, {"component", "ZvSASLPlain1"}},
+                     MoveOf("ZvTCPClient1", 40, 40),
+                     MoveOf("ZvSMTP1", 48, 48)},
+                    "ZvSMTP1",
+                    {{"left", 48}, {"collections", Collections({{"SASLMechanisms", {"(none)", "ZvSASLLogin1"}}})}}},
+        TChangeCase{"DeleteOfTheLastThenAMove",
+                    {{{"cmd", "delete"}, {"component", "ZvTCPClient1"}}, MoveOf("ZvTCPServer1", 8, 8)},
+                    "ZvTCPServer1",
+                    {{"left", 8}, {"top", 8}}},
+        TChangeCase{"CutOfTwoApartThenUndoThenAMove",
+                    {{{"cmd", "select"}, {"names", {"ZvSASLPlain1", "ZvTCPClient1"}}},
+                     {{"cmd", "cut"}},
+                     {{"cmd", "undo"}},
+                     MoveOf("ZvTCPClient1", 96, 0)},
+                    "ZvTCPClient1",
+                    {{"left", 96}, {"top", 0}}},
+        TChangeCase{"PasteOfSeveralThenRenames",
+                    {{{"cmd", "select"}, {"names", {"ZvSASLPlain1", "ZvSMTP1"}}},
+                     {{"cmd", "copy"}},
+                     {{"cmd", "paste"}},
+                     SetOf("ZvSASLPlain2", "Name", "Pasted"),
+                     SetOf("ZvSASLLogin1", "Name", "Login")},
+                    "ZvSMTP2",
+                    {{"collections", Collections({{"SASLMechanisms", {"Pasted", "Login"}}})}}},
         TChangeCase{"UndoOfACut",
                     {{{"cmd", "select"}, {"names", {"ZvSASLPlain1"}}}, {{"cmd", "cut"}}, {{"cmd", "undo"}}},
                     "ZvSMTP1",
@@ -501,6 +531,55 @@ TEST(ComponentEntries, ACopyKeepsItsEntriesWhileTheListChanges) {
   none.Assign({});
   EXPECT_EQ(none.Text(), "[]");
   EXPECT_EQ(none.TextSize(), 2u);
+}
+
+// Splices and sets at random places, of random sizes, against a plain list;
+// copies taken on the way keep what they had.
+TEST(ComponentEntries, SplicesAsAPlainListDoes) {
+  std::mt19937 random(7);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  int next = 0;
+  auto fresh = [&] { return "{\"n\":" + std::to_string(next++) + "}"; };
+  std::vector<std::string> model;
+  Ide::Web::TComponentEntries list;
+  std::vector<std::pair<Ide::Web::TComponentEntries, std::vector<std::string>>> copies;
+  for (int step = 0; step < 3000; ++step) {
+    const std::size_t start = below(model.size() + 1);
+    if (step % 7 == 3 && !model.empty()) {
+      const std::size_t at = below(model.size());
+      model[at] = fresh();
+      list.Set(at, model[at]);
+    } else {
+      // Mostly single entries, as a placement or a deletion; now and then
+      // hundreds, as a paste or a cut.
+      const std::size_t most = below(10) == 0 ? 700 : 3;
+      const std::size_t count = std::min(model.size() - start, below(most));
+      std::vector<std::string> insert;
+      for (std::size_t i = 0, n = below(most + 1); i < n; ++i) insert.push_back(fresh());
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(start),
+                  model.begin() + static_cast<std::ptrdiff_t>(start + count));
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(start), insert.begin(), insert.end());
+      list.Splice(start, count, std::move(insert));
+    }
+    ASSERT_EQ(list.Count(), model.size()) << step;
+    if (step % 100 == 0) copies.emplace_back(list, model);
+  }
+  auto check = [](const Ide::Web::TComponentEntries& l, const std::vector<std::string>& m) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      ASSERT_EQ(l[i], m[i]) << i;
+      text += (i ? "," : "") + m[i];
+    }
+    text += "]";
+    EXPECT_EQ(l.Text(), text);
+    EXPECT_EQ(l.TextSize(), text.size());
+  };
+  check(list, model);
+  for (const auto& [copy, was] : copies) check(copy, was);
+  list.Splice(0, list.Count(), {});
+  EXPECT_EQ(list.Text(), "[]");
+  list.Splice(0, 0, {"{}"});
+  EXPECT_EQ(list.Text(), "[{}]");
 }
 
 // ---- files ------------------------------------------------------------------
