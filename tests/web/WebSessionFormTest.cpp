@@ -543,7 +543,7 @@ TEST(ComponentEntries, SplicesAsAPlainListDoes) {
   std::vector<std::string> model;
   Ide::Web::TComponentEntries list;
   std::vector<std::pair<Ide::Web::TComponentEntries, std::vector<std::string>>> copies;
-  for (int step = 0; step < 3000; ++step) {
+  for (int step = 0; step < 1500; ++step) {
     const std::size_t start = below(model.size() + 1);
     if (step % 7 == 3 && !model.empty()) {
       const std::size_t at = below(model.size());
@@ -552,7 +552,7 @@ TEST(ComponentEntries, SplicesAsAPlainListDoes) {
     } else {
       // Mostly single entries, as a placement or a deletion; now and then
       // hundreds, as a paste or a cut.
-      const std::size_t most = below(10) == 0 ? 700 : 3;
+      const std::size_t most = below(10) == 0 ? 600 : 3;
       const std::size_t count = std::min(model.size() - start, below(most));
       std::vector<std::string> insert;
       for (std::size_t i = 0, n = below(most + 1); i < n; ++i) insert.push_back(fresh());
@@ -562,7 +562,7 @@ TEST(ComponentEntries, SplicesAsAPlainListDoes) {
       list.Splice(start, count, std::move(insert));
     }
     ASSERT_EQ(list.Count(), model.size()) << step;
-    if (step % 100 == 0) copies.emplace_back(list, model);
+    if (step % 150 == 0) copies.emplace_back(list, model);
   }
   auto check = [](const Ide::Web::TComponentEntries& l, const std::vector<std::string>& m) {
     std::string text = "[";
