@@ -565,9 +565,10 @@ class TChangeReader {
   std::thread FThread;
 };
 
-// On the stream a placement, a deletion and a rename send the entries of
-// the components that they changed, not the form's whole list; applied to
-// the list before, each gives the whole state's list.
+// On the stream a placement, a deletion, a rename, a move, a duplicate, a
+// cut and their undoing send the entries of the components that they
+// changed, not the form's whole list; applied to the list before, each gives
+// the whole state's list.
 TEST_F(WebHostTest, ComponentChangesComeAsSplicesOfTheList) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
   TJson shown = State();
@@ -592,7 +593,17 @@ TEST_F(WebHostTest, ComponentChangesComeAsSplicesOfTheList) {
       {{{"cmd", "place"}, {"class", "TZvTCPServer"}}, 3, 0, {"ZvTCPServer4"}},
       {{{"cmd", "delete"}, {"component", "ZvTCPServer2"}}, 1, 1, {}},
       {{{"cmd", "set"}, {"component", "ZvTCPServer3"}, {"property", "Name"}, {"value", "Main"}}, 1, 1, {"Main"}},
+      {{{"cmd", "move"}, {"moves", {{{"component", "Main"}, {"left", 400}, {"top", 8}}}}}, 1, 1, {"Main"}},
+      {{{"cmd", "undo"}}, 1, 1, {"Main"}},
+      {{{"cmd", "duplicate"}}, 3, 0, {"ZvTCPServer2"}},
+      {{{"cmd", "cut"}}, 3, 1, {}},
+      {{{"cmd", "undo"}}, 3, 0, {"ZvTCPServer2"}},
   };
+  // What duplicate copies.
+  TReply selected = Command({{"cmd", "select"}, {"names", TJson::array({"ZvTCPServer1"})}});
+  ASSERT_EQ(selected.Status, 200);
+  version = selected.Body["version"];
+  ASSERT_FALSE(reader.Change(version).is_null());
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.Request.dump());
     TReply done = Command(step.Request);
@@ -619,7 +630,7 @@ TEST_F(WebHostTest, ComponentChangesComeAsSplicesOfTheList) {
     EXPECT_EQ(whole["components"], components);
   }
   EXPECT_EQ(ComponentNames({{"components", components}}),
-            (std::vector<std::string>{"ZvTCPServer1", "Main", "ZvTCPServer4"}));
+            (std::vector<std::string>{"ZvTCPServer1", "Main", "ZvTCPServer4", "ZvTCPServer2"}));
 }
 
 // The dialogs of version `since` with a dialogs patch applied to them.
