@@ -108,7 +108,8 @@ bool TPackageList::Uninstall(const String& name) {
   std::vector<String> names;
   for (const TInstalledPackage* p : plan) names.push_back(p->Name);
   for (const String& n : names) {
-    auto it = std::find_if(FInstalled.begin(), FInstalled.end(), [&](const TInstalledPackage& p) { return p.Name == n; });
+    auto it =
+        std::find_if(FInstalled.begin(), FInstalled.end(), [&](const TInstalledPackage& p) { return p.Name == n; });
     Remove(static_cast<size_t>(it - FInstalled.begin()));
   }
   return true;

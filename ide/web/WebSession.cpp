@@ -897,10 +897,12 @@ void TComponentEntries::Splice(std::size_t start, std::size_t count, std::vector
   std::vector<std::shared_ptr<TBlock>> blocks;
   for (std::size_t at = 0; at < entries.size(); at += kBlock) {
     auto begin = std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(at));
-    auto end = std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), at + kBlock)));
+    auto end =
+        std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), at + kBlock)));
     blocks.push_back(std::make_shared<TBlock>(begin, end));
   }
-  FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(first), FBlocks.begin() + static_cast<std::ptrdiff_t>(last));
+  FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(first),
+                FBlocks.begin() + static_cast<std::ptrdiff_t>(last));
   FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(first), blocks.begin(), blocks.end());
   Recount();
 }
@@ -1076,7 +1078,8 @@ bool TWebSession::UpdateComponents() {
   }
   if (first == SIZE_MAX) return false;
   const std::size_t deleted = last - first - added + removed;
-  std::string splice = "{\"start\":" + std::to_string(first) + ",\"delete\":" + std::to_string(deleted) + ",\"insert\":[";
+  std::string splice =
+      "{\"start\":" + std::to_string(first) + ",\"delete\":" + std::to_string(deleted) + ",\"insert\":[";
   for (std::size_t i = first; i < last; ++i) splice.append(i > first ? "," : "").append(FComponents[i]);
   FComponentsSplice = splice + "]}";
   FComponentsTextMade = false;

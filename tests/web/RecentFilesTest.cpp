@@ -108,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         TListCase{"Crlf", "/a.dfm\r\n/b.dfm\r\n", {"/a.dfm", "/b.dfm"}},
         TListCase{"RelativeAndBlankLinesDropped", "a.dfm\n\n  /x.dfm\n./b.dfm\n~/c.dfm\n/d.dfm\n\r\n", {"/d.dfm"}},
         TListCase{"DuplicatesCountOnce", "/a.dfm\n/b.dfm\n/a.dfm\n/b.dfm\r\n/c.dfm\n", {"/a.dfm", "/b.dfm", "/c.dfm"}},
-        TListCase{"NotUtf8Dropped", "/caf\xe9.dfm\n/ok.dfm\n/\xc3\xa9t\xc3\xa9.dfm\n", {"/ok.dfm", "/\xc3\xa9t\xc3\xa9.dfm"}},
-        TListCase{"BinaryJunk", "\x7f" "ELF\x02\x01\x01\n\x01\x02\x03", {}}),
+        TListCase{
+            "NotUtf8Dropped", "/caf\xe9.dfm\n/ok.dfm\n/\xc3\xa9t\xc3\xa9.dfm\n", {"/ok.dfm", "/\xc3\xa9t\xc3\xa9.dfm"}},
+        TListCase{"BinaryJunk", "\177ELF\2\1\1\n\1\2\3", {}}),
     [](const auto& info) { return String(info.param.Name); });
 
 // Only the first ten paths count, duplicates and dropped lines not among them.

@@ -381,7 +381,8 @@ class WebFuzzTest : public ::testing::Test {
       case 15: return {{"cmd", g.Chance(70) ? "copy" : "cut"}};
       case 16: {
         static const std::vector<std::string> texts = {
-            "", "hello", "object X: TZvTCPServer\nend\n", "object A: TZvTCPClient\n  Port = 1\nend\nobject B: TNope\nend\n"};
+            "", "hello", "object X: TZvTCPServer\nend\n",
+            "object A: TZvTCPClient\n  Port = 1\nend\nobject B: TNope\nend\n"};
         return g.Chance(50) ? TJson{{"cmd", "paste"}} : TJson{{"cmd", "paste"}, {"text", g.Pick(texts)}};
       }
       case 17: return {{"cmd", "duplicate"}};

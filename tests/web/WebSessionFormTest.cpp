@@ -447,7 +447,8 @@ TEST_F(WebSessionForm, ValueListRowsCarryTheirValues) {
   bool sawActive = false;
   const TJson inspector = State()["inspector"];
   for (const TJson& row : inspector) {
-    const bool list = std::find(row["attributes"].begin(), row["attributes"].end(), "valuelist") != row["attributes"].end();
+    const bool list =
+        std::find(row["attributes"].begin(), row["attributes"].end(), "valuelist") != row["attributes"].end();
     EXPECT_EQ(row.contains("values"), list) << row.dump();
     if (row["name"] == "Active") {
       sawActive = true;
@@ -604,7 +605,8 @@ TEST_F(WebSessionFiles, ListsFoldersThenFormsThenFilesByName) {
   fs::create_directories(dir / "beta");
   fs::create_directories(dir / "Alpha");
   fs::create_directories(dir / ".hidden");
-  for (const char* name : {"b.dfm", "A.DFM", "c.Form", "notes.txt", "Zeta", ".secret.dfm", "x.dfm.bak", "quote\"and\\back\nline"})
+  for (const char* name :
+       {"b.dfm", "A.DFM", "c.Form", "notes.txt", "Zeta", ".secret.dfm", "x.dfm.bak", "quote\"and\\back\nline"})
     Touch(dir / name);
   fs::create_directory_symlink(dir / "beta", dir / "link-to-dir");
   fs::create_symlink(dir / "gone", dir / "broken.dfm");
