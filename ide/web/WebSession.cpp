@@ -580,7 +580,6 @@ TJson TWebSession::Files(const TJson& r) {
   }
   // The first kMaxFileEntries in listing order, kept in a heap whose top is
   // the last of them, so that a folder of any size costs that much memory.
-  auto after = [](const TFileEntry& a, const TFileEntry& b) { return ListedBefore(a, b); };
   std::vector<TFileEntry> kept;
   std::int64_t more = 0;
   for (;;) {
@@ -605,16 +604,16 @@ TJson TWebSession::Files(const TJson& r) {
     TFileEntry listed{std::move(name), isDir ? fkDir : IsFormFileName(entry->d_name) ? fkForm : fkFile};
     if (kept.size() < kMaxFileEntries) {
       kept.push_back(std::move(listed));
-      std::push_heap(kept.begin(), kept.end(), after);
+      std::push_heap(kept.begin(), kept.end(), ListedBefore);
       continue;
     }
     ++more;
     if (!ListedBefore(listed, kept.front())) continue;
-    std::pop_heap(kept.begin(), kept.end(), after);
+    std::pop_heap(kept.begin(), kept.end(), ListedBefore);
     kept.back() = std::move(listed);
-    std::push_heap(kept.begin(), kept.end(), after);
+    std::push_heap(kept.begin(), kept.end(), ListedBefore);
   }
-  std::sort_heap(kept.begin(), kept.end(), after);
+  std::sort_heap(kept.begin(), kept.end(), ListedBefore);
   TJson entries = TJson::array();
   for (const TFileEntry& e : kept) entries.push_back({{"name", e.Name}, {"kind", kFileKindNames[e.Kind]}});
   const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
