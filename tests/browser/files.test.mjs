@@ -123,6 +123,7 @@ describe('the Open and Save As dialogs', () => {
     await listing(dialog, cwd);
     assert.equal(await nameBox().inputValue(), 'Form1.dfm', 'the form\'s name proposed');
     assert.ok(await nameBox().evaluate((el) => el === document.activeElement), 'the name box has the focus');
+    assert.deepEqual(await axeViolations(page), []);
     await entry(dialog, 'forms').dblclick();
     await listing(dialog, join(cwd, 'forms'));
     await nameBox().fill('two.dfm');

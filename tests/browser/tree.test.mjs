@@ -180,6 +180,7 @@ describe('the component tree', () => {
     await harness.waitClosed(page, dialog);
     const port = (await state(page)).inspector.find((r) => r.name === 'DefaultPort').value;
     assert.deepEqual(await under(), [[3, 'Bindings'], [4, '0.0.0.0:80'], [4, `0.0.0.0:${port}`]]);
+    assert.deepEqual(await axeViolations(page), []);
 
     // A click on an item selects its component; Left goes up to its collection.
     await page.locator(`#surface [data-component="${names[1]}"]`).click();
