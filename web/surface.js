@@ -429,18 +429,20 @@ export function currentSelection() {
   return selecting ? sentSelection : S.selection;
 }
 
-export async function selectNames(names) {
+// `all`: every component, sent as the host's Select All (a form's names can
+// be more than a request may carry).
+export async function selectNames(names, all = false) {
   selecting++;
   sentSelection = names;
   try {
-    return await command('select', { names });
+    return await command('select', all ? { all: true } : { names });
   } finally {
     selecting--;
   }
 }
 
 export function selectAll() {
-  if (S.components.length) selectNames(S.components.map((c) => c.name));
+  if (S.components.length) selectNames(S.components.map((c) => c.name), true);
 }
 
 // --- Moves -----------------------------------------------------------------
@@ -681,9 +683,10 @@ export async function onSurfaceContextMenu(e) {
   openContextMenu(x, y);
 }
 
+// One command, so that one undo brings every one of them back.
 export function deleteSelection() {
   const names = [...currentSelection()];
-  for (const name of names) command('delete', { component: name });
+  if (names.length) command('delete', { components: names });
 }
 
 const NUDGES = { ArrowRight: [GRID, 0], ArrowLeft: [-GRID, 0], ArrowDown: [0, GRID], ArrowUp: [0, -GRID] };

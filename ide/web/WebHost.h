@@ -144,6 +144,10 @@
 //     place {"class":C[,"name":N]} -> also "name"   select {"names":[...]}
 //     set {"component","property","value"}          edit {"component","property"}
 //     verb {"component","index"}   dblclick {"component"}   delete {"component"}
+//     select {"all":true}: every component, in the form's order (Select
+//         All on a form whose names would not fit in a request)
+//     delete {"components":[N,...]}: the selection's Delete, one undo step
+//         (400 for an empty list)
 //     set {"components":[N,...],"property","value"}: the row of a
 //         multi-selection, every one set through one editor, one undo step
 //         (404 for an unknown name or one that lacks the property; 400 for

@@ -241,12 +241,15 @@ std::vector<TComponent*> TWebSession::Components(const TJson& r, const char* fie
   auto it = r.find(field);
   const std::string names = SysUtils::Format("\"%s\" must be a list of names", {field});
   if (it == r.end() || !it->is_array()) throw TRefused(400, names);
+  // A name given twice counts once, where first given; a set keeps that
+  // linear however many names a band or Select All sends.
   std::vector<TComponent*> components;
+  std::unordered_set<TComponent*> seen;
   for (const TJson& name : *it) {
     if (!name.is_string()) throw TRefused(400, names);
     TComponent* c = FDesigner->Find(name.get_ref<const String&>());
     if (!c) throw TRefused(404, "no component " + Excerpt(name.get_ref<const String&>()));
-    if (std::find(components.begin(), components.end(), c) == components.end()) components.push_back(c);
+    if (seen.insert(c).second) components.push_back(c);
   }
   return components;
 }
@@ -317,16 +320,19 @@ TJson TWebSession::Place(const TJson& r) {
 }
 
 TJson TWebSession::Select(const TJson& r) {
-  auto it = r.find("names");
-  if (it == r.end() || !it->is_array()) throw TRefused(400, "\"names\" must be a list of names");
-  std::vector<TComponent*> selection;
-  for (const TJson& name : *it) {
-    if (!name.is_string()) throw TRefused(400, "\"names\" must be a list of names");
-    TComponent* c = FDesigner->Find(name.get<String>());
-    if (!c) throw TRefused(404, "no component " + Excerpt(name.get<String>()));
-    if (std::find(selection.begin(), selection.end(), c) == selection.end()) selection.push_back(c);
+  // Every component, in the form's order: Select All on a form whose names
+  // would not fit in a request.
+  if (auto all = r.find("all"); all != r.end()) {
+    if (!all->is_boolean() || !all->get<bool>() || r.contains("names"))
+      throw TRefused(400, "\"all\" must be true, without \"names\"");
+    TComponent* root = FDesigner->GetRoot();
+    std::vector<TComponent*> selection;
+    selection.reserve(root->ComponentCount());
+    for (int i = 0; i < root->ComponentCount(); ++i) selection.push_back(root->Components(i));
+    FDesigner->Select(selection);
+    return TJson::object();
   }
-  FDesigner->Select(selection);
+  FDesigner->Select(Components(r, "names"));
   return TJson::object();
 }
 
@@ -370,9 +376,12 @@ TJson TWebSession::DoubleClick(const TJson& r) {
 }
 
 TJson TWebSession::Delete(const TJson& r) {
-  TComponent* c = Component(r, "component");
+  // Several components as the selection's Delete removes them, one step.
+  const std::vector<TComponent*> components =
+      r.contains("components") ? Components(r, "components") : std::vector<TComponent*>{Component(r, "component")};
+  if (components.empty()) throw TRefused(400, "\"components\" must name a component");
   FLastSet.reset();
-  FDesigner->Delete(c);
+  FDesigner->Delete(components);
   return TJson::object();
 }
 

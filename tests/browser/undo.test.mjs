@@ -86,19 +86,23 @@ describe('undo and redo', () => {
   const CHANGES = [
     ['a placement', placeFromPalette],
     ['a delete', async ({ a }) => { await component(a).click(); await press(page, 'Delete'); }],
+    ['a delete of two', async () => { await page.locator('#surface').focus(); await press(page, 'Delete'); },
+      ({ a, b }) => [a, b]],
     ['a rename', async ({ a }) => { await component(a).click(); await settle(page); await setValue('Name', 'Renamed'); }],
     ['a property set', async ({ a }) => { await component(a).click(); await settle(page); await setValue('DefaultPort', '8123'); }],
     ['a move', async ({ a }) => { await component(a).click(); await press(page, 'Control+ArrowDown'); }],
     ['a paste', async ({ a }) => { await component(a).click(); await press(page, 'Control+c'); await press(page, 'Control+v'); }],
   ];
 
-  for (const [i, [what, change]] of CHANGES.entries()) {
+  // A change's third field: what is selected before it, else the first server.
+  for (const [i, [what, change, selected = ({ a }) => [a]]] of CHANGES.entries()) {
     it(`undoes and redoes ${what}`, async () => {
       const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
-      await hostCommand({ cmd: 'place', class: SERVER });
-      await hostCommand({ cmd: 'select', names: [a] });
+      const b = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+      await hostCommand({ cmd: 'select', names: selected({ a, b }) });
+      await settle(page);
       const before = look(await state(page));
-      await change({ a });
+      await change({ a, b });
       const changed = await state(page);
       assert.notEqual(look(changed), before, 'the change changed the form');
       assert.equal(changed.form.canUndo, true);

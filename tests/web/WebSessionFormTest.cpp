@@ -418,6 +418,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {"value", "1"}},
                      404,
                      "ZvSASLPlain1 has no property Port"},
+        TRefusalCase{"DeleteOfNoComponents", {{"cmd", "delete"}, {"components", TJson::array()}}, 400,
+                     "\"components\" must name a component"},
+        TRefusalCase{"DeleteOfAnUnknownComponentAmongOthers",
+                     {{"cmd", "delete"}, {"components", {"ZvTCPClient1", "Nobody"}}}, 404, "no component Nobody"},
+        TRefusalCase{"SelectAllThatIsFalse", {{"cmd", "select"}, {"all", false}}, 400,
+                     "\"all\" must be true, without \"names\""},
+        TRefusalCase{"SelectAllWithNames", {{"cmd", "select"}, {"all", true}, {"names", {"ZvTCPClient1"}}}, 400,
+                     "\"all\" must be true, without \"names\""},
         TRefusalCase{"PasteOfNoText", {{"cmd", "paste"}, {"text", 5}}, 400, "\"text\" must be a string"},
         TRefusalCase{"UninstallPlanOfAnUnknownPackage", {{"cmd", "uninstall-plan"}, {"package", "Nope"}}, 404,
                      "no installed package Nope"}),
@@ -438,6 +446,22 @@ TEST_F(WebSessionForm, AMultiSetIsOneStep) {
   Ok({{"cmd", "undo"}});
   EXPECT_EQ(tag("ZvTCPClient1"), "0");
   EXPECT_EQ(tag("ZvTCPServer1"), "0");
+  EXPECT_FALSE(State()["form"]["canUndo"]);
+}
+
+// The selection's Delete is one step however many go, and Select All
+// takes every component in the form's order.
+TEST_F(WebSessionForm, DeleteOfSeveralIsOneStepAndSelectAllTakesEvery) {
+  const TJson before = State()["components"];
+  ASSERT_GE(before.size(), 3u);
+  Ok({{"cmd", "select"}, {"all", true}});
+  TJson names = TJson::array();
+  for (const TJson& e : before) names.push_back(e["name"]);
+  EXPECT_EQ(State()["selection"], names);
+  Ok({{"cmd", "delete"}, {"components", {before[0]["name"], before[2]["name"], before[0]["name"]}}});
+  EXPECT_EQ(State()["components"].size(), before.size() - 2);
+  Ok({{"cmd", "undo"}});
+  EXPECT_EQ(State()["components"], before);
   EXPECT_FALSE(State()["form"]["canUndo"]);
 }
 
