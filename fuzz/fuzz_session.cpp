@@ -21,9 +21,10 @@
 // Input in array and word form goes to the topmost form. A "form" that is an
 // integer from 0 to 15 names a shown form by its place from the top (0 is
 // the topmost), since form IDs are window handles that differ from run to
-// run; another value goes as it is. Every non-empty "file" becomes a file
-// in a fresh folder of the run's own (named by a hash of the name), removed
-// after the run, so no input reaches any other file.
+// run; another value goes as it is. Every non-empty "file" or "path" (of a
+// folder listing) becomes a file or folder in a fresh folder of the run's own
+// (named by a hash of the name), removed after the run, so no input reaches
+// any other file.
 //
 // While a modal dialog shows, its loop asks for the next request whenever
 // it is idle (Application()->OnInputWanted), as the host's loop serves the
@@ -118,6 +119,13 @@ const std::map<std::string, TShape, std::less<>>& Shapes() {
       {"install", {false, {{"package", F::String}}}},
       {"uninstall", {false, {{"package", F::String}}}},
       {"dismiss", {false, {{"id", F::Integer}}}},
+      {"undo", {false, {}}},
+      {"redo", {false, {}}},
+      {"copy", {false, {}}},
+      {"cut", {false, {}}},
+      {"duplicate", {false, {}}},
+      {"files", {false, {{"path", F::String}}}},
+      {"uninstall-plan", {false, {{"package", F::String}}}},
       {"click", {true, {{"control", F::String}}}},
       {"focus", {true, {{"control", F::String}}}},
       {"choose", {true, {{"control", F::String}, {"row", F::Integer}}}},
@@ -335,10 +343,12 @@ class TRun {
       }
       return;
     }
-    auto file = body.find("file");
-    if (file != body.end() && file->is_string() && !file->get_ref<const std::string&>().empty()) {
-      if (!FFolder) FFolder.emplace("fuzz-session");
-      *file = FFolder->FileFor(file->get_ref<const std::string&>());
+    for (const char* field : {"file", "path"}) {
+      auto file = body.find(field);
+      if (file != body.end() && file->is_string() && !file->get_ref<const std::string&>().empty()) {
+        if (!FFolder) FFolder.emplace("fuzz-session");
+        *file = FFolder->FileFor(file->get_ref<const std::string&>());
+      }
     }
   }
 
