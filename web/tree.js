@@ -467,7 +467,7 @@ export function wireTree() {
   tree.addEventListener('click', (e) => {
     const hit = rowFromEvent(e);
     if (!hit || e.target.closest('[data-toggle]') || e.detail > 1) return;
-    moveCursor(hit.r, { toggle: e.ctrlKey || e.metaKey });
+    moveCursor(hit.r, { toggle: e.ctrlKey || e.shiftKey || e.metaKey });
   });
   tree.addEventListener('dblclick', (e) => {
     const hit = rowFromEvent(e);

@@ -83,9 +83,9 @@ describe('the component tree', () => {
     await row(page, `${b}: ${CLIENT}`).click({ modifiers: ['Control'] });
     await settle(page);
     assert.deepEqual((await state(page)).selection, [a, b]);
-    await row(page, `${a}: ${SERVER}`).click({ modifiers: ['Control'] });
+    await row(page, `${a}: ${SERVER}`).click({ modifiers: ['Shift'] });
     await settle(page);
-    assert.deepEqual((await state(page)).selection, [b]);
+    assert.deepEqual((await state(page)).selection, [b], 'Shift+click takes away as on the form');
     await row(page, 'Form1').click();
     await settle(page);
     assert.deepEqual((await state(page)).selection, []);
