@@ -588,16 +588,23 @@ std::vector<TComponent*> TDesigner::Referrers(const std::unordered_set<TComponen
   return found;
 }
 
-void TDesigner::DeletePackageComponents(System::HMODULE package) {
-  std::vector<TComponent*> gone;
+std::vector<TComponent*> TDesigner::PackageComponents(const std::vector<System::HMODULE>& packages) const {
+  auto going = [&](System::HMODULE m) { return std::find(packages.begin(), packages.end(), m) != packages.end(); };
+  std::vector<TComponent*> found;
   for (int i = 0, n = FForm->ComponentCount(); i < n; ++i) {
     TComponent* c = FForm->Components(i);
     // Its class is the package's: on the palette by it, or defined in it
     // (a class of a run-time package goes with the design package that
     // registered it, since unloading the one unloads the other).
     const TPaletteEntry* entry = FPalette.Find(c->ClassName());
-    if ((entry && entry->Package == package) || System::InstanceOfAddress(c->ClassType()) == package) gone.push_back(c);
+    if ((entry && going(entry->Package)) || going(System::InstanceOfAddress(c->ClassType()))) found.push_back(c);
   }
+  return found;
+}
+
+void TDesigner::DeletePackageComponents(const std::vector<System::HMODULE>& packages) {
+  std::vector<TComponent*> gone = PackageComponents(packages);
+  if (gone.empty()) return;
   // Newest first, as the form would free them.
   std::reverse(gone.begin(), gone.end());
   Delete(gone);

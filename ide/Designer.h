@@ -133,9 +133,12 @@ class TDesigner : public DesignIntf::IDesigner {
   void Delete(Classes::TComponent* component);
   // The components at once, as one step (a component given twice goes once).
   void Delete(const std::vector<Classes::TComponent*>& components);
-  // Every placed component of a class that the package registered on the
-  // palette or defines (call it before the package leaves the palette).
-  void DeletePackageComponents(System::HMODULE package);
+  // Every placed component of a class that one of the packages registered
+  // on the palette or defines, in the form's order.
+  std::vector<Classes::TComponent*> PackageComponents(const std::vector<System::HMODULE>& packages) const;
+  // Deletes them as one step, however many packages go together (call it
+  // before they leave the palette).
+  void DeletePackageComponents(const std::vector<System::HMODULE>& packages);
   // A placed component by name (letter case ignored), or nullptr.
   Classes::TComponent* Find(const String& name) const;
 

@@ -117,7 +117,7 @@ std::string_view TCommandLine::Rest(size_t from) const {
 
 TScriptRunner::TScriptRunner(std::ostream& out, std::ostream& err)
     : FOut(out), FErr(err), FWidgetset(out), FPackages(FPalette), FDesigner(FPalette) {
-  FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner.DeletePackageComponents(pkg.Module); };
+  FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner.DeletePackageComponents({pkg.Module}); };
   AddDesignerCommands();
   AddDialogCommands();
 }
@@ -177,7 +177,12 @@ void TScriptRunner::AddDesignerCommands() {
   };
   cmd["uninstall"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, 2);
-    if (!FPackages.Uninstall(l.Word(1))) throw TScriptError("no installed package " + Excerpt(l.Word(1)));
+    // Every package that goes takes its components in one undo step.
+    std::vector<System::HMODULE> going;
+    for (const TInstalledPackage* p : FPackages.UninstallPlan(l.Word(1))) going.push_back(p->Module);
+    if (going.empty()) throw TScriptError("no installed package " + Excerpt(l.Word(1)));
+    FDesigner.DeletePackageComponents(going);
+    FPackages.Uninstall(l.Word(1));
   };
   cmd["packages"] = [this](const TCommandLine& l) {
     ExpectWords(l, 1, 1);

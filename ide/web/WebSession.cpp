@@ -107,7 +107,7 @@ TWebSession::TWebSession(TBlobStore& paletteBitmaps, const String& recentFiles)
       FDesigner(std::make_unique<TFormDesigner>(FPalette, FInspectorStale)),
       FPaletteBitmaps(paletteBitmaps),
       FRecent(recentFiles) {
-  FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner->DeletePackageComponents(pkg.Module); };
+  FPackages.OnRemoving = [this](const TInstalledPackage& pkg) { FDesigner->DeletePackageComponents({pkg.Module}); };
   PackagesChanged();
 }
 
@@ -433,6 +433,10 @@ TJson TWebSession::Uninstall(const TJson& r) {
     TWebSession& Session;
     ~TRefresh() { Session.PackagesChanged(); }
   } refresh{*this};
+  // Every package that goes takes its components in one undo step.
+  std::vector<System::HMODULE> going;
+  for (const TInstalledPackage* p : FPackages.UninstallPlan(name)) going.push_back(p->Module);
+  FDesigner->DeletePackageComponents(going);
   FPackages.Uninstall(name);
   return TJson::object();
 }
@@ -447,16 +451,7 @@ TJson TWebSession::UninstallPlan(const TJson& r) {
     names.push_back(p->Name);
     modules.push_back(p->Module);
   }
-  auto going = [&](System::HMODULE m) { return std::find(modules.begin(), modules.end(), m) != modules.end(); };
-  // The components that the designer deletes with a package: of a class it
-  // registered or defines.
-  std::int64_t count = 0;
-  TComponent* root = FDesigner->GetRoot();
-  for (int i = 0, n = root->ComponentCount(); i < n; ++i) {
-    TComponent* c = root->Components(i);
-    const TPaletteEntry* entry = FPalette.Find(c->ClassName());
-    if ((entry && going(entry->Package)) || going(System::InstanceOfAddress(c->ClassType()))) ++count;
-  }
+  const auto count = static_cast<std::int64_t>(FDesigner->PackageComponents(modules).size());
   return {{"packages", names}, {"components", count}};
 }
 

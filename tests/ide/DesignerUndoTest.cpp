@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       d.Cut();
                     }},
         TChangeCase{"DeletePackageComponents",
-                    [](TDesigner& d) { d.DeletePackageComponents(Palette().Find("TZvSMTP")->Package); }}),
+                    [](TDesigner& d) { d.DeletePackageComponents({Palette().Find("TZvSMTP")->Package}); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(DesignerUndo, UndoOfADeleteGivesTheReferencesBackAndUndoOfASetKeepsTheComponents) {

@@ -497,6 +497,22 @@ TEST_F(WebSessionForm, TheUninstallPlanNamesWhatGoes) {
   EXPECT_EQ(Ok({{"cmd", "uninstall-plan"}, {"package", "ZarvoCoreDesign"}})["components"], 2);
 }
 
+// An uninstall that takes the protocols package with the core deletes the
+// components of both as one step, which an undo brings back once their
+// classes are installed again.
+TEST_F(WebSessionForm, AnUninstallsDeletionsAreOneStep) {
+  const TJson before = State()["components"];
+  Ok({{"cmd", "uninstall"}, {"package", "ZarvoCoreDesign"}});
+  EXPECT_TRUE(State()["components"].empty());
+  const TAnswer early = Command({{"cmd", "undo"}});
+  EXPECT_TRUE(early.Body.contains("exception")) << early.Body.dump();
+  EXPECT_TRUE(State()["components"].empty());
+  Ok({{"cmd", "install"}, {"package", "ZarvoProtocolsDesign"}});
+  Ok({{"cmd", "undo"}});
+  EXPECT_EQ(State()["components"], before);
+  EXPECT_FALSE(State()["form"]["canUndo"]);
+}
+
 // Opening and saving put the file's absolute path in front of the recent
 // files, in the state and in the list file.
 TEST_F(WebSessionForm, OpenAndSaveGoToTheRecentFiles) {
