@@ -1,6 +1,7 @@
 // One change on forms of 100 to 100,000 components: a move of one
 // component, a property set and its undo, and a paste of one component
-// (its undo, which frees it again, untimed). Each iteration times the
+// (its undo, which frees it again, untimed); and a paste of many with its
+// undo and redo, per component. Each iteration times the
 // change on the form of the benchmark's size and then on a form of 100
 // components, back to back, so the ratio of the two comes from one run.
 //
@@ -101,12 +102,44 @@ void BM_Paste(benchmark::State& state) {
   });
 }
 
+// A paste of a whole form's worth of components onto an empty form, its
+// undo (which frees them all) and its redo, per component: a change of many
+// costs each of them the same however many they are (freeing or moving them
+// oldest first would search the form's list for each).
+void BM_PasteManyUndoRedo(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  String text;
+  {
+    TForm source(count);
+    source.Designer->Select([&] {
+      std::vector<TComponent*> all;
+      for (int i = 0; i < count; ++i) all.push_back(source.Designer->GetRoot()->Components(i));
+      return all;
+    }());
+    text = source.Designer->CopyText();
+  }
+  Clock::duration total{};
+  for (auto _ : state) {
+    Ide::TDesigner designer(gCore->Palette);
+    auto t0 = Clock::now();
+    designer.Paste(text);
+    designer.Undo();
+    designer.Redo();
+    auto d = Clock::now() - t0;
+    total += d;
+    state.SetIterationTime(std::chrono::duration<double>(d).count());
+  }
+  state.counters["ns_per_component"] = Nanoseconds(total) / static_cast<double>(state.iterations()) / count;
+}
+
 void FormSizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_Move)->Apply(FormSizes);
 BENCHMARK(BM_SetAndUndo)->Apply(FormSizes);
 BENCHMARK(BM_Paste)->Apply(FormSizes);
+BENCHMARK(BM_PasteManyUndoRedo)
+    ->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

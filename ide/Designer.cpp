@@ -553,9 +553,20 @@ void TDesigner::Delete(const std::vector<TComponent*>& components) {
   for (TComponent* c : Referrers(going)) touched.push_back(c);
   Recorded(touched, true, [&] {
     std::erase_if(FSelection, [&](TComponent* c) { return going.count(c) != 0; });
-    for (TComponent* c : gone) delete c;
+    FreeNewestFirst(going);
     Modified();
   });
+}
+
+void TDesigner::FreeNewestFirst(const std::unordered_set<TComponent*>& components) {
+  if (components.empty()) return;
+  // The form's list finds the newest at once; freeing many oldest first
+  // would search and shift the whole list for each.
+  for (int i = FForm->ComponentCount(); i-- > 0;) {
+    if (i >= FForm->ComponentCount()) continue;
+    TComponent* c = FForm->Components(i);
+    if (components.count(c)) delete c;
+  }
 }
 
 std::vector<TComponent*> TDesigner::Referrers(const std::unordered_set<TComponent*>& targets) {
@@ -781,15 +792,17 @@ void TDesigner::Apply(const TStep& step, bool before) {
   }
   const std::unordered_set<TComponent*> going(now.begin(), now.end());
   std::erase_if(FSelection, [&](TComponent* c) { return going.count(c) != 0; });
+  std::unordered_set<TComponent*> freeing;
+  for (std::size_t i = 0; i < step.Entries.size(); ++i)
+    if (now[i] && target(step.Entries[i]).empty()) {
+      freeing.insert(now[i]);
+      now[i] = nullptr;
+    }
+  FreeNewestFirst(freeing);
   std::map<String, TComponent*, TTextLess> kept;
   for (std::size_t i = 0; i < step.Entries.size(); ++i) {
     if (!now[i]) continue;
     const String& name = target(step.Entries[i]);
-    if (name.empty()) {
-      delete now[i];
-      now[i] = nullptr;
-      continue;
-    }
     if (name != now[i]->Name()) now[i]->SetName(name);
     kept[name] = now[i];
   }
@@ -882,9 +895,18 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
   while (shift <= kMaxPasteShifts && lands()) ++shift;
   bool toSlots = shift > kMaxPasteShifts;
   Recorded({}, false, [&] {
-    for (TComponent* c : read) {
-      scratch.RemoveComponent(c);
-      FForm->InsertComponent(c);
+    // Out of the scratch form newest first, where its list finds each at
+    // once (oldest first would search the whole list each time), then onto
+    // the form in the text's order; what the form does not take goes back
+    // to the scratch form, which frees it.
+    for (auto it = read.rbegin(); it != read.rend(); ++it) scratch.RemoveComponent(*it);
+    std::size_t moved = 0;
+    try {
+      for (; moved < read.size(); ++moved) FForm->InsertComponent(read[moved]);
+    } catch (...) {
+      for (std::size_t i = moved; i < read.size(); ++i) scratch.InsertComponent(read[i]);
+      read.resize(moved);
+      throw;
     }
     for (TComponent* c : placed) {
       TDesignPlace p = toSlots ? FForm->Slots.FirstFree() : shifted(c);

@@ -228,6 +228,8 @@ class TDesigner : public DesignIntf::IDesigner {
   void Changed();
   // Puts one side of a step back onto the form (see Undo).
   void Apply(const TStep& step, bool before);
+  // Frees those of the form's components, newest first.
+  void FreeNewestFirst(const std::unordered_set<Classes::TComponent*>& components);
   // The form's components whose references reach one of the targets.
   std::vector<Classes::TComponent*> Referrers(const std::unordered_set<Classes::TComponent*>& targets);
 
