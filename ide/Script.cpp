@@ -29,7 +29,10 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 String JsonArray(const Classes::TStrings& rows) {
   String out = "[";
-  for (int i = 0; i < rows.Count(); ++i) out += (i ? "," : "") + JsonString(rows.Get(i));
+  for (int i = 0; i < rows.Count(); ++i) {
+    if (i) out += ',';
+    out += JsonString(rows.Get(i));
+  }
   return out + "]";
 }
 
