@@ -11,7 +11,11 @@ import { showLocalMessage } from './messages.js';
 import { currentSelection, deleteSelection, selectAll, setSurfaceCursor, updateSurfaceCursor } from './surface.js';
 
 const CLIPBOARD_REFUSED = 'The browser did not let the page use the clipboard.';
+// What a request to the host may carry (its limit is 1 MiB), with room for
+// the rest of the request.
+const MAX_PASTE_BYTES = (1 << 20) - 1024;
 let lastCopyUnshared = false;  // the last copy reached only the designer's clipboard
+let lastCopied = null;         // the text of the last copy or cut, as the designer's clipboard holds it
 
 export async function undo() {
   if (S?.form.canUndo === false) return;
@@ -37,13 +41,25 @@ async function toClipboard(cmd) {
     return;
   }
   lastCopyUnshared = false;
+  lastCopied = answer.text;
   setStatus(cmd === 'cut' ? 'Cut to the clipboard' : 'Copied to the clipboard');
 }
 
 export const copy = () => toClipboard('copy');
 export const cut = () => toClipboard('cut');
 
+// Text too big for a request is pasted from the designer's own clipboard
+// when it is what this page copied last (a copy of many components); other
+// text that big is refused here, saying why.
 async function sendPaste(args) {
+  if (typeof args.text === 'string' && new TextEncoder().encode(JSON.stringify(args.text)).length > MAX_PASTE_BYTES) {
+    if (args.text !== lastCopied) {
+      showLocalMessage('Error', 'The clipboard\'s text is too big to paste here (at most 1 MB): '
+        + 'open it as a form file instead.');
+      return;
+    }
+    args = {};
+  }
   const answer = await command('paste', args);
   if (!answer || answer.exception || !Array.isArray(answer.names)) return;
   if (answer.names.length) {

@@ -120,6 +120,37 @@ describe('the clipboard', () => {
     assert.deepEqual([box.x - surface.x, box.y - surface.y], [200, 104], 'drawn at its place');
   });
 
+  it('pastes a copy too big for a request from the designer\'s clipboard, and refuses other text that big', async () => {
+    // Two pastes of 5,000 servers each: a copy of all of them is about 1.2 MB.
+    const blocks = (from, length = 5000) =>
+      Array.from({ length }, (_, i) => `object Big${from + i}: ${SERVER}\nend\n`).join('');
+    await hostCommand({ cmd: 'paste', text: blocks(1) });
+    await hostCommand({ cmd: 'paste', text: blocks(5001) });
+    await settle(page);
+    await page.locator('#surface').focus();
+    await press(page, 'Control+a');
+    await press(page, 'Control+c');
+    assert.ok((await clipboardText()).length > 1 << 20, 'the copy is bigger than a request may be');
+    await press(page, 'Control+v');
+    let s = await state(page);
+    assert.equal(s.components.length, 20000);
+    assert.equal(s.selection.length, 10000, 'the pasted ones are selected');
+    assert.deepEqual(s.messages, []);
+
+    const before = s.version;
+    await setClipboard(blocks(20001, 40000));
+    assert.ok((await clipboardText()).length > 1 << 20);
+    await press(page, 'Control+v');
+    const box = page.getByRole('alertdialog');
+    await box.waitFor();
+    assert.match(await box.locator('.message-text').textContent(), /too big to paste/);
+    await page.keyboard.press('Enter');
+    await box.waitFor({ state: 'detached' });
+    s = await state(page);
+    assert.equal(s.components.length, 20000, 'nothing pasted');
+    assert.equal(s.version, before, 'nothing sent');
+  });
+
   it('says so in a message box when the clipboard holds no components, and changes nothing', async () => {
     const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;
     const before = await state(page);
