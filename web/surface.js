@@ -447,15 +447,19 @@ export function selectAll() {
 
 // --- Moves -----------------------------------------------------------------
 
+// More moves than this go as the selection's move by so much: their list
+// could be more than a request may carry.
+const MOVES_BY_NAME = 4000;
+
 // Sends the components to their places as one move; they show there from
-// now on.
-async function sendMoves(moves) {
+// now on. `by` ({dx, dy}) when they are the selection, all moved by as much.
+async function sendMoves(moves, by = null) {
   if (!moves.length) return;
   const serial = ++moveSerial;
   for (const m of moves) overrides.set(m.component.toLowerCase(), { left: m.left, top: m.top, serial });
   redraw();
   try {
-    await command('move', { moves });
+    await command('move', by && moves.length > MOVES_BY_NAME ? by : { moves });
   } finally {
     for (const m of moves) {
       const key = m.component.toLowerCase();
@@ -497,7 +501,7 @@ function nudgeSelection(dx, dy) {
   const group = selectionGroup(currentSelection());
   if (!group.length) return;
   const { dx: x, dy: y, moves } = groupMoves(group, dx, dy);
-  if (x || y) sendMoves(moves);
+  if (x || y) sendMoves(moves, { dx: x, dy: y });
 }
 
 // --- The mouse: drags and the rubber band ------------------------------------
@@ -615,7 +619,8 @@ function endGesture(done) {
   if (g.kind === 'drag') {
     for (const m of g.group) overrides.delete(m.name.toLowerCase());
     const moves = done ? (g.moves ?? []).filter((m, i) => m.left !== g.group[i].left || m.top !== g.group[i].top) : [];
-    if (moves.length) sendMoves(g.moves);
+    // The group is the selection, all moved by as much as the first.
+    if (moves.length) sendMoves(g.moves, { dx: g.moves[0].left - g.group[0].left, dy: g.moves[0].top - g.group[0].top });
     else redraw();
     return;
   }

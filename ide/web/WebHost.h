@@ -169,6 +169,9 @@
 //         EFormFileError (a message box)
 //     duplicate {} -> {"names":[...]}: the selection pasted again, the
 //         clipboard untouched
+//     move {"dx":DX,"dy":DY}: the selection moved by so much (each clamped),
+//         one step: a drag of more components than a request could name
+//         (400 with "moves" beside them, or either not an integer)
 //     move {"moves":[{"component":N,"left":L,"top":T},...]}: each to its
 //         place (clamped to 0..kMaxPlace), one step; a move to where it is
 //         is none; one unknown name refuses all (404); the fields' types

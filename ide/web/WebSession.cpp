@@ -505,15 +505,29 @@ TJson TWebSession::Duplicate(const TJson&) {
 }
 
 TJson TWebSession::Move(const TJson& r) {
+  // Beyond the int range is beyond the form; the designer clamps the rest.
+  auto coordinate = [](const TJson& move, const char* field) {
+    return static_cast<int>(std::clamp<std::int64_t>(IntField(move, field), -kMaxPlace, kMaxPlace));
+  };
+  // The selection by so much: a drag of more components than a request
+  // could name.
+  if (r.contains("dx") || r.contains("dy")) {
+    if (r.contains("moves")) throw TRefused(400, "\"dx\" and \"dy\" move the selection, without \"moves\"");
+    const int dx = coordinate(r, "dx"), dy = coordinate(r, "dy");
+    std::vector<std::pair<TComponent*, TDesignPlace>> moves;
+    moves.reserve(FDesigner->Selection().size());
+    for (TComponent* c : FDesigner->Selection()) {
+      const TDesignPlace p = FDesigner->PlaceOf(c);
+      moves.push_back({c, {p.Left + dx, p.Top + dy}});
+    }
+    FDesigner->Move(moves);
+    return TJson::object();
+  }
   auto it = r.find("moves");
   const char* const shape = "\"moves\" must be a list of {\"component\",\"left\",\"top\"}";
   if (it == r.end() || !it->is_array()) throw TRefused(400, shape);
   std::vector<std::pair<TComponent*, TDesignPlace>> moves;
   moves.reserve(it->size());
-  // Beyond the int range is beyond the form; the designer clamps the rest.
-  auto coordinate = [](const TJson& move, const char* field) {
-    return static_cast<int>(std::clamp<std::int64_t>(IntField(move, field), -kMaxPlace, kMaxPlace));
-  };
   for (const TJson& move : *it) {
     if (!move.is_object()) throw TRefused(400, shape);
     TComponent* c = Component(move, "component");

@@ -209,6 +209,30 @@ describe('places on the form', () => {
     assert.deepEqual((await state(page)).selection, [a, b], 'the selection stays');
   });
 
+  it('moves a selection of thousands with the keys and the mouse, each time as one step', async () => {
+    const text = Array.from({ length: 4500 }, (_, i) => `object Many${i + 1}: ${SERVER}\nend\n`).join('');
+    await hostCommand({ cmd: 'paste', text });
+    await settle(page);
+    const before = await places();
+    await page.locator('#surface').focus();
+    await press(page, 'Control+a');
+    await press(page, 'Control+ArrowRight');
+    await settle(page);
+    let p = await places();
+    assert.deepEqual(p.Many1, [before.Many1[0] + 8, before.Many1[1]]);
+    assert.deepEqual(p.Many4500, [before.Many4500[0] + 8, before.Many4500[1]]);
+    await drag([p.Many1[0] + 30, p.Many1[1] + 20], [p.Many1[0] + 30 + 96, p.Many1[1] + 20 + 72]);
+    await page.mouse.up();
+    await settle(page);
+    p = await places();
+    assert.deepEqual(p.Many1, [before.Many1[0] + 8 + 96, before.Many1[1] + 72]);
+    assert.deepEqual(p.Many4500, [before.Many4500[0] + 8 + 96, before.Many4500[1] + 72]);
+    assert.deepEqual((await state(page)).messages, []);
+    await press(page, 'Control+z');
+    await press(page, 'Control+z');
+    assert.deepEqual(await places(), before, 'two undos put every one back');
+  });
+
   it('goes through the components with the arrow keys in reading order of their places', async () => {
     const [a, b, c] = await threeServers();
     await hostCommand({ cmd: 'move', moves: [{ component: a, left: 16, top: 120 }, { component: c, left: 8, top: 16 }] });

@@ -316,6 +316,24 @@ TEST_F(WebSessionForm, AMoveSplicesOneEntry) {
   EXPECT_FALSE(State()["form"]["canRedo"]);
 }
 
+// A move by so much takes the selection, each clamped at the form's edge,
+// as one step.
+TEST_F(WebSessionForm, AMoveByTakesTheSelection) {
+  Ok(MoveOf("ZvTCPClient1", 16, 16));
+  Ok(MoveOf("ZvSASLLogin1", 400, 96));
+  const TJson before = State()["components"];
+  Ok({{"cmd", "select"}, {"names", {"ZvTCPClient1", "ZvSASLLogin1"}}});
+  Ok({{"cmd", "move"}, {"dx", -24}, {"dy", 8}});
+  auto place = [&](const char* name) {
+    const TJson e = EntryOf(name);
+    return std::pair{e["left"].get<int>(), e["top"].get<int>()};
+  };
+  EXPECT_EQ(place("ZvTCPClient1"), std::pair(0, 24));
+  EXPECT_EQ(place("ZvSASLLogin1"), std::pair(376, 104));
+  Ok({{"cmd", "undo"}});
+  EXPECT_EQ(State()["components"], before);
+}
+
 TEST_F(WebSessionForm, TheFormShowsWhatUndoAndRedoCanDo) {
   auto form = [&] { return State()["form"]; };
   EXPECT_FALSE(form()["canUndo"]);
@@ -399,6 +417,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"component", "Nobody"}, {"left", 1}, {"top", 1}}}}},
                      404,
                      "no component Nobody"},
+        TRefusalCase{"MoveByBesideMoves", {{"cmd", "move"}, {"dx", 8}, {"dy", 0}, {"moves", TJson::array()}}, 400,
+                     "\"dx\" and \"dy\" move the selection, without \"moves\""},
+        TRefusalCase{"MoveByWithoutDy", {{"cmd", "move"}, {"dx", 8}}, 400, "\"dy\" must be an integer"},
         TRefusalCase{"SetOfNoComponents",
                      {{"cmd", "set"}, {"components", TJson::array()}, {"property", "Port"}, {"value", "1"}},
                      400,
