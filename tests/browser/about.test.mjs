@@ -6,9 +6,9 @@
 // unmodified.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { before, beforeEach, describe, it } from 'node:test';
 
-import { axeViolations, closeDesigner, drawnBounds, openDesigner, screenshot, settle, startHost, state } from './harness.mjs';
+import { axeViolations, designerSuite, drawnBounds, screenshot, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 const COMPONENT = 'TZvTCPServer';
@@ -31,14 +31,12 @@ const LABELS = [
 const KITCHEN_SINK = { name: 'lblKitchenSink', lines: 5, font: { family: SERIF, size: '19px', weight: '700' } };
 
 describe('the About box in the page', () => {
-  let host;
   let page;
   let component;
+  const { hostCommand } = designerSuite((p) => { page = p; }, { closeDialogs: true });
 
   const dialog = () => page.getByRole('dialog', { name: 'About' });
   const control = (name) => dialog().locator(`[data-control="${name}"]`);
-
-  const hostCommand = (body) => harness.hostCommand(page, body);
 
   async function topForm() {
     const s = await state(page);
@@ -178,31 +176,15 @@ describe('the About box in the page', () => {
   const played = () => page.evaluate(() => window.zvPlayed);
 
   before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
     await watchSounds();
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
   });
 
   // Each test starts on a new form with one component, saved, so that
   // anything that marks it modified shows.
   beforeEach(async () => {
-    await hostCommand({ cmd: 'new' });
     component = (await hostCommand({ cmd: 'place', class: COMPONENT })).name;
     await hostCommand({ cmd: 'save', file: 'about.form' });
     assert.equal(await modified(), false);
-  });
-
-  afterEach(async () => {
-    const s = await state(page);
-    for (const form of [...s.dialogs].reverse()) {
-      await harness.hostPost(page, '/api/input', { form: form.id, kind: 'close' });
-    }
-    assert.deepEqual(page.problems, []);
   });
 
   it('opens from the context menu and draws every control from its model', async () => {

@@ -4,23 +4,20 @@
 // inspector's text and the server's bindings checked after each.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 
-import { closeDesigner, drawnBounds, focusedControl, openDesigner, screenshot, settle, startHost, state } from './harness.mjs';
+import { designerSuite, drawnBounds, focusedControl, screenshot, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 const START = '0.0.0.0:80,[::1]:81';
 
 describe('the Binding Editor in the page', () => {
-  let host;
   let page;
+  const { hostCommand, valueInput } = designerSuite((p) => { page = p; }, { closeDialogs: true });
 
   const dialog = () => page.getByRole('dialog', { name: 'Binding Editor' });
   const control = (name) => dialog().locator(`[data-control="${name}"]`);
-  const valueInput = (property) => page.getByRole('textbox', { name: property, exact: true });
-
-  const hostCommand = (body) => harness.hostCommand(page, body);
 
   async function typeValue(property, text) {
     await valueInput(property).fill(text);
@@ -54,32 +51,13 @@ describe('the Binding Editor in the page', () => {
 
   const press = (key) => harness.press(page, key);
 
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
   // Each test starts on a new form with one server: default port 8080, two bindings.
   beforeEach(async () => {
-    await hostCommand({ cmd: 'new' });
     await hostCommand({ cmd: 'place', class: SERVER });
     await typeValue('DefaultPort', '8080');
     await typeValue('Bindings', START);
     assert.equal(await bindings(), START);
     assert.equal(await valueInput('Bindings').inputValue(), START);
-  });
-
-  afterEach(async () => {
-    const s = await state(page);
-    for (const form of [...s.dialogs].reverse()) {
-      await harness.hostPost(page, '/api/input', { form: form.id, kind: 'close' });
-    }
-    assert.deepEqual(page.problems, []);
   });
 
   it('opens from the ellipsis with the server\'s bindings, nothing selected, the focus on OK', async () => {

@@ -4,14 +4,14 @@
 // paste from it in place of the selection.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
-import { closeDesigner, openDesigner, settle, startHost, state } from './harness.mjs';
+import { designerSuite, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 describe('a text box\'s caret and selection in a dialog', () => {
-  let host;
   let page;
+  const { hostCommand } = designerSuite((p) => { page = p; }, { clipboard: true, fresh: false });
 
   const dialog = () => page.getByRole('dialog', { name: 'Test Dialog' });
   const field = () => dialog().locator('[data-control="edtNumber"] input');
@@ -24,23 +24,11 @@ describe('a text box\'s caret and selection in a dialog', () => {
   }
 
   before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
-    await harness.hostCommand(page, { cmd: 'install', package: 'ZvTestDesign' });
-    const { name } = await harness.hostCommand(page, { cmd: 'place', class: 'TZvTestGadget' });
+    await hostCommand({ cmd: 'install', package: 'ZvTestDesign' });
+    const { name } = await hostCommand({ cmd: 'place', class: 'TZvTestGadget' });
     await harness.hostPost(page, '/api/command', { cmd: 'verb', component: name, index: 0 });
     await dialog().waitFor();
     await settle(page);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
   });
 
   it('moves the caret and the selection with the arrows, Home, End and Shift, and draws them', async () => {

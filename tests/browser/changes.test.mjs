@@ -7,58 +7,47 @@
 // the host's whole state.
 
 import assert from 'node:assert/strict';
-import { createServer, request } from 'node:http';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 
-import { closeDesigner, hostGet, hostPost, launchBrowser, openDesigner, settle, startHost, state, waitDrawn, watchProblems } from './harness.mjs';
+import {
+  closeDesigner, designerSuite, eachEvent, hostGet, hostPost, openDesigner, proxyTo, settle, state,
+} from './harness.mjs';
 
 const NO_CHANGES = 'this host sends whole states only (GET /api/state has no "parts")';
 
-function startProxy(host) {
+async function startProxy(host) {
   const proxy = { events: [], stateRequests: [], dropChanges: false, cutNextChange: false, streams: 0 };
-  const server = createServer((req, res) => {
-    const headers = { ...req.headers, host: `127.0.0.1:${host.port}` };
-    if (headers.origin === proxy.origin) headers.origin = host.origin;
+  const server = await proxyTo(host, (req, res, pass) => {
     const url = new URL(req.url, 'http://proxy');
     if (url.pathname === '/api/state') proxy.stateRequests.push(url.search);
     const events = url.pathname === '/api/events';
-    const upstream = request({ host: '127.0.0.1', port: host.port, method: req.method, path: req.url, headers }, (answer) => {
+    pass((answer) => {
       res.writeHead(answer.statusCode, answer.headers);
       if (!events || answer.statusCode !== 200) { answer.pipe(res); return; }
       proxy.streams++;
       res.on('close', () => answer.destroy());
-      let text = '';
-      answer.setEncoding('utf8');
-      answer.on('data', (chunk) => {
-        text += chunk;
-        for (let end = text.indexOf('\n\n'); end >= 0; end = text.indexOf('\n\n')) {
-          const block = text.slice(0, end + 2);
-          text = text.slice(end + 2);
-          if (res.destroyed) continue;
-          const type = /^event: (.*)$/m.exec(block)?.[1];
-          const data = /^data: (.*)$/m.exec(block)?.[1];
-          if (type) proxy.events.push({ type, size: Buffer.byteLength(data), data: JSON.parse(data), dropped: false });
-          if (type === 'change' && proxy.cutNextChange) {
-            proxy.cutNextChange = false;
-            proxy.events.at(-1).dropped = true;
-            res.write(block.slice(0, block.length >> 1));
-            setTimeout(() => res.destroy(), 50);
-          } else if (type === 'change' && proxy.dropChanges) {
-            proxy.events.at(-1).dropped = true;
-          } else {
-            res.write(block);
-          }
+      eachEvent(answer, (event) => {
+        if (res.destroyed) return;
+        const block = `${event}\n\n`;
+        const type = /^event: (.*)$/m.exec(block)?.[1];
+        const data = /^data: (.*)$/m.exec(block)?.[1];
+        if (type) proxy.events.push({ type, size: Buffer.byteLength(data), data: JSON.parse(data), dropped: false });
+        if (type === 'change' && proxy.cutNextChange) {
+          proxy.cutNextChange = false;
+          proxy.events.at(-1).dropped = true;
+          res.write(block.slice(0, block.length >> 1));
+          setTimeout(() => res.destroy(), 50);
+        } else if (type === 'change' && proxy.dropChanges) {
+          proxy.events.at(-1).dropped = true;
+        } else {
+          res.write(block);
         }
       });
     });
-    upstream.on('error', () => res.destroy());
-    req.pipe(upstream);
   });
+  proxy.origin = server.origin;
   proxy.close = () => { server.closeAllConnections(); server.close(); };
-  return new Promise((ready) => server.listen(0, '127.0.0.1', () => {
-    proxy.origin = `http://127.0.0.1:${server.address().port}`;
-    ready(proxy);
-  }));
+  return proxy;
 }
 
 // The state as the page holds it (the module's live binding).
@@ -95,28 +84,21 @@ async function post(page, body) {
 describe('changes, not states', () => {
   let host;
   let proxy;
-  let browser;
   let page;
   let changes = false;
-
-  before(async () => {
-    host = await startHost();
-    changes = 'parts' in (await (await fetch(`${host.origin}/api/state`, { headers: { 'X-Zv-Token': host.token } })).json());
-    proxy = await startProxy(host);
-    browser = await launchBrowser();
-    const context = await browser.newContext({ viewport: { width: 1100, height: 700 } });
-    context.setDefaultTimeout(15_000);
-    page = watchProblems(await context.newPage());
-    page.host = host;
-    await page.goto(`${proxy.origin}/#token=${host.token}`);
-    await waitDrawn(page);
+  // The cut stream is reported by the browser.
+  designerSuite((p, h) => { page = p; host = h; }, {
+    fresh: false,
+    ignore: /Failed to load resource|ERR_/,
+    open: async (h) => {
+      const first = await fetch(`${h.origin}/api/state`, { headers: { 'X-Zv-Token': h.token } });
+      changes = 'parts' in (await first.json());
+      proxy = await startProxy(h);
+      return { address: `${proxy.origin}/#token=${h.token}` };
+    },
   });
 
-  after(async () => {
-    await browser?.close();
-    proxy?.close();
-    await host?.stop();
-  });
+  after(() => proxy?.close());
 
   it('sends a property set as the parts it changed and draws only those', async (t) => {
     if (!changes) { t.skip(NO_CHANGES); return; }

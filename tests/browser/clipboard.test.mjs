@@ -5,43 +5,19 @@
 // paste event when the page may not read the clipboard.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { closeDesigner, openDesigner, press, screenshot, settle, startHost, state } from './harness.mjs';
-import * as harness from './harness.mjs';
+import { designerSuite, press, screenshot, settle, state } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
 describe('the clipboard', () => {
-  let host;
   let page;
+  const { hostCommand, component } = designerSuite((p) => { page = p; }, { clipboard: true });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
-  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
   const clipboardText = () => page.evaluate(() => navigator.clipboard.readText());
   const setClipboard = (text) => page.evaluate((t) => navigator.clipboard.writeText(t), text);
   const names = async () => (await state(page)).components.map((c) => c.name);
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  beforeEach(async () => {
-    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
-    await hostCommand({ cmd: 'new' });
-    await settle(page);
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
-  });
 
   it('copies the selection as form-file text and pastes it under the next free names', async () => {
     const a = (await hostCommand({ cmd: 'place', class: SERVER })).name;

@@ -5,21 +5,18 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import {
-  axeViolations, closeDesigner, openDesigner, screenshot, settle, startHost, state, waitForState,
-} from './harness.mjs';
-import * as harness from './harness.mjs';
+import { axeViolations, designerSuite, screenshot, settle, state, waitForState } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
 describe('the designer page', () => {
   let host;
   let page;
-
-  // Straight to the host, as another client would: to set the scene fast.
-  const hostCommand = (body) => harness.hostCommand(page, body);
+  // hostCommand goes straight to the host, as another client would: to set
+  // the scene fast.
+  const { hostCommand, component, valueInput } = designerSuite((p, h) => { page = p; host = h; });
 
   async function pageOf(className) {
     const s = await state(page);
@@ -27,29 +24,6 @@ describe('the designer page', () => {
     assert.ok(entry, `${className} is on the palette`);
     return entry.page;
   }
-
-  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
-  const valueInput = (property) => page.getByRole('textbox', { name: property, exact: true });
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  beforeEach(async () => {
-    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
-    await hostCommand({ cmd: 'new' });
-    await settle(page);
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
-  });
 
   // The protocols package registers these without a palette bitmap.
   const WITHOUT_BITMAP = ['TZvDICT', 'TZvCompressorZLibEx'];

@@ -4,20 +4,18 @@
 // Title property's ellipsis and by a double click.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import {
-  axeViolations, closeDesigner, drawnBounds, focusedControl, openDesigner, screenshot, settle, startHost, state,
-} from './harness.mjs';
+import { axeViolations, designerSuite, drawnBounds, focusedControl, screenshot, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 const PACKAGE = 'ZvTestDesign';
 const GADGET = 'TZvTestGadget';
 
 describe('a package dialog in the page', () => {
-  let host;
   let page;
   let gadget;
+  designerSuite((p) => { page = p; }, { fresh: false, closeDialogs: true });
 
   const dialog = () => page.getByRole('dialog', { name: 'Test Dialog' });
   const control = (name) => dialog().locator(`[data-control="${name}"]`);
@@ -52,25 +50,6 @@ describe('a package dialog in the page', () => {
     assert.equal(await focusedControl(page), form.focused, `after ${key} the page's focus is the model's`);
     return form.focused;
   }
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  // A failed test leaves no dialog behind for the next one.
-  afterEach(async () => {
-    const s = await state(page);
-    for (const form of [...s.dialogs].reverse()) {
-      await harness.hostPost(page, '/api/input', { form: form.id, kind: 'close' });
-    }
-    assert.deepEqual(page.problems, []);
-  });
 
   it('installs the test package through the packages dialog', async () => {
     await page.getByRole('button', { name: 'Install...', exact: true }).click();

@@ -10,10 +10,9 @@
 // again once it may.
 
 import assert from 'node:assert/strict';
-import { createServer, request } from 'node:http';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { after, before, describe, it } from 'node:test';
 
-import { hostCommand, launchBrowser, startHost, state, waitDrawn, watchProblems } from './harness.mjs';
+import { designerSuite, eachEvent, hostCommand, proxyTo, state } from './harness.mjs';
 
 const LOST = 'The connection to the designer host is lost; retrying...';
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -45,11 +44,9 @@ function reshape(block, stats) {
   ];
 }
 
-function startProxy(host) {
+async function startProxy(host) {
   const proxy = { refuse: 0, tries: [], streams: new Set(), stats: { states: 0, splitCharacters: 0 } };
-  const server = createServer((req, res) => {
-    const headers = { ...req.headers, host: `127.0.0.1:${host.port}` };
-    if (headers.origin === proxy.origin) headers.origin = host.origin;
+  const server = await proxyTo(host, (req, res, pass) => {
     const events = req.url === '/api/events';
     if (events) {
       proxy.tries.push(Date.now());
@@ -60,7 +57,7 @@ function startProxy(host) {
         return;
       }
     }
-    const upstream = request({ host: '127.0.0.1', port: host.port, method: req.method, path: req.url, headers }, (answer) => {
+    pass((answer) => {
       if (!events || answer.statusCode !== 200) {
         res.writeHead(answer.statusCode, answer.headers);
         answer.pipe(res);
@@ -70,58 +67,45 @@ function startProxy(host) {
       const stream = { res, answer };
       proxy.streams.add(stream);
       res.on('close', () => { proxy.streams.delete(stream); answer.destroy(); });
-      let text = '';
       let writing = (async () => { res.write('\uFEFF'); })();
-      answer.setEncoding('utf8');
-      answer.on('data', (chunk) => {
-        text += chunk;
-        for (let end = text.indexOf('\n\n'); end >= 0; end = text.indexOf('\n\n')) {
-          const block = text.slice(0, end);
-          text = text.slice(end + 2);
-          if (!block.startsWith(':')) proxy.stats.states++;
-          const pieces = reshape(block, proxy.stats);
-          writing = writing.then(async () => {
-            for (const piece of pieces) {
-              if (res.destroyed) return;
-              res.write(piece);
-              await pause(15);
-            }
-          });
-        }
+      eachEvent(answer, (block) => {
+        if (!block.startsWith(':')) proxy.stats.states++;
+        const pieces = reshape(block, proxy.stats);
+        writing = writing.then(async () => {
+          for (const piece of pieces) {
+            if (res.destroyed) return;
+            res.write(piece);
+            await pause(15);
+          }
+        });
       });
     });
-    upstream.on('error', () => res.destroy());
-    req.pipe(upstream);
   });
+  proxy.origin = server.origin;
   proxy.close = () => {
     for (const { res } of proxy.streams) res.destroy();
     server.close();
   };
   proxy.drop = () => { for (const { res } of proxy.streams) res.destroy(); };
-  return new Promise((ready) => server.listen(0, '127.0.0.1', () => {
-    proxy.origin = `http://127.0.0.1:${server.address().port}`;
-    ready(proxy);
-  }));
+  return proxy;
 }
 
 describe('the state stream', () => {
-  let host;
   let proxy;
-  let browser;
   let page;
+  // The refused tries and the dropped stream are reported by the browser.
+  designerSuite((p) => { page = p; }, {
+    fresh: false,
+    ignore: /Failed to load resource|ERR_/,
+    open: async (host) => {
+      proxy = await startProxy(host);
+      return { address: `${proxy.origin}/#token=${host.token}` };
+    },
+  });
 
   const status = () => page.locator('#status-text').textContent();
 
   before(async () => {
-    host = await startHost();
-    proxy = await startProxy(host);
-    browser = await launchBrowser();
-    const context = await browser.newContext({ viewport: { width: 1100, height: 700 } });
-    context.setDefaultTimeout(15_000);
-    page = watchProblems(await context.newPage());
-    page.host = host;
-    await page.goto(`${proxy.origin}/#token=${host.token}`);
-    await waitDrawn(page);
     // Every status the page shows from now on.
     await page.evaluate(() => {
       window.zvStatuses = [];
@@ -130,16 +114,7 @@ describe('the state stream', () => {
     });
   });
 
-  after(async () => {
-    await browser?.close();
-    proxy?.close();
-    await host?.stop();
-  });
-
-  afterEach(() => {
-    // The refused tries and the dropped stream are reported by the browser.
-    assert.deepEqual(page.problems.filter((p) => !/Failed to load resource|ERR_/.test(p)), []);
-  });
+  after(() => proxy?.close());
 
   it('draws every state whatever shape the stream takes', async () => {
     assert.equal(await status(), 'Ready');

@@ -7,10 +7,13 @@
 // chromium-browser, google-chrome on PATH. Screenshots go to
 // BUILD/browser-artifacts/.
 
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer, request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
+import { after, afterEach, before, beforeEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -93,6 +96,41 @@ export function startHost(args = []) {
   });
 }
 
+// A server on another port of 127.0.0.1 that passes requests on to the host
+// as if they were sent to it: the host's Host header, and the host's Origin
+// where the page's is the proxy's. `handle(req, res, pass)` answers each
+// request; pass(onAnswer) sends it on and hands the host's answer to
+// onAnswer. Resolves to the server, listening, with its origin.
+export function proxyTo(host, handle) {
+  const server = createServer((req, res) => handle(req, res, (onAnswer) => {
+    const headers = { ...req.headers, host: `127.0.0.1:${host.port}` };
+    if (headers.origin === server.origin) headers.origin = host.origin;
+    const to = { host: '127.0.0.1', port: host.port, method: req.method, path: req.url, headers };
+    const upstream = request(to, onAnswer);
+    upstream.on('error', () => res.destroy());
+    req.pipe(upstream);
+  }));
+  return new Promise((ready) => server.listen(0, '127.0.0.1', () => {
+    server.origin = `http://127.0.0.1:${server.address().port}`;
+    ready(server);
+  }));
+}
+
+// Calls each(block) with every event of a server-sent events answer as it
+// comes, without the blank line that ends it.
+export function eachEvent(answer, each) {
+  let text = '';
+  answer.setEncoding('utf8');
+  answer.on('data', (chunk) => {
+    text += chunk;
+    for (let end = text.indexOf('\n\n'); end >= 0; end = text.indexOf('\n\n')) {
+      const block = text.slice(0, end);
+      text = text.slice(end + 2);
+      each(block);
+    }
+  });
+}
+
 export function launchBrowser() {
   return chromium.launch({
     executablePath: findChromium(),
@@ -116,17 +154,18 @@ export function waitDrawn(page) {
   return page.waitForFunction(() => Number(document.body.dataset.version) > 0);
 }
 
-// A browser page on the host's printed address (its token after #), with
+// A browser page on the host's printed address (its token after #), or on
+// `address` (another server's that passes requests on to the host), with
 // the first state drawn, in a browser of its own; page.problems as
 // watchProblems collects them. page.host is the host, whose token the
 // helpers below send.
-export async function openDesigner(host, { width = 1100, height = 700, scale = 1 } = {}) {
+export async function openDesigner(host, { width = 1100, height = 700, scale = 1, address = host.url } = {}) {
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
   context.setDefaultTimeout(15_000);
   const page = watchProblems(await context.newPage());
   page.host = host;
-  await page.goto(host.url);
+  await page.goto(address);
   await waitDrawn(page);
   return page;
 }
@@ -186,6 +225,60 @@ export async function waitClosed(page, dialog) {
   await settle(page);
   const { dialogs } = await state(page);
   if (dialogs.length !== 0) throw new Error(`${dialogs.length} dialogs still show`);
+}
+
+// The hooks of a suite that drives one host through one page: before it, a
+// host started with `args` and a page opened on it with `open` (openDesigner's
+// options, or a function of the started host that resolves to them), handed
+// to `opened(page, host)`; after it, both closed. Before each test, when
+// `fresh`, the host's messages are dismissed and a new form made, then
+// `each(page)` runs. After each, when `closeDialogs`, the dialogs a failed
+// test left are closed; then the page must have reported no problems but
+// those `ignore` matches. `clipboard` lets the page read and write the
+// clipboard. A suite's own hooks, registered after this, run after these.
+// The answer holds helpers bound to the suite's page.
+export function designerSuite(opened, {
+  args = [], open = {}, clipboard = false, fresh = true, each = null, closeDialogs = false, ignore = null,
+} = {}) {
+  const suite = {
+    host: null,
+    page: null,
+    hostCommand: (body) => hostCommand(suite.page, body),
+    component: (name) => suite.page.locator(`#surface [data-component="${name}"]`),
+    valueInput: (property) => suite.page.getByRole('textbox', { name: property, exact: true }),
+  };
+  before(async () => {
+    suite.host = await startHost(args);
+    const options = typeof open === 'function' ? await open(suite.host) : open;
+    suite.page = await openDesigner(suite.host, options);
+    if (clipboard) {
+      await suite.page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.host.origin });
+    }
+    opened(suite.page, suite.host);
+  });
+  after(async () => {
+    if (suite.page) await closeDesigner(suite.page);
+    if (suite.host) await suite.host.stop();
+  });
+  if (fresh || each) {
+    beforeEach(async () => {
+      if (fresh) {
+        for (const m of (await state(suite.page)).messages) await suite.hostCommand({ cmd: 'dismiss', id: m.id });
+        await suite.hostCommand({ cmd: 'new' });
+        await settle(suite.page);
+      }
+      if (each) await each(suite.page);
+    });
+  }
+  afterEach(async () => {
+    const { page } = suite;
+    if (closeDialogs) {
+      const s = await state(page);
+      for (const form of [...s.dialogs].reverse()) await hostPost(page, '/api/input', { form: form.id, kind: 'close' });
+    }
+    assert.deepEqual(ignore ? page.problems.filter((p) => !ignore.test(p)) : page.problems, []);
+  });
+  return suite;
 }
 
 // Polls the host's state until `test` holds for it; returns that state.

@@ -4,42 +4,18 @@
 // component, and the form scrolls to the component that is selected.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { closeDesigner, openDesigner, settle, startHost, state } from './harness.mjs';
-import * as harness from './harness.mjs';
+import { designerSuite, settle, state } from './harness.mjs';
 
 const ECHO = 'TZvEchoServer';
 const SERVER = 'TZvTCPServer';
 
 describe('the designer keeps what the user does', () => {
-  let host;
   let page;
+  const { hostCommand, component, valueInput } = designerSuite((p) => { page = p; });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
-  const valueInput = (property) => page.getByRole('textbox', { name: property, exact: true });
-  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
   const propertyValue = async (property) => (await state(page)).inspector.find((r) => r.name === property).value;
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  beforeEach(async () => {
-    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
-    await hostCommand({ cmd: 'new' });
-    await settle(page);
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
-  });
 
   it('sets a typed value when the row is left with Tab', async () => {
     await hostCommand({ cmd: 'place', class: ECHO });

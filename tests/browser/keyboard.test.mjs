@@ -4,45 +4,22 @@
 // Escape), its recent files, and the Help box that lists every key.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { axeViolations, closeDesigner, openDesigner, press, screenshot, settle, startHost, state } from './harness.mjs';
-import * as harness from './harness.mjs';
+import { axeViolations, designerSuite, press, screenshot, settle, state } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
 describe('the keyboard', () => {
-  let host;
   let page;
+  const { hostCommand } = designerSuite((p) => { page = p; }, { each: (p) => p.locator('#surface').focus() });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
   const focused = () => page.evaluate(() => {
     const el = document.activeElement;
     return el?.id || el?.getAttribute('aria-label') || el?.tagName;
   });
   const menuItems = (name) => page.getByRole('menu', { name }).getByRole('menuitem')
     .evaluateAll((els) => els.map((el) => el.firstChild.textContent));
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  beforeEach(async () => {
-    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
-    await hostCommand({ cmd: 'new' });
-    await settle(page);
-    await page.locator('#surface').focus();
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
-  });
 
   it('makes the palette one Tab stop whose buttons the arrow keys, Home and End go among; Enter and Space place', async () => {
     const s = await state(page);

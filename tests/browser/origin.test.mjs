@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
-import { closeDesigner, openDesigner, settle, startHost, state, waitDrawn, watchProblems } from './harness.mjs';
+import { designerSuite, settle, state, waitDrawn, watchProblems } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 const OPEN_THE_ADDRESS = 'Open the address that zarvo-ide printed';
@@ -38,9 +38,9 @@ describe('another origin on 127.0.0.1', () => {
   let otherPage;
   const received = [];       // the other server's requests: { path, headers }
   const sent = [];           // the designer page's requests to its host: { path, headers }
+  designerSuite((p, h) => { page = p; host = h; }, { fresh: false });
 
   before(async () => {
-    host = await startHost();
     other = createServer((req, res) => {
       received.push({ path: req.url, headers: req.headers });
       const html = req.url === '/';
@@ -49,7 +49,6 @@ describe('another origin on 127.0.0.1', () => {
     });
     await new Promise((ready) => other.listen(0, '127.0.0.1', ready));
     otherOrigin = `http://127.0.0.1:${other.address().port}`;
-    page = await openDesigner(host);
     page.on('request', async (request) => {
       const url = new URL(request.url());
       if (url.origin === host.origin) sent.push({ path: url.pathname, headers: await request.allHeaders() });
@@ -59,11 +58,7 @@ describe('another origin on 127.0.0.1', () => {
     await waitDrawn(page);
   });
 
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-    other?.close();
-  });
+  after(() => other?.close());
 
   // What the other origin's page sends to its own server, on paths under
   // /api too, where a cookie of path /api would go.
@@ -168,16 +163,7 @@ describe('another origin on 127.0.0.1', () => {
 describe('the printed address', () => {
   let host;
   let page;
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
+  designerSuite((p, h) => { page = p; host = h; }, { fresh: false });
 
   // The notice that the page shows without a token the host takes, and the
   // requests to the API that such a page sends in 1.5 s: it asks once and

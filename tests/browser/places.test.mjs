@@ -7,19 +7,17 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
-import { closeDesigner, openDesigner, press, screenshot, settle, startHost, state } from './harness.mjs';
-import * as harness from './harness.mjs';
+import { designerSuite, press, screenshot, settle, state } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
 describe('places on the form', () => {
   let host;
   let page;
+  const { hostCommand, component } = designerSuite((p, h) => { page = p; host = h; });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
-  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
   const places = async () => Object.fromEntries((await state(page)).components.map((c) => [c.name, [c.left, c.top]]));
   // The page's point of a place on the form, as the user sees it.
   const at = (x, y) => page.locator('#surface').evaluate((el, [px, py]) => {
@@ -48,26 +46,6 @@ describe('places on the form', () => {
     await page.mouse.down();
     await page.mouse.move(b.x, b.y, { steps });
   }
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  beforeEach(async () => {
-    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
-    await hostCommand({ cmd: 'new' });
-    await settle(page);
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
-  });
 
   it('puts components without a place in the first free slots and draws them there', async () => {
     const [a, b, c] = await threeServers();
@@ -259,23 +237,17 @@ describe('a form of 100,000 components at places spread wide and tall', () => {
   const placeOf = (i) => [16 + (i % COLUMNS) * 96, 16 + Math.floor(i / COLUMNS) * 72];
   let host;
   let page;
+  const { hostCommand } = designerSuite((p, h) => { page = p; host = h; }, { fresh: false });
 
   before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
     const objects = [];
     for (let i = 0; i < COUNT; i++) {
       const [left, top] = placeOf(i);
       objects.push(`  object Client${i + 1}: TZvTCPClient\n    Left = ${left}\n    Top = ${top}\n  end\n`);
     }
     writeFileSync(join(host.cwd, 'wide.form'), `object Form1: TForm\n${objects.join('')}end\n`);
-    await harness.hostCommand(page, { cmd: 'open', file: 'wide.form' });
+    await hostCommand({ cmd: 'open', file: 'wide.form' });
     await settle(page);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
   });
 
   it('draws only the icons in view and a margin, those whose places are in view, over a spacer to the farthest', async () => {

@@ -5,11 +5,9 @@
 // and with the keyboard, ended with OK and with Cancel.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 
-import {
-  axeViolations, closeDesigner, drawnBounds, focusedControl, openDesigner, screenshot, settle, startHost, state,
-} from './harness.mjs';
+import { axeViolations, designerSuite, drawnBounds, focusedControl, screenshot, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 const CLIENT = 'TZvSMTP';
@@ -23,15 +21,13 @@ const MECHANISMS = [
 const SPEED_BUTTONS = ['sbAdd', 'sbRemove', 'sbUp', 'sbDown'];
 
 describe('the SASL list editor in the page', () => {
-  let host;
   let page;
   let client;
   let rowsOf;       // the row text of each placed mechanism, in placing order
+  const { hostCommand } = designerSuite((p) => { page = p; }, { closeDialogs: true });
 
   const dialog = () => page.getByRole('dialog', { name: `Editing SASL List for ${client}` });
   const control = (name) => dialog().locator(`[data-control="${name}"]`);
-
-  const hostCommand = (body) => harness.hostCommand(page, body);
 
   const topForm = () => harness.topForm(page);
 
@@ -118,32 +114,13 @@ describe('the SASL list editor in the page', () => {
     }
   }
 
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
   // Each test starts on a new form with the client and the mechanisms, all
   // placed with the palette's buttons.
   beforeEach(async () => {
-    await hostCommand({ cmd: 'new' });
     const clientPage = (await state(page)).palette.find((p) => p.classes.some((c) => c.name === CLIENT)).page;
     client = await placeFromPalette(clientPage, CLIENT);
     rowsOf = [];
     for (const m of MECHANISMS) rowsOf.push(`${await placeFromPalette(SASL_PAGE, m.class)}: ${m.service}`);
-  });
-
-  afterEach(async () => {
-    const s = await state(page);
-    for (const form of [...s.dialogs].reverse()) {
-      await harness.hostPost(page, '/api/input', { form: form.id, kind: 'close' });
-    }
-    assert.deepEqual(page.problems, []);
   });
 
   it('draws the dialog from its model: title bar, bounds, captions, hints and glyph cells', async () => {

@@ -4,20 +4,16 @@
 // mark that follows the stack back to the point where the form was saved.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { closeDesigner, openDesigner, press, settle, startHost, state } from './harness.mjs';
-import * as harness from './harness.mjs';
+import { designerSuite, press, settle, state } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
 describe('undo and redo', () => {
-  let host;
   let page;
+  const { hostCommand, component, valueInput } = designerSuite((p) => { page = p; }, { clipboard: true });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
-  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
-  const valueInput = (property) => page.getByRole('textbox', { name: property, exact: true });
   const toolbar = (name) => page.getByRole('toolbar').getByRole('button', { name, exact: true });
 
   // What a change may touch: the components, their places, the property
@@ -60,27 +56,6 @@ describe('undo and redo', () => {
     await field.press('Enter');
     await settle(page);
   }
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  beforeEach(async () => {
-    for (const m of (await state(page)).messages) await hostCommand({ cmd: 'dismiss', id: m.id });
-    await hostCommand({ cmd: 'new' });
-    await settle(page);
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
-  });
 
   // Each change made as a user makes it, on a form of two servers.
   const CHANGES = [

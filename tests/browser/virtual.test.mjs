@@ -5,10 +5,9 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
-import { closeDesigner, openDesigner, press, screenshot, settle, startHost, state } from './harness.mjs';
-import * as harness from './harness.mjs';
+import { designerSuite, press, screenshot, settle, state } from './harness.mjs';
 
 const COUNT = 100_000;
 const CLIENT = 'TZvTCPClient';
@@ -18,9 +17,8 @@ const MOST_NODES = 400;
 describe('a form of 100,000 components', () => {
   let host;
   let page;
+  const { hostCommand, component } = designerSuite((p, h) => { page = p; host = h; }, { fresh: false });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
-  const component = (name) => page.locator(`#surface [data-component="${name}"]`);
   const nodeCount = () => page.locator('#surface [data-component]').count();
   // Whether the component's icon is drawn wholly inside the form's view.
   const shows = (name) => page.evaluate((n) => {
@@ -41,22 +39,11 @@ describe('a form of 100,000 components', () => {
   });
 
   before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
     const objects = [];
     for (let i = 0; i < COUNT; i++) objects.push(`  object ${nameOf(i)}: ${CLIENT}\n    Tag = 0\n    Host = ''\n    Port = 0\n  end\n`);
     writeFileSync(join(host.cwd, 'big.form'), `object Form1: TForm\n${objects.join('')}end\n`);
     await hostCommand({ cmd: 'open', file: 'big.form' });
     await settle(page);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
   });
 
   it('holds only the icons in view and a margin in the document', async () => {
