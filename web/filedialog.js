@@ -155,15 +155,11 @@ export function chooseFile(mode) {
       finish(path);
     }
 
+    // Asked of the host's folder: the listing leaves out hidden names and
+    // those past its limit.
     async function exists(path) {
-      const folderPath = parentOf(path);
-      let entries = folder?.entries ?? [];
-      if (folderPath !== folder?.path?.replace(/\/+$/, '') && folderPath !== folder?.path) {
-        const answer = await command('files', { path: folderPath });
-        entries = answer?.entries ?? [];
-      }
-      const name = baseName(path);
-      return entries.some((e) => e.name === name && e.kind !== 'dir');
+      const answer = await command('files', { path: parentOf(path), name: baseName(path) });
+      return answer?.exists === true;
     }
 
     function activate(i) {

@@ -190,6 +190,9 @@
 //         UTF-8 among them (the page could not send them back). 404 "no
 //         folder P" when P is empty, holds a NUL byte or names no folder;
 //         404 "cannot read the folder P: REASON" when it cannot be read.
+//         With "name":N (a name without a folder, else 400) the answer also
+//         has "exists": whether the folder holds anything of that name,
+//         hidden or past the limit or not (Save As asks before replacing).
 //   400: unknown command, a field missing or of the wrong type; 404: a
 //   component, property, class, verb, package, file (open) or message that
 //   does not exist; 409: any command but dismiss while a modal dialog is

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -586,6 +588,12 @@ TJson TWebSession::Files(const TJson& r) {
     asked = std::filesystem::path(FFile).parent_path();
   }
   if (asked.empty()) asked = ".";
+  std::optional<String> exists;
+  if (r.contains("name")) {
+    exists = StringField(r, "name");
+    if (exists->empty() || exists->find_first_of(String("/\0", 2)) != String::npos || *exists == "." || *exists == "..")
+      throw TRefused(400, "\"name\" must be a file name without a folder");
+  }
   std::error_code error;
   String folder = std::filesystem::absolute(asked, error).lexically_normal().string();
   if (error) throw TRefused(404, "no folder " + Excerpt(asked.string(), 120));
@@ -635,10 +643,17 @@ TJson TWebSession::Files(const TJson& r) {
   TJson entries = TJson::array();
   for (const TFileEntry& e : kept) entries.push_back({{"name", e.Name}, {"kind", kFileKindNames[e.Kind]}});
   const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
-  return {{"path", folder},
-          {"parent", folder == "/" ? TJson() : TJson(parent.string())},
-          {"entries", std::move(entries)},
-          {"more", more}};
+  TJson answer = {{"path", folder},
+                  {"parent", folder == "/" ? TJson() : TJson(parent.string())},
+                  {"entries", std::move(entries)},
+                  {"more", more}};
+  // Whether a save would replace something: asked of the folder itself,
+  // since the listing leaves out hidden names and those past its limit.
+  if (exists) {
+    struct stat st {};
+    answer["exists"] = fstatat(dirfd(dir.get()), exists->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  return answer;
 }
 
 TJson TWebSession::Dismiss(const TJson& r) {

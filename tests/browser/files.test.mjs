@@ -163,4 +163,19 @@ describe('the Open and Save As dialogs', () => {
     await saveDialog().waitFor({ state: 'detached' });
     assert.equal(existsSync(join(cwd, 'alpha', 'two.dfm')), false);
   });
+
+  it('asks before replacing a file that the listing does not show (a hidden one)', async () => {
+    const hidden = join(cwd, 'alpha', '.hidden.dfm');
+    writeFileSync(hidden, 'kept\n');
+    await page.getByRole('button', { name: 'Save As...', exact: true }).click();
+    await nameBox().fill(join(cwd, 'alpha', '.hidden.dfm'));
+    await nameBox().press('Enter');
+    const question = page.getByRole('alertdialog', { name: 'Confirm Save As' });
+    await question.waitFor();
+    await question.getByRole('button', { name: 'No' }).click();
+    await question.waitFor({ state: 'detached' });
+    await saveDialog().getByRole('button', { name: 'Cancel' }).click();
+    await saveDialog().waitFor({ state: 'detached' });
+    assert.equal(readFileSync(hidden, 'utf8'), 'kept\n');
+  });
 });

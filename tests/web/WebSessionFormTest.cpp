@@ -683,6 +683,28 @@ TEST_F(WebSessionFiles, ListsFoldersThenFormsThenFilesByName) {
                                                  "file Zeta"}));
 }
 
+// Whether a name is taken, asked of the folder: hidden names and names the
+// listing's limit leaves out count, a broken link too; a path is refused.
+TEST_F(WebSessionFiles, SaysWhetherANameIsTaken) {
+  const fs::path dir = FTemp.Path() / "names";
+  fs::create_directories(dir / "sub");
+  Touch(dir / ".hidden.dfm");
+  Touch(dir / "plain.dfm");
+  fs::create_symlink(dir / "gone", dir / "broken.dfm");
+  const struct {
+    const char* Name;
+    bool Exists;
+  } cases[] = {{".hidden.dfm", true}, {"plain.dfm", true}, {"broken.dfm", true}, {"sub", true}, {"new.dfm", false}};
+  for (const auto& c : cases) {
+    const TAnswer answer = Command({{"cmd", "files"}, {"path", dir.string()}, {"name", c.Name}});
+    ASSERT_EQ(answer.Status, 200) << c.Name;
+    EXPECT_EQ(answer.Body["exists"], c.Exists) << c.Name;
+  }
+  EXPECT_FALSE(Command({{"cmd", "files"}, {"path", dir.string()}}).Body.contains("exists"));
+  for (const char* bad : {"", "sub/plain.dfm", "..", "."})
+    EXPECT_EQ(Command({{"cmd", "files"}, {"path", dir.string()}, {"name", bad}}).Status, 400) << bad;
+}
+
 TEST_F(WebSessionFiles, ResolvesTheAskedPathAlone) {
   const fs::path dir = FTemp.Path() / "a" / "b";
   fs::create_directories(dir);
