@@ -49,6 +49,31 @@ export const SHORTCUTS = [
     ['Arrow keys, Home, End', 'Go among the classes of the page'],
     ['Enter / Space', 'Place a component of the class'],
   ]],
+  ['Object inspector', [
+    ['Enter / Tab', 'Set the typed value (leaving the row does too)'],
+    ['Escape', 'Put the value back as it was; in the Find property box, clear it'],
+    ['Alt+Down / F4', 'Open the list of the property\'s values'],
+    ['Double click on a value', 'Set the next value of the list'],
+  ]],
+  ['Component tree', [
+    ['Arrow keys, Home, End, Page Up, Page Down', 'Go through the tree and select'],
+    ['Left / Right', 'Close or open a row, or go to its parent or its first child'],
+    ['Space / Ctrl+Space', 'Select the row / add it to the selection, or take it out'],
+    ['Enter', 'Run the editor of the component or of the collection\'s property'],
+    ['Delete', 'Delete the selected components'],
+    ['Escape', 'Select none'],
+    ['A letter', 'Go to the next component whose name starts with it'],
+  ]],
+  ['Splitters', [
+    ['Arrow keys (Shift: further)', 'Move the splitter'],
+    ['Home / End', 'Move it as far as it goes'],
+  ]],
+  ['Open and Save As', [
+    ['Enter / double click', 'Open the folder, or choose the file'],
+    ['Backspace', 'Go up one folder (in the list)'],
+    ['A letter', 'Go to the next entry that starts with it'],
+    ['Escape', 'Cancel'],
+  ]],
 ];
 
 // What the focus shortcuts go to (Ctrl+Alt and the letter); false when
