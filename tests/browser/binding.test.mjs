@@ -126,6 +126,22 @@ describe('the Binding Editor in the page', () => {
     assert.equal(await valueInput('Bindings').inputValue(), '[::1]:81,0.0.0.0:8080');
   });
 
+  it('makes what OK wrote one undo step: Ctrl+Z puts the bindings back, Ctrl+Y writes them again', async () => {
+    await open();
+    await control('btnNew').click();
+    await settle(page);
+    await control('btnOk').click();
+    await waitClosed();
+    const written = `${START},0.0.0.0:8080`;
+    assert.equal(await bindings(), written);
+    await page.locator('#surface').focus();
+    await press('Control+z');
+    assert.equal(await bindings(), START);
+    assert.equal(await valueInput('Bindings').inputValue(), START);
+    await press('Control+y');
+    assert.equal(await bindings(), written);
+  });
+
   it('types a port keystroke by keystroke, drops letters and a digit beyond 65535, and Enter is OK', async () => {
     await open();
     await press('Alt+N');

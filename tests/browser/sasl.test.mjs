@@ -195,6 +195,28 @@ describe('the SASL list editor in the page', () => {
     assert.deepEqual(await lists(), { lbAvailable: nothingSelected([cram]), lbAssigned: nothingSelected([login, plain]) });
   });
 
+  it('makes what OK wrote one undo step, which Ctrl+Z takes back and Ctrl+Y does again', async () => {
+    const [plain, login, cram] = rowsOf;
+    const mechanisms = async () => (await state(page)).components.find((c) => c.name === client).collections[0].items;
+    const before = await mechanisms();
+    await open();
+    await chooseRow('lbAvailable', 1);
+    await click('sbAdd');
+    await click('Button2');
+    await waitClosed();
+    const written = await mechanisms();
+    assert.notDeepEqual(written, before);
+    await page.locator('#surface').focus();
+    await press('Control+z');
+    assert.deepEqual(await mechanisms(), before);
+    await press('Control+y');
+    assert.deepEqual(await mechanisms(), written);
+    await open();
+    assert.deepEqual(await lists(), { lbAvailable: nothingSelected([plain, cram]), lbAssigned: nothingSelected([login]) });
+    await press('Escape');
+    await waitClosed();
+  });
+
   it('moves the focus and the row with keys; Escape is Cancel and Enter is OK', async () => {
     const [plain, login, cram] = rowsOf;
     await open();
