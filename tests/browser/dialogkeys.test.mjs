@@ -5,20 +5,19 @@
 // with the click that the mouse sends.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 
-import { axeViolations, closeDesigner, focusedControl, openDesigner, press, settle, startHost, state } from './harness.mjs';
+import { axeViolations, designerSuite, focusedControl, press, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 const CLIENT = 'TZvSMTP';
 const MECHANISMS = ['TZvSASLPlain', 'TZvSASLLogin', 'TZvSASLCRAMMD5'];
 
 describe('the keyboard in the packages\' dialogs', () => {
-  let host;
   let page;
   let client;
+  const { hostCommand } = designerSuite((p) => { page = p; }, { closeDialogs: true });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
   const topForm = () => harness.topForm(page);
 
   function find(controls, name) {
@@ -38,27 +37,9 @@ describe('the keyboard in the packages\' dialogs', () => {
     return [await focusedControl(page), (await topForm()).focused];
   }
 
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
   beforeEach(async () => {
-    await hostCommand({ cmd: 'new' });
     client = (await hostCommand({ cmd: 'place', class: CLIENT })).name;
     for (const cls of MECHANISMS) await hostCommand({ cmd: 'place', class: cls });
-  });
-
-  afterEach(async () => {
-    for (const form of [...(await state(page)).dialogs].reverse()) {
-      await harness.hostPost(page, '/api/input', { form: form.id, kind: 'close' });
-    }
-    assert.deepEqual(page.problems, []);
   });
 
   async function openSasl() {

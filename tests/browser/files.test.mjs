@@ -7,10 +7,9 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { afterEach, before, describe, it } from 'node:test';
 
-import { axeViolations, closeDesigner, openDesigner, press, settle, startHost, state, waitForState } from './harness.mjs';
-import * as harness from './harness.mjs';
+import { axeViolations, designerSuite, press, settle, state, waitForState } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
@@ -18,8 +17,8 @@ describe('the Open and Save As dialogs', () => {
   let host;
   let cwd;
   let page;
+  const { hostCommand } = designerSuite((p, h) => { page = p; host = h; });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
   const openDialog = () => page.getByRole('dialog', { name: 'Open Form' });
   const saveDialog = () => page.getByRole('dialog', { name: 'Save Form As' });
   const listed = (dialog) => dialog.getByRole('listbox').getByRole('option').allTextContents();
@@ -34,28 +33,16 @@ describe('the Open and Save As dialogs', () => {
     return listed(dialog);
   }
 
-  before(async () => {
-    host = await startHost();
+  before(() => {
     cwd = realpathSync(host.cwd);
     for (const dir of ['forms/deep', 'alpha', '.hidden']) mkdirSync(join(cwd, dir), { recursive: true });
     for (const file of ['b.dfm', 'a.form', 'notes.txt', 'forms/inner.DFM']) writeFileSync(join(cwd, file), 'object Form1: TForm\nend\n');
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
-  beforeEach(async () => {
-    await hostCommand({ cmd: 'new' });
   });
 
   afterEach(async () => {
     for (const box of await page.locator('#page-layer [role=dialog], #page-layer [role=alertdialog]').all()) {
       await box.press('Escape').catch(() => {});
     }
-    assert.deepEqual(page.problems, []);
   });
 
   it('lists the folder, folders first, then form files, and moves through folders by keyboard', async () => {

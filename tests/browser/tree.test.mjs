@@ -8,9 +8,9 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { before, beforeEach, describe, it } from 'node:test';
 
-import { axeViolations, closeDesigner, openDesigner, press, settle, startHost, state } from './harness.mjs';
+import { axeViolations, designerSuite, press, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
@@ -32,35 +32,15 @@ function currentRow(page) {
 const row = (page, text) => page.locator('#tree [role=treeitem]', { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) });
 
 describe('the component tree', () => {
-  let host;
   let page;
   let names;
-
-  const hostCommand = (body) => harness.hostCommand(page, body);
-
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
+  const { hostCommand } = designerSuite((p) => { page = p; }, { closeDialogs: true });
 
   beforeEach(async () => {
-    for (const form of [...(await state(page)).dialogs].reverse()) {
-      await harness.hostPost(page, '/api/input', { form: form.id, kind: 'close' });
-    }
-    await hostCommand({ cmd: 'new' });
     names = [];
     for (const cls of [SERVER, CLIENT, SERVER]) names.push((await hostCommand({ cmd: 'place', class: cls })).name);
     await page.locator('#tree-filter').fill('');
     await settle(page);
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
   });
 
   it('shows the form and its components, the one placed last selected and current', async () => {
@@ -205,20 +185,14 @@ describe('the component tree of a form of 100,000 components', () => {
   const MOST_ROWS = 200;
   let host;
   let page;
+  designerSuite((p, h) => { page = p; host = h; }, { fresh: false });
 
   before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
     const objects = [];
     for (let i = 0; i < COUNT; i++) objects.push(`  object ZvTCPClient${i + 1}: ${CLIENT}\n    Port = 0\n  end\n`);
     writeFileSync(join(host.cwd, 'big.form'), `object Form1: TForm\n${objects.join('')}end\n`);
     await harness.hostCommand(page, { cmd: 'open', file: 'big.form' });
     await settle(page);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
   });
 
   it('holds only the rows in view and a margin, and its keys reach the whole form', async () => {

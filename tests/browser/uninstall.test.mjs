@@ -4,35 +4,22 @@
 // goes on), and uninstalls at once when it takes nothing else.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { afterEach, beforeEach, describe, it } from 'node:test';
 
-import { axeViolations, closeDesigner, openDesigner, press, settle, startHost, state, waitForState } from './harness.mjs';
-import * as harness from './harness.mjs';
+import { axeViolations, designerSuite, press, settle, state, waitForState } from './harness.mjs';
 
 const CORE = 'ZarvoCoreDesign';
 const PROTOCOLS = 'ZarvoProtocolsDesign';
 
 describe('uninstalling a package from the page', () => {
-  let host;
   let page;
+  const { hostCommand } = designerSuite((p) => { page = p; });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
   const packagesDialog = () => page.getByRole('dialog', { name: 'Packages' });
   const question = () => page.getByRole('alertdialog', { name: 'Uninstall' });
   const installed = async () => (await state(page)).packages.map((p) => p.name);
 
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
   beforeEach(async () => {
-    await hostCommand({ cmd: 'new' });
     for (const name of [CORE, PROTOCOLS]) if (!(await installed()).includes(name)) await hostCommand({ cmd: 'install', package: name });
   });
 
@@ -40,7 +27,6 @@ describe('uninstalling a package from the page', () => {
     for (const box of await page.locator('#page-layer [role=dialog], #page-layer [role=alertdialog]').all()) {
       await box.press('Escape').catch(() => {});
     }
-    assert.deepEqual(page.problems, []);
   });
 
   async function uninstallButton(name) {

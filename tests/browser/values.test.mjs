@@ -5,9 +5,9 @@
 // splitters, dragged and moved with keys, keep their sizes over a reload.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 
-import { axeViolations, closeDesigner, openDesigner, press, settle, startHost, state } from './harness.mjs';
+import { axeViolations, designerSuite, press, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 // The packages' value-list rows: TZvAntiFreeze's two booleans.
@@ -15,35 +15,18 @@ const FREEZE = 'TZvAntiFreeze';
 const ROWS = ['Enabled', 'ProcessAllMessages'];
 
 describe('the object inspector\'s value lists, filter and splitters', () => {
-  let host;
   let page;
   let freeze;
+  const { hostCommand, valueInput: valueBox } = designerSuite((p) => { page = p; });
 
-  const hostCommand = (body) => harness.hostCommand(page, body);
-  const valueBox = (name) => page.getByRole('textbox', { name, exact: true });
   const valueList = (name) => page.getByRole('combobox', { name: `${name} values`, exact: true });
   const hostRow = async (name) => (await state(page)).inspector.find((r) => r.name === name);
   const shownRows = () => page.locator('#inspector-rows tr[data-prop]:not([hidden])').evaluateAll((trs) => trs.map((tr) => tr.dataset.prop));
 
-  before(async () => {
-    host = await startHost();
-    page = await openDesigner(host);
-  });
-
-  after(async () => {
-    if (page) await closeDesigner(page);
-    if (host) await host.stop();
-  });
-
   beforeEach(async () => {
-    await hostCommand({ cmd: 'new' });
     freeze = (await hostCommand({ cmd: 'place', class: FREEZE })).name;
     await page.locator('#inspector-filter').fill('');
     await settle(page);
-  });
-
-  afterEach(() => {
-    assert.deepEqual(page.problems, []);
   });
 
   it('offers a value-list row\'s values in its drop-down, and choosing one sets it', async () => {
