@@ -741,6 +741,19 @@ bool TDesigner::CanUndo() const { return FHistory->CanUndo(); }
 
 bool TDesigner::CanRedo() const { return FHistory->CanRedo(); }
 
+namespace {
+
+// An undo or a redo that the form reader refuses, said as the command's:
+// the line is one of a text the user never saw.
+[[noreturn]] void RefuseStep(const char* what, const EFormFileError& e) {
+  std::string_view message = e.Message();
+  if (message.starts_with("line "))
+    if (std::size_t colon = message.find(": "); colon != std::string_view::npos) message.remove_prefix(colon + 2);
+  throw EFormFileError(Format("Cannot %s: %s", {what, String(message)}));
+}
+
+}  // namespace
+
 void TDesigner::Undo() {
   if (!FHistory->CanUndo()) return;
   TStep& step = FHistory->ToUndo();
@@ -756,13 +769,21 @@ void TDesigner::Undo() {
     step.HasAfter = true;
     FHistory->Grew(step, step.After.size());
   }
-  Apply(step, true);
+  try {
+    Apply(step, true);
+  } catch (const EFormFileError& e) {
+    RefuseStep("undo", e);
+  }
   FHistory->Undone();
 }
 
 void TDesigner::Redo() {
   if (!FHistory->CanRedo()) return;
-  Apply(FHistory->ToRedo(), false);
+  try {
+    Apply(FHistory->ToRedo(), false);
+  } catch (const EFormFileError& e) {
+    RefuseStep("redo", e);
+  }
   FHistory->Redone();
 }
 
