@@ -11,6 +11,7 @@
 
 #include "ide/Designer.h"
 #include "ide/PackageList.h"
+#include "support/DesignerSupport.h"
 #include "support/ModalDialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Input.h"
@@ -19,19 +20,7 @@ namespace {
 
 using System::String;
 
-// Both design packages, installed once for the whole program.
-const Ide::TPalette& Palette() {
-  struct TInstalled {
-    Ide::TPalette Palette;
-    Ide::TPackageList Packages{Palette};
-    TInstalled() {
-      Packages.Install("ZarvoCoreDesign");
-      Packages.Install("ZarvoProtocolsDesign");
-    }
-  };
-  static TInstalled installed;
-  return installed.Palette;
-}
+const Ide::TPalette& Palette() { return ZvTest::DesignPalette(); }
 
 enum class TAction { Type, Ok, Cancel };
 

@@ -13,6 +13,7 @@
 
 #include "ide/FormFile.h"
 #include "ide/PackageList.h"
+#include "support/DesignerSupport.h"
 #include "runtime/ZarvoSystem/ZvAntiFreezeBase.h"
 
 using Classes::TComponent;
@@ -22,16 +23,8 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// The core package, installed once for the whole program.
-const Ide::TPalette& CorePalette() {
-  struct TCore {
-    Ide::TPalette Palette;
-    Ide::TPackageList Packages{Palette};
-    TCore() { Packages.Install("ZarvoCoreDesign"); }
-  };
-  static TCore core;
-  return core.Palette;
-}
+using ZvTest::CorePalette;
+using ZvTest::TTempFile;
 
 std::vector<String> Names(const std::vector<TComponent*>& components) {
   std::vector<String> names;
@@ -45,25 +38,6 @@ std::vector<String> PlacedNames(Ide::TDesigner& designer) {
   for (int i = 0; i < form->ComponentCount(); ++i) names.push_back(form->Components(i)->Name());
   return names;
 }
-
-// A file of its own for each test, removed after it.
-class TTempFile {
- public:
-  TTempFile() {
-    char pattern[] = "/tmp/zv-designer-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    FPath = pattern;
-  }
-  ~TTempFile() { unlink(FPath.c_str()); }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-  const String& Path() const { return FPath; }
-  void Put(const String& text) const { std::ofstream(FPath) << text; }
-
- private:
-  String FPath;
-};
 
 // The message of the EComponentError that f raises, or "" when it raises none.
 template <class F>

@@ -16,6 +16,7 @@
 
 #include "ide/FormFile.h"
 #include "ide/PackageList.h"
+#include "support/DesignerSupport.h"
 #include "rtl/Collection.h"
 #include "support/ModalDialogs.h"
 #include "vcl/Clipbrd.h"
@@ -31,18 +32,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const Ide::TPalette& Palette() {
-  struct TInstalled {
-    Ide::TPalette Palette;
-    Ide::TPackageList Packages{Palette};
-    TInstalled() {
-      Packages.Install("ZarvoCoreDesign");
-      Packages.Install("ZarvoProtocolsDesign");
-    }
-  };
-  static TInstalled installed;
-  return installed.Palette;
-}
+const Ide::TPalette& Palette() { return ZvTest::DesignPalette(); }
 
 // Two mechanisms that a mail client's SASL list refers to, two servers, and
 // a client without a place.
@@ -79,23 +69,7 @@ constexpr const char* kForm = R"(object Form1: TForm
 end
 )";
 
-class TTempFile {
- public:
-  TTempFile() {
-    char pattern[] = "/tmp/zv-undo-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    FPath = pattern;
-  }
-  ~TTempFile() { unlink(FPath.c_str()); }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-  const String& Path() const { return FPath; }
-  void Put(const String& text) const { std::ofstream(FPath) << text; }
-
- private:
-  String FPath;
-};
+using ZvTest::TTempFile;
 
 void LoadText(TDesigner& designer, const String& text) {
   TTempFile file;
