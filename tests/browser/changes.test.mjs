@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { after, describe, it } from 'node:test';
 
 import {
-  closeDesigner, designerSuite, eachEvent, hostGet, hostPost, openDesigner, proxyTo, settle, state,
+  closeDesigner, designerSuite, eachEvent, hostGet, hostPost, openDesigner, proxyTo, settle, state, waitForState,
 } from './harness.mjs';
 
 const NO_CHANGES = 'this host sends whole states only (GET /api/state has no "parts")';
@@ -115,6 +115,8 @@ describe('changes, not states', () => {
     const field = page.getByRole('textbox', { name: 'DefaultPort', exact: true });
     await field.fill('8088');
     await field.press('Enter');
+    // The set reaches the host after the key: its state is awaited, then the page's.
+    await waitForState(page, (s) => s.inspector.find((r) => r.name === 'DefaultPort')?.value === '8088', 'the set');
     const whole = await caughtUp(page);
     assert.equal(whole.inspector.find((r) => r.name === 'DefaultPort').value, '8088');
     assert.equal(await field.inputValue(), '8088');
@@ -261,6 +263,7 @@ describe('changes, not states', () => {
       const field = second.getByRole('textbox', { name: 'DefaultPort', exact: true });
       await field.fill('7077');
       await field.press('Enter');
+      await settle(second);
       const now = await caughtUp(second);
       await caughtUp(page);
       assert.deepEqual(await pageState(page), withoutParts(now));
