@@ -22,9 +22,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/CoreBench.h"
 #include "ide/Designer.h"
 #include "ide/FormFile.h"
-#include "ide/PackageList.h"
 
 namespace {
 
@@ -34,16 +34,10 @@ using System::String;
 
 const char* const kClass = "TZvTCPClient";
 
-struct TCore {
-  Ide::TPalette Palette;
-  Ide::TPackageList Packages{Palette};
-  TCore() { Packages.Install("ZarvoCoreDesign"); }
-};
-
-TCore* gCore = nullptr;
+using ZvBench::CorePalette;
 
 std::unique_ptr<Ide::TDesigner> PlacedForm(int count) {
-  auto designer = std::make_unique<Ide::TDesigner>(gCore->Palette);
+  auto designer = std::make_unique<Ide::TDesigner>(CorePalette());
   for (int i = 0; i < count; ++i) designer->Place(kClass);
   return designer;
 }
@@ -76,7 +70,7 @@ double Nanoseconds(Clock::duration d) { return std::chrono::duration<double, std
 template <class F>
 void Measure(benchmark::State& state, TCompare compare, F&& operation) {
   const int count = static_cast<int>(state.range(0));
-  System::TClass cls = gCore->Palette.Find(kClass)->Class;
+  System::TClass cls = CorePalette().Find(kClass)->Class;
   std::vector<TComponent*> made;
   made.reserve(static_cast<std::size_t>(count));
   Clock::duration timed{}, create{}, free{};
@@ -98,7 +92,7 @@ void Measure(benchmark::State& state, TCompare compare, F&& operation) {
 
 void BM_Place(benchmark::State& state) {
   Measure(state, TCompare::Create, [&](int count) {
-    Ide::TDesigner designer(gCore->Palette);
+    Ide::TDesigner designer(CorePalette());
     auto t0 = Clock::now();
     for (int i = 0; i < count; ++i) designer.Place(kClass);
     auto t1 = Clock::now();
@@ -110,7 +104,7 @@ void BM_Place(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
   String text = Ide::WriteFormFile(*PlacedForm(static_cast<int>(state.range(0)))->GetRoot());
   auto resolve = [](const String& className) -> System::TClass {
-    const Ide::TPaletteEntry* entry = gCore->Palette.Find(className);
+    const Ide::TPaletteEntry* entry = CorePalette().Find(className);
     return entry ? entry->Class : nullptr;
   };
   Measure(state, TCompare::Create, [&](int count) {
@@ -138,7 +132,7 @@ void BM_Save(benchmark::State& state) {
 // Also times freeing the same components, named as placed, newest first
 // with no form: what freeing named components costs by itself.
 void BM_Close(benchmark::State& state) {
-  System::TClass cls = gCore->Palette.Find(kClass)->Class;
+  System::TClass cls = CorePalette().Find(kClass)->Class;
   Clock::duration freeing{};
   Measure(state, TCompare::Free, [&](int count) {
     std::vector<TComponent*> made;
@@ -171,15 +165,4 @@ BENCHMARK(BM_Close)->Apply(FormSizes);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  {
-    TCore core;
-    gCore = &core;
-    benchmark::RunSpecifiedBenchmarks();
-    gCore = nullptr;
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ZvBench::RunWithCore(argc, argv); }

@@ -17,8 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/CoreBench.h"
 #include "ide/Designer.h"
-#include "ide/PackageList.h"
 
 namespace {
 
@@ -29,16 +29,10 @@ using System::String;
 const char* const kClass = "TZvTCPClient";
 constexpr int kSmall = 100;
 
-struct TCore {
-  Ide::TPalette Palette;
-  Ide::TPackageList Packages{Palette};
-  TCore() { Packages.Install("ZarvoCoreDesign"); }
-};
-
-TCore* gCore = nullptr;
+using ZvBench::CorePalette;
 
 struct TForm {
-  explicit TForm(int count) : Designer(std::make_unique<Ide::TDesigner>(gCore->Palette)) {
+  explicit TForm(int count) : Designer(std::make_unique<Ide::TDesigner>(CorePalette())) {
     for (int i = 0; i < count; ++i) Designer->Place(kClass);
     // The middle one: neither the newest nor the oldest.
     Middle = Designer->GetRoot()->Components(count / 2);
@@ -120,7 +114,7 @@ void BM_PasteManyUndoRedo(benchmark::State& state) {
   }
   Clock::duration total{};
   for (auto _ : state) {
-    Ide::TDesigner designer(gCore->Palette);
+    Ide::TDesigner designer(CorePalette());
     auto t0 = Clock::now();
     designer.Paste(text);
     designer.Undo();
@@ -143,15 +137,4 @@ BENCHMARK(BM_PasteManyUndoRedo)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  {
-    TCore core;
-    gCore = &core;
-    benchmark::RunSpecifiedBenchmarks();
-    gCore = nullptr;
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ZvBench::RunWithCore(argc, argv); }
