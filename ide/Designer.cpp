@@ -189,10 +189,11 @@ class TDesigner::TForm : public TComponent {
   }
 
  protected:
-  // Refuses the empty name (a placed component is named), the form file's
-  // keywords and the form's own name, letter case ignored.
+  // Refuses the empty name (a placed component is named), one longer than
+  // kMaxNameLength, the form file's keywords and the form's own name,
+  // letter case ignored.
   void ValidateRename(TComponent* component, const String& curName, const String& newName) override {
-    if (newName.empty() || IsFormFileKeyword(newName)) Refuse(newName);
+    if (newName.empty() || newName.size() > kMaxNameLength || IsFormFileKeyword(newName)) Refuse(newName);
     if (SameText(newName, Name()))
       throw EComponentError(Format("A component named %s already exists", {Excerpt(newName)}));
     TComponent::ValidateRename(component, curName, newName);
@@ -659,23 +660,48 @@ const System::TPropInfo* TDesigner::PropOf(TComponent* component, const String& 
 
 bool TDesigner::HasProperty(TComponent* component, const String& prop) const { return PropOf(component, prop) != nullptr; }
 
-std::unique_ptr<DesignEditors::TPropertyEditor> TDesigner::EditorFor(const std::vector<TPersistent*>& components,
-                                                                     const System::TPropInfo* prop) {
-  DesignIntf::TPropertyEditorClass cls = DesignIntf::GetPropertyEditorClass(prop, components.front()->ClassType());
-  return DesignIntf::CreatePropertyEditor(cls, this, components, prop);
+namespace {
+
+// The editor class that the row of that property has for every one of the
+// components: each class's own record of the property, of one type, and
+// one editor class for all of them (as the platform's inspector shares a
+// row); null when they differ. Classes are judged once each.
+DesignIntf::TPropertyEditorClass SharedEditorClass(const std::vector<TComponent*>& components,
+                                                   const System::TPropInfo& prop) {
+  struct TSeen {
+    System::TClass Class;
+    DesignIntf::TPropertyEditorClass Editor;
+  };
+  std::vector<TSeen> seen;
+  DesignIntf::TPropertyEditorClass shared = nullptr;
+  for (TComponent* c : components) {
+    System::TClass cls = c->ClassType();
+    if (std::any_of(seen.begin(), seen.end(), [&](const TSeen& s) { return s.Class == cls; })) continue;
+    const System::TPropInfo* own = cls->FindProp(prop.Name);
+    if (!own || own->PropType() != prop.PropType()) return nullptr;
+    DesignIntf::TPropertyEditorClass editor = DesignIntf::GetPropertyEditorClass(own, cls);
+    if (shared && editor != shared) return nullptr;
+    shared = editor;
+    seen.push_back({cls, editor});
+  }
+  return shared;
+}
+
+}  // namespace
+
+std::unique_ptr<DesignEditors::TPropertyEditor> TDesigner::EditorFor(const std::vector<TComponent*>& components,
+                                                                     const System::TPropInfo& prop) {
+  DesignIntf::TPropertyEditorClass cls = SharedEditorClass(components, prop);
+  if (!cls) return nullptr;
+  return DesignIntf::CreatePropertyEditor(cls, this, {components.begin(), components.end()}, &prop);
 }
 
 std::vector<TInspectorRow> TDesigner::Inspector() {
   std::vector<TInspectorRow> rows;
   if (FSelection.empty()) return rows;
-  std::vector<TPersistent*> components(FSelection.begin(), FSelection.end());
   for (const System::TPropInfo* prop : FSelection.front()->ClassType()->AllProps()) {
-    bool everywhere = std::all_of(FSelection.begin(), FSelection.end(), [&](TComponent* c) {
-      const System::TPropInfo* other = PropOf(c, prop->Name);
-      return other && other->PropType() == prop->PropType();
-    });
-    if (!everywhere) continue;
-    auto editor = EditorFor(components, prop);
+    auto editor = EditorFor(FSelection, *prop);
+    if (!editor) continue;
     DesignIntf::TPropertyAttributes attributes = editor->GetAttributes();
     if (FSelection.size() > 1 && !(attributes & DesignIntf::paMultiSelect)) continue;
     TInspectorRow row{prop->Name, editor->GetValue(), attributes, {}};
@@ -686,11 +712,13 @@ std::vector<TInspectorRow> TDesigner::Inspector() {
   return rows;
 }
 
-String TDesigner::GetValue(TComponent* component, const String& prop) {
+std::unique_ptr<DesignEditors::TPropertyEditor> TDesigner::EditorOf(TComponent* component, const String& prop) {
   const System::TPropInfo* info = PropOf(component, prop);
   if (!info) NoProperty(component, prop);
-  return EditorFor({component}, info)->GetValue();
+  return EditorFor({component}, *info);
 }
+
+String TDesigner::GetValue(TComponent* component, const String& prop) { return EditorOf(component, prop)->GetValue(); }
 
 void TDesigner::SetValue(TComponent* component, const String& prop, const String& text) {
   SetValue(std::vector<TComponent*>{component}, prop, text);
@@ -704,22 +732,23 @@ void TDesigner::SetValue(const std::vector<TComponent*>& components, const Strin
     if (!own) NoProperty(c, prop);
     if (!info) info = own;
   }
-  auto editor = EditorFor({components.begin(), components.end()}, info);
+  // Only a row that the inspector shows for all of them takes the text.
+  auto editor = EditorFor(components, *info);
+  if (!editor || (components.size() > 1 && !(editor->GetAttributes() & DesignIntf::paMultiSelect)))
+    throw DesignEditors::EPropertyError(
+        Format("The selected components do not share the property %s", {Excerpt(info->Name)}));
   Recorded(components, false, [&] { editor->SetValue(text); });
 }
 
 std::vector<String> TDesigner::Values(TComponent* component, const String& prop) {
-  const System::TPropInfo* info = PropOf(component, prop);
-  if (!info) NoProperty(component, prop);
-  auto editor = EditorFor({component}, info);
+  auto editor = EditorOf(component, prop);
   if (!(editor->GetAttributes() & DesignIntf::paValueList)) return {};
   return editor->GetValues();
 }
 
 void TDesigner::Edit(TComponent* component, const String& prop) {
-  const System::TPropInfo* info = PropOf(component, prop);
-  if (!info) NoProperty(component, prop);
-  Recorded({component}, false, [&] { EditorFor({component}, info)->Edit(); });
+  auto editor = EditorOf(component, prop);
+  Recorded({component}, false, [&] { editor->Edit(); });
 }
 
 std::vector<String> TDesigner::Verbs(TComponent* component) {
@@ -894,7 +923,8 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
   } catch (const EFormFileError& e) {
     throw EFormFileError("The clipboard does not hold components: " + e.Message());
   }
-  if (read.empty()) return {};
+  // A form's block of its own, without components in it, is no components either.
+  if (read.empty()) throw EFormFileError("The clipboard does not hold components");
   for (TComponent* c : read) {
     if (!FForm->FindComponent(c->Name()) && !SameText(c->Name(), FForm->Name())) continue;
     TForm::TOffer offer = FForm->FreeName(Stem(c->Name()), &scratch);

@@ -10,8 +10,9 @@
 //   unless given a name; finding that number takes constant time amortized,
 //   whatever was deleted, renamed or loaded before.
 // - Component names: an identifier that no other component and not the form
-//   has, and not a keyword of form files (nil, end, object, item), letter
-//   case ignored; the empty name is refused too. The form checks every name
+//   has, at most kMaxNameLength characters (the binary form file stores a
+//   name in one length byte), and not a keyword of form files (nil, end,
+//   object, item), letter case ignored; the empty name is refused too. The form checks every name
 //   a component is given, wherever it comes from (Place, the inspector's
 //   Name row, a form file being loaded, which names an unnamed object with
 //   the empty name), raising EComponentError "'NAME' is not a valid
@@ -20,10 +21,12 @@
 // - Every error that names a class, a component or a property quotes it as
 //   SysUtils::Excerpt: a megabyte of name gives a message of a line.
 // - The inspector shows, for the selection, one row per published property
-//   that every selected component has, through that property's editor (the
-//   registered one, else the default of its kind); with more than one
-//   component selected only properties whose editor has paMultiSelect.
-//   Rows are sorted by name.
+//   that every selected component has, of one type and with one editor
+//   class for all of them (the registered one, else the default of its
+//   kind); with more than one component selected only properties whose
+//   editor has paMultiSelect. Rows are sorted by name. A row's editor reads
+//   and sets each component through that component's own class's record of
+//   the property: classes that share a row never share its accessors.
 // - Every change to the form is one undo step: a placement, a delete (of
 //   one or several components, DeletePackageComponents among them), a
 //   property typed (on one or several components; a rename too), a move, a
@@ -92,6 +95,7 @@ struct TInspectorRow {
 };
 
 inline constexpr std::size_t kMaxFormFileSize = 64u << 20;
+inline constexpr std::size_t kMaxNameLength = 255;
 inline constexpr std::size_t kMaxUndoSteps = 1000;
 inline constexpr std::size_t kMaxUndoBytes = 64u << 20;
 
@@ -163,7 +167,10 @@ class TDesigner : public DesignIntf::IDesigner {
   // already is no step.
   void Move(const std::vector<std::pair<Classes::TComponent*, TDesignPlace>>& moves);
   // Sets the property on every one of the components through one editor
-  // bound to all of them (as the multi-selection row does), as one step.
+  // bound to all of them (as the multi-selection row does), as one step;
+  // each component is set through its own class's property. Raises
+  // EPropertyError, changing nothing, when they share no such row (with
+  // more than one component, one whose editor has paMultiSelect).
   void SetValue(const std::vector<Classes::TComponent*>& components, const String& prop, const String& text);
   // The row's value list (the editor's GetValues) when its attributes have
   // paValueList, else empty.
@@ -213,8 +220,13 @@ class TDesigner : public DesignIntf::IDesigner {
   struct TScope {
     bool Modified = false;
   };
-  std::unique_ptr<DesignEditors::TPropertyEditor> EditorFor(const std::vector<Classes::TPersistent*>& components,
-                                                             const System::TPropInfo* prop);
+  // The row's editor bound to every one of the components through its own
+  // class's record of the property, or null when they share no row (see
+  // SharedEditorClass in the source).
+  std::unique_ptr<DesignEditors::TPropertyEditor> EditorFor(const std::vector<Classes::TComponent*>& components,
+                                                             const System::TPropInfo& prop);
+  // The editor of one component's property; EPropertyError when it has none.
+  std::unique_ptr<DesignEditors::TPropertyEditor> EditorOf(Classes::TComponent* component, const String& prop);
   const System::TPropInfo* PropOf(Classes::TComponent* component, const String& prop) const;
 
   System::TClass ResolveClass(const String& className) const;

@@ -46,14 +46,13 @@ TClass TPropertyEditor::StaticClass() {
 }
 
 TPropertyEditor::TPropertyEditor(IDesigner* designer, int propCount)
-    : FDesigner(designer), FPropCount(propCount), FComponents(static_cast<size_t>(std::max(propCount, 0))) {}
+    : FDesigner(designer), FPropCount(propCount), FEntries(static_cast<size_t>(std::max(propCount, 0))) {}
 
 TPropertyEditor::~TPropertyEditor() = default;
 
 void TPropertyEditor::SetPropEntry(int index, Classes::TPersistent* component, const System::TPropInfo* prop) {
   if (index < 0 || index >= FPropCount) throw EListError(Format("List index out of bounds (%d)", {index}));
-  FComponents[static_cast<size_t>(index)] = component;
-  FProp = prop;
+  FEntries[static_cast<size_t>(index)] = {component, prop};
 }
 
 TPropertyAttributes TPropertyEditor::GetAttributes() { return 0; }
@@ -68,56 +67,73 @@ std::vector<String> TPropertyEditor::GetValues() { return {}; }
 
 Classes::TPersistent* TPropertyEditor::GetComponent(int index) const {
   if (index < 0 || index >= FPropCount) throw EListError(Format("List index out of bounds (%d)", {index}));
-  return FComponents[static_cast<size_t>(index)];
+  return FEntries[static_cast<size_t>(index)].Component;
+}
+
+const System::TPropInfo* TPropertyEditor::PropInfo(int index) const {
+  if (index < 0 || index >= FPropCount) throw EListError(Format("List index out of bounds (%d)", {index}));
+  return FEntries[static_cast<size_t>(index)].Prop;
 }
 
 std::int64_t TPropertyEditor::GetOrdValue() const {
-  const TObject* component = Bound(GetComponent(0), FProp);
-  if (FProp->GetOrd) return FProp->GetOrd(component);
-  if (FProp->GetObj) return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(FProp->GetObj(component)));
-  NoAccessor(*FProp, false, "an ordinal");
+  const System::TPropInfo* prop = PropInfo();
+  const TObject* component = Bound(GetComponent(0), prop);
+  if (prop->GetOrd) return prop->GetOrd(component);
+  if (prop->GetObj) return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(prop->GetObj(component)));
+  NoAccessor(*prop, false, "an ordinal");
 }
 
 TObject* TPropertyEditor::GetObjValue() const {
-  const TObject* component = Bound(GetComponent(0), FProp);
-  if (!FProp->GetObj) NoAccessor(*FProp, false, "an object");
-  return FProp->GetObj(component);
+  const System::TPropInfo* prop = PropInfo();
+  const TObject* component = Bound(GetComponent(0), prop);
+  if (!prop->GetObj) NoAccessor(*prop, false, "an object");
+  return prop->GetObj(component);
 }
 
 String TPropertyEditor::GetStrValue() const {
-  const TObject* component = Bound(GetComponent(0), FProp);
-  if (!FProp->GetStr) NoAccessor(*FProp, false, "a string");
-  return FProp->GetStr(component);
+  const System::TPropInfo* prop = PropInfo();
+  const TObject* component = Bound(GetComponent(0), prop);
+  if (!prop->GetStr) NoAccessor(*prop, false, "a string");
+  return prop->GetStr(component);
 }
 
 void TPropertyEditor::SetOrdValue(std::int64_t value) {
-  Bound(GetComponent(0), FProp);
-  if (!FProp->SetOrd && !FProp->SetObj) NoAccessor(*FProp, FProp->GetOrd || FProp->GetObj, "an ordinal");
+  Bound(GetComponent(0), PropInfo());
+  // Every entry is checked before any is set, so that a refusal sets nothing.
+  for (const TEntry& e : FEntries) {
+    Bound(e.Component, e.Prop);
+    if (!e.Prop->SetOrd && !e.Prop->SetObj) NoAccessor(*e.Prop, e.Prop->GetOrd || e.Prop->GetObj, "an ordinal");
+  }
   // The form changed only if a value did: typing the value a property
   // already has leaves the form unmodified.
   bool changed = false;
-  for (int i = 0; i < FPropCount; ++i) {
-    TObject* component = Bound(GetComponent(i), FProp);
-    if (FProp->SetOrd) {
-      changed = changed || !FProp->GetOrd || FProp->GetOrd(component) != value;
-      FProp->SetOrd(component, value);
+  for (const TEntry& e : FEntries) {
+    TObject* component = e.Component;
+    const System::TPropInfo& prop = *e.Prop;
+    if (prop.SetOrd) {
+      changed = changed || !prop.GetOrd || prop.GetOrd(component) != value;
+      prop.SetOrd(component, value);
     } else {
       auto* object = reinterpret_cast<TObject*>(static_cast<std::intptr_t>(value));
-      changed = changed || !FProp->GetObj || FProp->GetObj(component) != object;
-      FProp->SetObj(component, object);
+      changed = changed || !prop.GetObj || prop.GetObj(component) != object;
+      prop.SetObj(component, object);
     }
   }
   if (changed) Modified();
 }
 
 void TPropertyEditor::SetStrValue(const String& value) {
-  Bound(GetComponent(0), FProp);
-  if (!FProp->SetStr) NoAccessor(*FProp, static_cast<bool>(FProp->GetStr), "a string");
+  Bound(GetComponent(0), PropInfo());
+  for (const TEntry& e : FEntries) {
+    Bound(e.Component, e.Prop);
+    if (!e.Prop->SetStr) NoAccessor(*e.Prop, static_cast<bool>(e.Prop->GetStr), "a string");
+  }
   bool changed = false;
-  for (int i = 0; i < FPropCount; ++i) {
-    TObject* component = Bound(GetComponent(i), FProp);
-    changed = changed || !FProp->GetStr || FProp->GetStr(component) != value;
-    FProp->SetStr(component, value);
+  for (const TEntry& e : FEntries) {
+    TObject* component = e.Component;
+    const System::TPropInfo& prop = *e.Prop;
+    changed = changed || !prop.GetStr || prop.GetStr(component) != value;
+    prop.SetStr(component, value);
   }
   if (changed) Modified();
 }

@@ -27,7 +27,10 @@ class ZV_EXPORT TPropertyEditor : public System::TObject {
   TPropertyEditor(IDesigner* designer, int propCount);
   ~TPropertyEditor() override;
 
-  // Binds the editor to component `index` (0 .. PropCount-1) and the property.
+  // Binds entry `index` (0 .. PropCount-1) to a component and that
+  // component's own record of the property: components of different
+  // classes share a row by the property's name and type, but each is read
+  // and written only through the accessors of its own class.
   void SetPropEntry(int index, Classes::TPersistent* component, const System::TPropInfo* prop);
 
   // The defaults: no attributes; "(unknown)".
@@ -42,8 +45,10 @@ class ZV_EXPORT TPropertyEditor : public System::TObject {
 
   int PropCount() const { return FPropCount; }
   Classes::TPersistent* GetComponent(int index) const;
-  const System::TPropInfo* PropInfo() const { return FProp; }
-  String GetName() const { return FProp ? FProp->Name : String(); }
+  // The property record of the first component, and of entry `index`.
+  const System::TPropInfo* PropInfo() const { return FEntries.empty() ? nullptr : FEntries.front().Prop; }
+  const System::TPropInfo* PropInfo(int index) const;
+  String GetName() const { return PropInfo() ? PropInfo()->Name : String(); }
   IDesigner* Designer() const { return FDesigner; }
 
   // The value of the first component; GetOrdValue gives an object property's
@@ -53,9 +58,10 @@ class ZV_EXPORT TPropertyEditor : public System::TObject {
   std::int64_t GetOrdValue() const;
   System::TObject* GetObjValue() const;
   String GetStrValue() const;
-  // Set on every component, then Modified when a value changed. Raises EPropertyError, setting
-  // nothing, when the property has no writer of that kind (SetOrdValue of an
-  // object property takes the object's address).
+  // Set on every component through its own property record, then Modified
+  // when a value changed. Raises EPropertyError, setting nothing, when an
+  // entry's property has no writer of that kind (SetOrdValue of an object
+  // property takes the object's address).
   void SetOrdValue(std::int64_t value);
   void SetStrValue(const String& value);
   // Tells the designer that the form changed.
@@ -63,9 +69,12 @@ class ZV_EXPORT TPropertyEditor : public System::TObject {
 
  private:
   IDesigner* FDesigner;
+  struct TEntry {
+    Classes::TPersistent* Component = nullptr;
+    const System::TPropInfo* Prop = nullptr;
+  };
   int FPropCount;
-  std::vector<Classes::TPersistent*> FComponents;
-  const System::TPropInfo* FProp = nullptr;
+  std::vector<TEntry> FEntries;
 };
 
 // Integers: the value in decimal; typed text through StrToInt.

@@ -185,7 +185,22 @@ std::unique_ptr<DesignEditors::TPropertyEditor> CreatePropertyEditor(TPropertyEd
                                                                     const System::TPropInfo* prop) {
   const TPropertyEditorClassMethods& methods = PropertyEditorMethodsOf(editorClass);
   std::unique_ptr<DesignEditors::TPropertyEditor> editor(methods.Create(designer, static_cast<int>(components.size())));
-  for (size_t i = 0; i < components.size(); ++i) editor->SetPropEntry(static_cast<int>(i), components[i], prop);
+  // Selections are mostly of one class or a few: the last class's record
+  // answers the next component of that class.
+  TClass lastClass = nullptr;
+  const System::TPropInfo* lastProp = nullptr;
+  for (size_t i = 0; i < components.size(); ++i) {
+    TClass cls = components[i] ? components[i]->ClassType() : nullptr;
+    if (cls && cls != lastClass) {
+      const System::TPropInfo* own = cls->FindProp(prop->Name);
+      if (!own || own->PropType() != prop->PropType())
+        throw DesignEditors::EPropertyError(
+            Format("%s has no property %s", {String(cls->Name), SysUtils::Excerpt(prop->Name)}));
+      lastClass = cls;
+      lastProp = own;
+    }
+    editor->SetPropEntry(static_cast<int>(i), components[i], cls ? lastProp : prop);
+  }
   return editor;
 }
 

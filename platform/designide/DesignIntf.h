@@ -115,6 +115,9 @@ ZV_EXPORT TPropertyEditorClass GetPropertyEditorClass(const System::TPropInfo* p
 ZV_EXPORT TComponentEditorClass GetComponentEditorClass(TClass componentClass);
 
 // A new editor of that class for the property of the given components.
+// Each component is bound to its own class's record of the property of that
+// name (classes that share a row do not share accessors); EPropertyError
+// when one of them has no property of that name and type.
 ZV_EXPORT std::unique_ptr<DesignEditors::TPropertyEditor> CreatePropertyEditor(
     TPropertyEditorClass editorClass, IDesigner* designer, const std::vector<Classes::TPersistent*>& components,
     const System::TPropInfo* prop);

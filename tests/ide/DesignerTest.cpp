@@ -130,6 +130,12 @@ TEST_P(DesignerLoadNames, AFormFileWithARefusedNameDoesNotLoadAndTheFormStaysAsI
   EXPECT_TRUE(designer.IsModified());
 }
 
+// The longest name a form keeps (the binary form file gives a name one length
+// byte), and one more.
+const String kLongestName(Ide::kMaxNameLength, 'n');
+const String kTooLongName(Ide::kMaxNameLength + 1, 'n');
+const String kTooLongError = "'" + String(40, 'n') + "...' is not a valid component name";
+
 const TNameCase kNameCases[] = {
     {"", "", "'' is not a valid component name"},
     {"nil", "'nil' is not a valid component name", "'nil' is not a valid component name"},
@@ -141,10 +147,14 @@ const TNameCase kNameCases[] = {
     {"zvtcpclient2", "A component named zvtcpclient2 already exists", "A component named zvtcpclient2 already exists"},
     {"1abc", "'1abc' is not a valid component name", "'1abc' is not a valid component name"},
     {"Ending", "", ""},
+    {kLongestName.c_str(), "", ""},
+    {kTooLongName.c_str(), kTooLongError.c_str(), kTooLongError.c_str()},
 };
 
 String CaseName(const ::testing::TestParamInfo<TNameCase>& info) {
-  return *info.param.Name ? info.param.Name : "Empty";
+  String name = info.param.Name;
+  if (name.size() > 40) return "Long" + SysUtils::IntToStr(static_cast<int>(name.size()));
+  return name.empty() ? "Empty" : name;
 }
 
 // The refused names that a form file can hold (an identifier, or none).
@@ -200,8 +210,9 @@ const TLongNameCase kLongNameCases[] = {
      "Class @ is not on the palette"},
     {"PlaceUnderATakenName",
      [](Ide::TDesigner& d, const String& name, const TTempFile&) {
-       d.Place("TZvTCPClient", name);
-       d.Place("TZvTCPClient", name);
+       // The longest name a component can have: its excerpt is the same.
+       d.Place("TZvTCPClient", name.substr(0, Ide::kMaxNameLength));
+       d.Place("TZvTCPClient", name.substr(0, Ide::kMaxNameLength));
      },
      "A component named @ already exists"},
     {"RenameToAnInvalidName",
@@ -220,7 +231,7 @@ const TLongNameCase kLongNameCases[] = {
      "ZvTCPClient1 has no property @"},
     {"UnknownPropertyOfALongNamedComponent",
      [](Ide::TDesigner& d, const String& name, const TTempFile&) {
-       d.GetValue(d.Place("TZvTCPClient", name), "Nope");
+       d.GetValue(d.Place("TZvTCPClient", name.substr(0, Ide::kMaxNameLength)), "Nope");
      },
      "@ has no property Nope"},
     {"LoadOfAHugeFileOfOneIdentifier",

@@ -273,12 +273,14 @@ TEST(DesignerUndo, AStepThatTheReaderRefusesRaisesAndChangesNothing) {
   // A text that the reader refuses, given as a paste: nothing changes.
   const String before = Text(designer);
   for (const char* text : {"hello", "", "object X: TNoSuchClass\nend\n", "object A: TZvTCPServer\nPort = x\nend\n",
-                           "object A: TZvTCPServer\nend\nobject A: TZvTCPServer\nend\n"}) {
+                           "object A: TZvTCPServer\nend\nobject A: TZvTCPServer\nend\n",
+                           // A form's own block, with no components in it.
+                           "object Form1: TForm\nend\n"}) {
     try {
       designer.Paste(text);
       ADD_FAILURE() << "pasted " << text;
     } catch (const Ide::EFormFileError& e) {
-      EXPECT_THAT(e.Message(), HasSubstr("The clipboard does not hold components: line ")) << text;
+      EXPECT_THAT(e.Message(), HasSubstr("The clipboard does not hold components")) << text;
     }
     EXPECT_EQ(Text(designer), before);
     EXPECT_FALSE(designer.CanUndo());

@@ -210,7 +210,8 @@ class ScriptLongNameTest : public ::testing::TestWithParam<TLongNameCase> {};
 
 TEST_P(ScriptLongNameTest, ErrorQuotesAnExcerptOfTheName) {
   const TLongNameCase& c = GetParam();
-  const String name = "Long" + String(1024 * 1024, 'x');
+  // The longest name a component can have (255 characters).
+  const String name = "Long" + String(251, 'x');
   TRun run = RunScript("install ZvTestDesign\nplace TZvTestGadget " + name + "\n" + WithName(c.Line, name) + "\n");
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Err, WithName(c.Err, SysUtils::Excerpt(name))) << run.Err.substr(0, 160);

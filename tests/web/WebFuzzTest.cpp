@@ -394,10 +394,14 @@ class WebFuzzTest : public ::testing::Test {
       }
       default:
         if (g.Chance(30)) return {{"cmd", "uninstall-plan"}, {"package", "ZarvoCoreDesign"}};
-        return {{"cmd", "set"},
-                {"components", {any, g.Pick(components).first}},
-                {"property", "Tag"},
-                {"value", std::to_string(g.Below(99))}};
+        // Rows that components of different classes share, each class with
+        // its own setter (a TCP and a UDP server's DefaultPort, a client's
+        // and a server's Host), and a few they do not share.
+        static const std::vector<std::string> props = {"Tag", "DefaultPort", "Host", "Port", "Active", "Name"};
+        static const std::vector<std::string> values = {"7", "80", "70000", "host.example", "True", ""};
+        TJson names = TJson::array();
+        for (int i = 0, n = 2 + g.Below(3); i < n; ++i) names.push_back(g.Pick(components).first);
+        return {{"cmd", "set"}, {"components", names}, {"property", g.Pick(props)}, {"value", g.Pick(values)}};
     }
   }
 

@@ -40,23 +40,25 @@ class WebSession : public ::testing::Test {
   TWebSession FSession{FBitmaps};
 };
 
-String Substitute(const String& pattern, const String& piece) {
+String Substitute(const String& pattern, const String& piece, char marker = '@') {
   String out = pattern;
-  for (size_t at = out.find('@'); at != String::npos; at = out.find('@', at + piece.size())) out.replace(at, 1, piece);
+  for (size_t at = out.find(marker); at != String::npos; at = out.find(marker, at + piece.size()))
+    out.replace(at, 1, piece);
   return out;
 }
 
-TJson SubstituteInJson(const TJson& pattern, const String& piece) {
-  if (pattern.is_string()) return Substitute(pattern.get<String>(), piece);
+TJson SubstituteInJson(const TJson& pattern, const String& piece, char marker) {
+  if (pattern.is_string()) return Substitute(pattern.get<String>(), piece, marker);
   if (!pattern.is_structured()) return pattern;
   TJson out = pattern;
-  for (auto& item : out.items()) item.value() = SubstituteInJson(item.value(), piece);
+  for (auto& item : out.items()) item.value() = SubstituteInJson(item.value(), piece, marker);
   return out;
 }
 
 // A request that names something by a long name, @ in the request and in
 // the answer's message: a refusal (its status) or, with status 200, an
-// exception shown as a message box.
+// exception shown as a message box. % in the request is the name of a
+// component named as long as a name can be, whose excerpt is the same.
 struct TLongNameCase {
   const char* Name;
   TJson Request;
@@ -71,10 +73,11 @@ class WebSessionLongNames : public WebSession, public ::testing::WithParamInterf
 TEST_P(WebSessionLongNames, TheAnswerQuotesAnExcerpt) {
   const TLongNameCase& c = GetParam();
   const String name = "Long" + String(1 << 20, 'x');
+  const String longest = name.substr(0, Ide::kMaxNameLength);
   ASSERT_EQ(Command({{"cmd", "install"}, {"package", "ZvTestDesign"}}).Status, 200);
   ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTestGadget"}}).Status, 200);
-  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTestGadget"}, {"name", name}}).Status, 200);
-  TJson request = SubstituteInJson(c.Request, name);
+  ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTestGadget"}, {"name", longest}}).Status, 200);
+  TJson request = SubstituteInJson(SubstituteInJson(c.Request, longest, '%'), name, '@');
   // HUGE: a form file of one identifier, of 32 MB.
   char huge[] = "/tmp/zv-session-XXXXXX";
   const bool makeHuge = request.contains("file") && request["file"] == "HUGE";
@@ -113,10 +116,10 @@ const TLongNameCase kLongNameCases[] = {
     {"EditOfAnUnknownProperty", {{"cmd", "edit"}, {"component", "ZvTestGadget1"}, {"property", "@"}}, 404,
      "ZvTestGadget1 has no property @"},
     {"UnknownPropertyOfALongNamedComponent",
-     {{"cmd", "set"}, {"component", "@"}, {"property", "Colour"}, {"value", "1"}},
+     {{"cmd", "set"}, {"component", "%"}, {"property", "Colour"}, {"value", "1"}},
      404,
      "@ has no property Colour"},
-    {"UnknownVerbOfALongNamedComponent", {{"cmd", "verb"}, {"component", "@"}, {"index", 99}}, 404,
+    {"UnknownVerbOfALongNamedComponent", {{"cmd", "verb"}, {"component", "%"}, {"index", 99}}, 404,
      "@ has no verb 99"},
     {"OpenOfAnUnknownFile", {{"cmd", "open"}, {"file", "@"}}, 404, "no file @"},
     {"InstallOfAnUnknownPackage", {{"cmd", "install"}, {"package", "@"}}, 404, "no design package @"},
@@ -124,8 +127,10 @@ const TLongNameCase kLongNameCases[] = {
     {"UnknownInputKind", {{"form", 1}, {"kind", "@"}}, 400, "unknown input kind @"},
     {"PlaceUnderAnInvalidName", {{"cmd", "place"}, {"class", "TZvTestGadget"}, {"name", "@!"}}, 200,
      "'@' is not a valid component name"},
-    {"PlaceUnderATakenName", {{"cmd", "place"}, {"class", "TZvTestGadget"}, {"name", "@"}}, 200,
+    {"PlaceUnderATakenName", {{"cmd", "place"}, {"class", "TZvTestGadget"}, {"name", "%"}}, 200,
      "A component named @ already exists"},
+    {"PlaceUnderANameTooLong", {{"cmd", "place"}, {"class", "TZvTestGadget"}, {"name", "@"}}, 200,
+     "'@' is not a valid component name"},
     {"RenameToAnInvalidName",
      {{"cmd", "set"}, {"component", "ZvTestGadget1"}, {"property", "Name"}, {"value", "@!"}},
      200,
