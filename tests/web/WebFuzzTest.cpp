@@ -345,7 +345,7 @@ class WebFuzzTest : public ::testing::Test {
       return names.empty() ? "Nobody" : g.Pick(names);
     };
     const std::string any = components.empty() ? "Nobody" : g.Pick(components).first;
-    switch (components.size() < 3 ? 0 : g.Below(20)) {
+    switch (components.size() < 3 ? 0 : g.Below(24)) {
       case 0:
       case 1: {
         static const std::vector<std::string> classes = {"TZvTCPServer", "TZvUDPServer", "TZvSMTP",
@@ -394,14 +394,27 @@ class WebFuzzTest : public ::testing::Test {
       }
       default:
         if (g.Chance(30)) return {{"cmd", "uninstall-plan"}, {"package", "ZarvoCoreDesign"}};
+        return {{"cmd", "set"},
+                {"components", {any, g.Pick(components).first}},
+                {"property", "Tag"},
+                {"value", std::to_string(g.Below(99))}};
+      case 19:
+      case 20:
+      case 21:
+      case 22: {
         // Rows that components of different classes share, each class with
         // its own setter (a TCP and a UDP server's DefaultPort, a client's
-        // and a server's Host), and a few they do not share.
-        static const std::vector<std::string> props = {"Tag", "DefaultPort", "Host", "Port", "Active", "Name"};
+        // and a server's Host), and a few they do not share: first the
+        // servers are placed, then sets over both and a few others.
+        const std::string tcp = some("TZvTCPServer"), udp = some("TZvUDPServer");
+        if (tcp == "Nobody" || udp == "Nobody")
+          return {{"cmd", "place"}, {"class", tcp == "Nobody" ? "TZvTCPServer" : "TZvUDPServer"}};
+        static const std::vector<std::string> props = {"DefaultPort", "DefaultPort", "Host", "Port", "Tag", "Name"};
         static const std::vector<std::string> values = {"7", "80", "70000", "host.example", "True", ""};
-        TJson names = TJson::array();
-        for (int i = 0, n = 2 + g.Below(3); i < n; ++i) names.push_back(g.Pick(components).first);
+        TJson names = {tcp, udp};
+        for (int i = 0, n = g.Below(3); i < n; ++i) names.push_back(g.Pick(components).first);
         return {{"cmd", "set"}, {"components", names}, {"property", g.Pick(props)}, {"value", g.Pick(values)}};
+      }
     }
   }
 
