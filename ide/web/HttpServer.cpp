@@ -338,24 +338,26 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
     for (const auto& [name, value] : Options().DefaultHeaders) AppendHeader(head, name, value);
     for (const auto& [name, value] : response.Headers) AppendHeader(head, name, value);
     if (!response.ContentType.empty()) AppendHeader(head, "Content-Type", response.ContentType);
-    if (stream) {
+    if (stream)
       AppendHeader(head, "Transfer-Encoding", "chunked");
-    } else {
+    else
       AppendHeader(head, "Content-Length", std::to_string(response.Body().size()));
-      if (!FKeepAlive) AppendHeader(head, "Connection", "close");
-    }
+    if (!FKeepAlive) AppendHeader(head, "Connection", "close");
     return head += "\r\n";
   }
 
   void Respond(THttpResponse response) {
     if (FClosed) return;
     if (response.Trusted) Trust();
-    if (response.OnStream) {
+    // HEAD of a stream: its head alone, as a GET would begin.
+    const bool streamHead = FHeadOnly && response.OnStream;
+    if (response.OnStream && !FHeadOnly) {
       if (FServer.FStreamCount < Options().MaxStreams) return BeginStream(std::move(response));
       response = FServer.Error(503, "too many event streams");
     }
+    response.OnStream = nullptr;
     FAnswer = std::move(response);
-    FHeadText = Head(FAnswer, false);
+    FHeadText = Head(FAnswer, streamHead);
     const std::array<net::const_buffer, 2> buffers = {
         net::buffer(FHeadText), FHeadOnly ? net::const_buffer() : net::buffer(FAnswer.Body().data(), FAnswer.Body().size())};
     ArmDeadline();

@@ -20,6 +20,8 @@
 // - Answers carry Content-Length (HEAD: the length without the body),
 //   DefaultHeaders, and Connection: close when the connection ends after
 //   them. Range is never honoured: an answer is the whole body, once.
+//   A HEAD whose answer would be an event stream gets the stream's head
+//   alone: no stream opens, it takes no slot, and the connection goes on.
 // - At most MaxConnections are open. A connection is untrusted until the
 //   handler marks one of its answers Trusted (the request carried the
 //   page's token); untrusted ones are limited to MaxUntrusted in all and

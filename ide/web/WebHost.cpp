@@ -415,7 +415,7 @@ THttpResponse TWebHost::TImpl::Route(const THttpRequest& req) {
   };
   if (path == "/") return only(read, "GET, HEAD", [&] { return ServeFile(FWebDir / "index.html"); });
   if (path == "/api/state") return only(read, "GET, HEAD", [&] { return ServeState(req); });
-  if (path == "/api/events") return only(read, "GET", [&] { return ServeEvents(); });
+  if (path == "/api/events") return only(read, "GET, HEAD", [&] { return ServeEvents(); });
   if (path == "/api/command")
     return only(post, "POST", [&] { return ServeWork(req, &TWebSession::Command); });
   if (path == "/api/input") return only(post, "POST", [&] { return ServeWork(req, &TWebSession::Input); });

@@ -126,7 +126,8 @@
 //   gets the newest event, not every one: a page whose version is not U has
 //   missed one and asks GET /api/state?since=ITS_VERSION. `: ping` after
 //   15 s without an event. Beyond kMaxEventStreams open streams a new one
-//   is 503.
+//   is 503. HEAD /api/events: the same head alone; no stream opens, and it
+//   takes no slot.
 // - GET /api/bitmap/CLASSNAME : the class's palette bitmap (the BITMAP
 //   resource named as the upper-cased class name in the package that
 //   registered it) as a .bmp file (image/bmp); 404 without one.

@@ -104,6 +104,27 @@ TEST_F(HttpServerTest, HeadAnnouncesTheLengthWithoutTheBody) {
   EXPECT_EQ(text.find("\r\n\r\n") + 4, text.size()) << text;
 }
 
+// A HEAD of a stream is answered like any HEAD: the head that a GET would
+// begin with, then the next request on the connection.
+TEST_F(HttpServerTest, HeadOfAStreamIsItsHeadAlone) {
+  Start();
+  TRawConnection c(FPort);
+  ASSERT_TRUE(c.Send("HEAD /stream HTTP/1.1\r\nHost: h\r\n\r\n" + Get("/after", "Connection: close\r\n")));
+  const std::string text = c.Read(kAnswerWait);
+  const std::size_t headEnd = text.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos) << text;
+  const std::string head = text.substr(0, headEnd + 2);
+  EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
+  EXPECT_NE(head.find("\r\nContent-Type: text/event-stream\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nTransfer-Encoding: chunked\r\n"), std::string::npos) << head;
+  const auto after = ParseResponses(text.substr(headEnd + 4));
+  ASSERT_EQ(after.size(), 1u) << text;
+  EXPECT_EQ(after[0].Body, "GET /after");
+  EXPECT_EQ(FServer->Streams(), 0u);
+  std::lock_guard lock(FLock);
+  EXPECT_TRUE(FStreams.empty());
+}
+
 TEST_F(HttpServerTest, RangeIsNotHonoured) {
   Start();
   TRawConnection c(FPort);

@@ -830,6 +830,37 @@ TEST_F(WebHostTest, ResetStreamsFreeTheirSlotsAtOnce) {
   }
 }
 
+// A HEAD of the event stream is its head alone and takes no slot: as many
+// as the host has slots, on connections that stay open, leave the stream to
+// the page.
+TEST_F(WebHostTest, HeadOfTheEventStreamIsItsHeadAlone) {
+  const std::string head = "Host: " + HostHeader() + "\r\nX-Zv-Token: " + Token() + "\r\n";
+  std::vector<::Test::TRawConnection> heads;
+  for (int i = 0; i < Ide::Web::kMaxEventStreams; ++i) {
+    SCOPED_TRACE(i);
+    heads.emplace_back(Port());
+    ASSERT_TRUE(heads.back().Send("HEAD /api/events HTTP/1.1\r\n" + head + "\r\nGET /assets/app.js HTTP/1.1\r\n" + head +
+                                  "\r\n"));
+    const std::string text = heads.back().ReadUntil(kAppJs, std::chrono::seconds(5));
+    const std::size_t end = text.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text.substr(0, end);
+    EXPECT_NE(text.substr(0, end).find("\r\nContent-Type: text/event-stream\r\n"), std::string::npos);
+    const auto after = ::Test::ParseResponses(text.substr(end + 4));
+    ASSERT_EQ(after.size(), 1u) << text.substr(0, 300);
+    EXPECT_EQ(after[0].Body, kAppJs);
+  }
+  ::Test::TRawConnection events(Port());
+  ASSERT_TRUE(events.Send("GET /api/events HTTP/1.1\r\n" + head + "\r\n"));
+  const std::string text = events.ReadUntil("event: state", std::chrono::seconds(5));
+  EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find("event: state"), std::string::npos);
+  auto posted = Client().Post("/api/events", "{}", "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 405);
+  EXPECT_EQ(posted->get_header_value("Allow"), "GET, HEAD");
+}
+
 // zarvo-ide itself: the address line, then a clean end on SIGTERM, also
 // with a dialog open.
 TEST(WebMainTest, EndsCleanlyOnSigterm) {
