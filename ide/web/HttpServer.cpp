@@ -20,6 +20,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -52,6 +53,23 @@ void AppendHeader(std::string& head, std::string_view name, std::string_view val
 std::string SizeText(std::size_t bytes) {
   if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes >> 10) + " KiB";
+}
+
+// The kind of a line of a request's head, from its first bytes (all of
+// them when `whole`, else those that have come): whether it is a Cookie
+// line or may still turn out one. A line that goes on the one before it
+// (it starts with a space or a tab) is of that one's kind.
+bool CookieLine(std::string_view line, bool whole, bool first, bool afterCookie) {
+  static constexpr std::string_view kName = "cookie:";
+  if (first || line.empty()) return false;
+  if (line.front() == ' ' || line.front() == '\t') return afterCookie;
+  const std::size_t known = std::min(line.size(), kName.size());
+  if (known < kName.size() && whole) return false;
+  for (std::size_t i = 0; i < known; ++i) {
+    const char c = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] - 'A' + 'a') : line[i];
+    if (c != kName[i]) return false;
+  }
+  return true;
 }
 
 // How long a closing connection reads what the peer still sends, so that
@@ -184,7 +202,7 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
       : FServer(server),
         FSocket(std::move(socket)),
         FPeer(std::move(peer)),
-        FBuffer(server.FOptions.MaxHead + 64 * 1024),
+        FBuffer(server.FOptions.MaxHead + server.FOptions.MaxCookies + 64 * 1024),
         FDeadline(server.FIo),
         FPing(server.FIo) {}
   ~TConnection() { Unregister(); }
@@ -259,11 +277,93 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
   void ReadHead() {
     FWaiting = true;
     FParser.emplace();
-    FParser->header_limit(static_cast<std::uint32_t>(Options().MaxHead));
+    // The lines below refuse a head before the parser's limit is reached.
+    FParser->header_limit(static_cast<std::uint32_t>(Options().MaxHead + 1));
     FParser->body_limit(Options().MaxBody);
+    FHeadLines.clear();
+    FHeadBytes = FCookieBytes = FSearched = 0;
+    FFirstLine = true;
+    FAfterCookie = false;
     ArmDeadline();
-    http::async_read_header(FSocket, FBuffer, *FParser,
-                            [self = shared_from_this()](error_code ec, std::size_t) { self->OnHead(ec); });
+    ParseHead();
+  }
+
+  // Takes the whole lines of the head out of the buffer as they come: the
+  // Cookie lines counted against their own limit and dropped (no handler
+  // reads them, and the parser could not hold one of more than 64 KiB),
+  // the others counted against the head's and parsed. Reads more until the
+  // head has ended.
+  void ParseHead() {
+    for (;;) {
+      const net::const_buffer data = FBuffer.data();
+      const std::string_view bytes(static_cast<const char*>(data.data()), data.size());
+      const std::size_t end = bytes.find("\r\n", FSearched ? FSearched - 1 : 0);
+      if (end == std::string_view::npos) {
+        // The line still coming counts where its start says.
+        FSearched = bytes.size();
+        const bool cookie = CookieLine(bytes, false, FFirstLine, FAfterCookie);
+        if (!CheckHead(cookie ? 0 : bytes.size(), cookie ? bytes.size() : 0)) return;
+        break;
+      }
+      const std::string_view line = bytes.substr(0, end + 2);
+      const bool cookie = CookieLine(line, true, FFirstLine, FAfterCookie);
+      if (!CheckHead(cookie ? 0 : line.size(), cookie ? line.size() : 0)) return;
+      (cookie ? FCookieBytes : FHeadBytes) += line.size();
+      if (!cookie) FHeadLines.append(line);
+      FFirstLine = false;
+      FAfterCookie = cookie;
+      FSearched = 0;
+      FBuffer.consume(line.size());
+      if (line.size() == 2) {
+        PutHead(true);
+        return;
+      }
+    }
+    // Parsed as far as it has come, so that what is not HTTP is refused at once.
+    if (!PutHead(false)) return;
+    if (FBuffer.size() == FBuffer.max_size()) return Fail(http::error::buffer_overflow);
+    FSocket.async_read_some(FBuffer.prepare(boost::beast::read_size(FBuffer, 64 * 1024)),
+                            [self = shared_from_this()](error_code ec, std::size_t n) {
+                              if (self->FClosed) return;
+                              if (ec) return self->Fail(ec);
+                              self->FBuffer.commit(n);
+                              self->ParseHead();
+                            });
+  }
+
+  // Whether the head, with so many more bytes of either kind, is within
+  // its limits; if not, refuses it.
+  bool CheckHead(std::size_t head, std::size_t cookies) {
+    if (FHeadBytes + head > Options().MaxHead) {
+      Fail(http::error::header_limit);
+      return false;
+    }
+    if (FCookieBytes + cookies > Options().MaxCookies) {
+      Refuse(431, "the request's cookies are larger than " + SizeText(Options().MaxCookies));
+      return false;
+    }
+    return true;
+  }
+
+  // Hands the parser the head's lines that it has not taken yet; with
+  // `ended`, the head has ended and is done with. False when the connection
+  // has been dealt with (refused, or the request under way).
+  bool PutHead(bool ended) {
+    if (!FHeadLines.empty()) {
+      error_code ec;
+      FHeadLines.erase(0, FParser->put(net::buffer(FHeadLines), ec));
+      if (ec && ec != http::error::need_more) {
+        Fail(ec);
+        return false;
+      }
+    }
+    if (!ended) return true;
+    if (!FParser->is_header_done()) {
+      Refuse(400, "bad request");
+      return false;
+    }
+    OnHead({});
+    return false;
   }
 
   void OnHead(error_code ec) {
@@ -311,7 +411,7 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
 
   void Fail(error_code ec) {
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-      return Refuse(431, "the request head is larger than " + SizeText(Options().MaxHead));
+      return Refuse(431, "the request head (its cookies aside) is larger than " + SizeText(Options().MaxHead));
     if (ec == http::error::body_limit)
       return Refuse(413, "the body is larger than " + SizeText(Options().MaxBody));
     // Anything else the parser refuses is not HTTP; the peer going away,
@@ -444,6 +544,11 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
   const std::string FPeer;
   boost::beast::flat_buffer FBuffer;
   std::optional<http::request_parser<http::string_body>> FParser;
+  // The head being read: its lines for the parser, what its lines of either
+  // kind came to, where the line coming was last looked at.
+  std::string FHeadLines;
+  std::size_t FHeadBytes = 0, FCookieBytes = 0, FSearched = 0;
+  bool FFirstLine = true, FAfterCookie = false;
   net::steady_timer FDeadline;
   net::steady_timer FPing;
   std::list<TConnection*>::iterator FPlace;

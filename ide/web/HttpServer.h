@@ -11,8 +11,16 @@
 //   the moment its connection became ready for it (accepted, or the answer
 //   before written); else the connection is closed without an answer. The
 //   same deadline bounds the writing of an answer.
-// - A head of more than MaxHead bytes is 431; a body of more than MaxBody
-//   bytes is 413 (announced by Content-Length: refused before it is read).
+// - A head of more than MaxHead bytes, its Cookie lines not counted, is
+//   431; so are Cookie lines of more than MaxCookies bytes in all. Cookies
+//   count apart because any page of a host, whatever its port, can plant
+//   cookies that the browser then sends to every port of that host: they
+//   must not push a page's requests over the head's limit. A line counts
+//   as a Cookie line by its name (the request line never does), and a line
+//   that goes on the one before it as that one does. Cookie lines go no
+//   further: the request's Headers never hold one. A body of more than
+//   MaxBody bytes is 413 (announced by Content-Length: refused before it is
+//   read).
 //   A POST must announce its length: chunked or length-less bodies are 411.
 //   A request that is not HTTP is 400. Each of these closes the connection.
 // - Requests are answered one at a time in the order they came; pipelined
@@ -105,6 +113,9 @@ struct THttpResponse {
 
 struct THttpServerOptions {
   std::size_t MaxHead = 16 * 1024;
+  // What a browser may send: Chromium keeps up to 180 cookies of up to
+  // 4096 bytes for a host.
+  std::size_t MaxCookies = 1u << 20;
   std::size_t MaxBody = 1u << 20;
   std::chrono::milliseconds RequestDeadline{10000};
   std::size_t MaxConnections = 256;

@@ -58,10 +58,14 @@
 //   sends; the page keeps it for its tab (sessionStorage) and sends the
 //   header on every request, the event stream's included. Cookies count for
 //   nothing (a host's cookies reach every port of it), and the host sets
-//   none. GET or HEAD of / and of /assets/NAME need no token: they are the
-//   project's own public files, which a page must load before its script
-//   can send a header. Every other request without the token is 401
-//   {"error":"Open the address that zarvo-ide printed"}.
+//   none; nor do they count against the request head's 16 KiB (431): Cookie
+//   lines have a limit of their own, 1 MiB (431), above what a browser
+//   keeps for a host (Chromium: 180 cookies of 4096 bytes), and the server
+//   reads no further into them than their names. GET or HEAD of / and of
+//   /assets/NAME need no token: they are the project's own public files,
+//   which a page must load before its script can send a header. Every
+//   other request without the token is 401 {"error":"Open the address that
+//   zarvo-ide printed"}.
 // - POST: a Content-Length (no chunked body), else 411; at most 1 MiB,
 //   else 413; Content-Type application/json (parameters allowed), else 415;
 //   the body a JSON object, else 400.
@@ -87,8 +91,9 @@
 //   (Cross-Origin-Resource-Policy) and refuses framing (X-Frame-Options).
 // - It can load the public page and assets as any local program can (they
 //   are the project's files), and it can plant cookies for 127.0.0.1, which
-//   change nothing. It can open connections, which the limits above keep
-//   from starving the page.
+//   change nothing: however many the browser keeps, they keep no request of
+//   the page's from being answered. It can open connections, which the
+//   limits above keep from starving the page.
 //
 // Routes
 // - GET / : web/index.html.

@@ -149,6 +149,7 @@ class HttpServerRefusalTest : public HttpServerTest, public ::testing::WithParam
 TEST_P(HttpServerRefusalTest, AnswersAndCloses) {
   THttpServerOptions options;
   options.MaxHead = 1024;
+  options.MaxCookies = 4096;
   options.MaxBody = 1000;
   Start(options);
   TRawConnection c(FPort);
@@ -164,6 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, HttpServerRefusalTest,
     ::testing::Values(
         TRefused{"HeadTooLarge", Get("/", "X-Pad: " + std::string(2000, 'x') + "\r\n"), 431},
+        TRefused{"HeadTooLargeBesideCookies",
+                 Get("/", "Cookie: a=" + std::string(3000, 'c') + "\r\nX-Pad: " + std::string(1000, 'x') + "\r\n"), 431},
+        // Only a Cookie line counts as one: not a name that begins or ends
+        // like it, nor a line that goes on another line.
+        TRefused{"CookieLikeNames", Get("/", "Cookie2: " + std::string(600, 'c') + "\r\nX-Cookie: " +
+                                                 std::string(600, 'c') + "\r\n"),
+                 431},
+        TRefused{"ContinuedOtherLine", Get("/", "Cookie: a=b\r\nX-A: b\r\n " + std::string(2000, 'c') + "\r\n"), 431},
+        TRefused{"CookiesTooLarge", Get("/", "Cookie: a=" + std::string(4100, 'c') + "\r\n"), 431},
+        TRefused{"CookiesTooLargeInSeveralLines",
+                 Get("/", "Cookie: a=" + std::string(2000, 'c') + "\r\ncookie: b=" + std::string(2100, 'c') + "\r\n"),
+                 431},
         TRefused{"BodyTooLarge", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'x'),
                  413},
         TRefused{"BodyTooLargeAnnouncedOnly", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999\r\n\r\n", 413},
@@ -173,6 +186,40 @@ INSTANTIATE_TEST_SUITE_P(
         TRefused{"NotHttp", "HELLO THERE\r\n\r\n", 400},
         TRefused{"BadHeaderLine", "GET / HTTP/1.1\r\nno colon here\r\n\r\n", 400}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Cookie lines have a budget of their own: beside a head near its limit,
+// whatever their letter case, in one line or several, however they arrive.
+TEST_F(HttpServerTest, CookiesCountApartFromTheHead) {
+  THttpServerOptions options;
+  options.MaxHead = 1024;
+  options.MaxCookies = 8192;
+  Start(options);
+  const std::string pad = "X-Pad: " + std::string(900, 'x') + "\r\n";
+  struct TCase {
+    const char* Name;
+    std::string Headers;
+    std::size_t Piece;  // sent in pieces of so many bytes
+  };
+  const TCase cases[] = {
+      {"one line", pad + "Cookie: a=" + std::string(8000, 'c') + "\r\n", 1u << 20},
+      {"letter case", pad + "cOOKIE: a=" + std::string(8000, 'c') + "\r\n", 1u << 20},
+      {"several lines", "Cookie: a=" + std::string(4000, 'c') + "\r\n" + pad + "COOKIE: b=" + std::string(4000, 'c') + "\r\n",
+       1u << 20},
+      {"byte by byte", "Cookie: a=" + std::string(3000, 'c') + "\r\n" + pad, 1},
+      {"in odd pieces", "Coo" + std::string("kie: a=") + std::string(3000, 'c') + "\r\n" + pad, 7},
+      {"a line going on a Cookie line", pad + "Cookie: a=b\r\n\t" + std::string(4000, 'c') + "\r\n", 1u << 20},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TRawConnection c(FPort);
+    const std::string request = Get("/cookies", test.Headers + "Connection: close\r\n");
+    for (std::size_t at = 0; at < request.size(); at += test.Piece) ASSERT_TRUE(c.Send(request.substr(at, test.Piece)));
+    const auto responses = ParseResponses(c.Read(kAnswerWait));
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].Status, 200);
+    EXPECT_EQ(responses[0].Body, "GET /cookies");
+  }
+}
 
 TEST_F(HttpServerTest, AWholeRequestMustArriveWithinTheDeadline) {
   THttpServerOptions options;

@@ -830,6 +830,58 @@ TEST_F(WebHostTest, ResetStreamsFreeTheirSlotsAtOnce) {
   }
 }
 
+// Cookies that pages of other ports plant for 127.0.0.1 come with the
+// page's every load, up to what a browser keeps for a host (Chromium: 180
+// of 4096 bytes); they keep nothing from being answered. The head's other
+// lines still have their 16 KiB, and the cookies a limit of their own.
+TEST_F(WebHostTest, PlantedCookiesKeepNothingFromBeingAnswered) {
+  auto cookies = [](int count, std::size_t size) {
+    std::string line = "Cookie: ";
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "c" + std::to_string(i) + "=";
+      line += (i ? "; " : "") + name + std::string(size - name.size(), 'v');
+    }
+    return line + "\r\n";
+  };
+  // What Chromium sends with a page beside its cookies.
+  const std::string browser =
+      "Connection: keep-alive\r\nsec-ch-ua: \"Chromium\";v=\"120\"\r\nsec-ch-ua-mobile: ?0\r\n"
+      "sec-ch-ua-platform: \"Linux\"\r\nUpgrade-Insecure-Requests: 1\r\n"
+      "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+      "Safari/537.36\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,*/*;q=0.8\r\n"
+      "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-User: ?1\r\nSec-Fetch-Dest: document\r\n"
+      "Accept-Encoding: gzip, deflate, br\r\nAccept-Language: en-US,en;q=0.9\r\n";
+  const std::string token = "X-Zv-Token: " + Token() + "\r\n";
+  struct TCase {
+    const char* Name;
+    const char* Path;
+    std::string Headers;
+    int Status;
+    const char* Error;  // of a refusal
+  };
+  const TCase cases[] = {
+      {"forty of 4,000 bytes, the page", "/", browser + cookies(40, 4000), 200, nullptr},
+      {"forty of 4,000 bytes, an asset", "/assets/app.js", browser + cookies(40, 4000), 200, nullptr},
+      {"forty of 4,000 bytes, the API", "/api/state", token + browser + cookies(40, 4000), 200, nullptr},
+      {"as many as Chromium keeps", "/", browser + cookies(180, 4096), 200, nullptr},
+      {"16 KiB of other lines", "/", browser + "X-Pad: " + std::string(16 * 1024, 'x') + "\r\n", 431,
+       "the request head (its cookies aside) is larger than 16 KiB"},
+      {"more than a browser sends", "/", browser + cookies(300, 4096), 431,
+       "the request's cookies are larger than 1 MiB"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ::Test::TRawConnection raw(Port());
+    ASSERT_TRUE(raw.Send(std::string("GET ") + c.Path + " HTTP/1.1\r\nHost: " + HostHeader() + "\r\n" + c.Headers + "\r\n"));
+    const auto responses = ::Test::ReadResponses(raw, 1, std::chrono::seconds(10));
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].Status, c.Status);
+    if (c.Error) {
+      EXPECT_EQ(TJson::parse(responses[0].Body, nullptr, false)["error"], c.Error);
+    }
+  }
+}
+
 // A HEAD of the event stream is its head alone and takes no slot: as many
 // as the host has slots, on connections that stay open, leave the stream to
 // the page.
