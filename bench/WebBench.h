@@ -52,6 +52,7 @@ class TRunningHost {
   }
   int Port() const { return FHost->Port(); }
   const std::string& Token() const { return FHost->Token(); }
+  THttpServer::TStreamBytes StreamBytes() const { return FHost->StreamBytes(); }
 
  private:
   std::ostringstream FLog;

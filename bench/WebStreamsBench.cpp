@@ -5,9 +5,11 @@
 // the browser froze. The host goes on holding what it has still to write
 // to them until the write deadline ends them.
 //
-// Counters, in MB: the state's JSON (state_mb), and what the process's
+// Counters, in MB: the state's JSON (state_mb); what the process's
 // resident memory grew by from before the streams opened to when they all
-// were waiting (rss_added_mb), and that per stream.
+// were waiting (rss_added_mb), and that per stream; what the streams held
+// to write then, for each stream (held_mb) and once per text however many
+// streams held it (distinct_mb; THttpServer::StreamBytes).
 #include <unistd.h>
 
 #include <chrono>
@@ -43,7 +45,7 @@ void BM_UnreadStreams(benchmark::State& state) {
   // The whole state's text made before the baseline: what a stream adds
   // comes after it.
   const double stateMb = static_cast<double>(requests.Get("/api/state").size()) / 1e6;
-  double added = 0;
+  double added = 0, held = 0, distinct = 0;
   for (auto _ : state) {
     const double before = ResidentMb();
     std::vector<std::unique_ptr<TConnection>> streams;
@@ -56,11 +58,16 @@ void BM_UnreadStreams(benchmark::State& state) {
     // left waits in the process.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     added += ResidentMb() - before;
+    const auto bytes = gHost->StreamBytes();
+    held += static_cast<double>(bytes.Held) / 1e6;
+    distinct += static_cast<double>(bytes.Distinct) / 1e6;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["state_mb"] = stateMb;
   state.counters["rss_added_mb"] = added / n;
   state.counters["rss_added_per_stream_mb"] = added / n / Ide::Web::kMaxEventStreams;
+  state.counters["held_mb"] = held / n;
+  state.counters["distinct_mb"] = distinct / n;
   requests.Post("/api/command", R"({"cmd":"new"})");
 }
 

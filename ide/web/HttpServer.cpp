@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -143,6 +144,7 @@ class THttpServer::TImpl {
 
   std::atomic<std::size_t> FConnectionCount = 0;
   std::atomic<std::size_t> FStreamCount = 0;
+  std::atomic<std::size_t> FHeldBytes = 0, FDistinctBytes = 0;
 
  private:
   class TConnection;
@@ -159,6 +161,9 @@ class THttpServer::TImpl {
   // that peer, when given); whether there was one.
   bool Evict(const std::string* peer);
   THttpResponse Error(int status, const std::string& message) const;
+  // A stream's connection takes or lets go of the texts of a piece to write.
+  void Hold(const THttpPiece& piece);
+  void Release(const THttpPiece& piece);
 
   const THttpServerOptions FOptions;
   const THandler FHandler;
@@ -171,6 +176,9 @@ class THttpServer::TImpl {
   std::list<TConnection*> FOpen;  // oldest first
   std::size_t FUntrusted = 0;
   std::map<std::string, std::size_t> FUntrustedOf;
+  // How many streams hold each text to write.
+  std::unordered_map<const std::string*, std::size_t> FHeld;
+  const std::shared_ptr<const std::string> FPing = std::make_shared<const std::string>(FOptions.Ping);
 
   // Destroyed before what its queued handlers may still touch (above).
   net::io_context FIo;
@@ -184,7 +192,8 @@ class THttpServer::TImpl::TStreamEnd final : public THttpStream {
   TStreamEnd(std::shared_ptr<TPoster> poster, std::weak_ptr<TConnection> connection)
       : FPoster(std::move(poster)), FConnection(std::move(connection)) {}
 
-  void Send(std::shared_ptr<const std::string> piece) override;
+  using THttpStream::Send;
+  void Send(THttpPiece piece) override;
   bool Open() const override { return FOpen; }
   void Ended() { FOpen = false; }
 
@@ -231,16 +240,27 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
     if (FEnd) {
       FEnd->Ended();
       --FServer.FStreamCount;
+      // The piece being written stays alive until its write has ended.
+      if (FWriting) FServer.Release(FPiece);
+      FServer.Release(FNext);
+      FNext.clear();
     }
     Unregister();
   }
 
-  void StreamSend(std::shared_ptr<const std::string> piece) {
-    if (FClosed || !piece) return;
-    if (FWriting)
+  void StreamSend(THttpPiece piece) {
+    if (FClosed) return;
+    std::size_t size = 0;
+    for (const auto& text : piece) size += text ? text->size() : 0;
+    // An empty chunk would end the stream.
+    if (size == 0) return;
+    FServer.Hold(piece);
+    if (FWriting) {
+      FServer.Release(FNext);
       FNext = std::move(piece);
-    else
+    } else {
       WritePiece(std::move(piece));
+    }
   }
 
  private:
@@ -499,32 +519,44 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
     FEnd = std::make_shared<TStreamEnd>(FServer.FPoster, weak_from_this());
     ++FServer.FStreamCount;
     FKeepAlive = true;
-    WritePiece(std::make_shared<const std::string>(Head(response, true)), false);
+    THttpPiece head{std::make_shared<const std::string>(Head(response, true))};
+    FServer.Hold(head);
+    WritePiece(std::move(head), false);
     // A stream's peer sends nothing more; reading sees it go.
     Drain();
     response.OnStream(FEnd);
   }
 
-  void WritePiece(std::shared_ptr<const std::string> piece, bool chunk = true) {
+  // Writes a piece that the server holds for this stream (Hold).
+  void WritePiece(THttpPiece piece, bool chunk = true) {
     FWriting = true;
     FPiece = std::move(piece);
     FChunkHead.clear();
+    std::vector<net::const_buffer> buffers;
+    buffers.reserve(FPiece.size() + 2);
+    buffers.emplace_back();
+    std::size_t size = 0;
+    for (const auto& text : FPiece)
+      if (text) {
+        buffers.push_back(net::buffer(*text));
+        size += text->size();
+      }
     if (chunk) {
       static const char digits[] = "0123456789abcdef";
-      for (std::size_t n = FPiece->size(); n; n >>= 4) FChunkHead.insert(FChunkHead.begin(), digits[n & 15]);
-      if (FChunkHead.empty()) FChunkHead = "0";
+      for (std::size_t n = size; n; n >>= 4) FChunkHead.insert(FChunkHead.begin(), digits[n & 15]);
       FChunkHead += "\r\n";
+      buffers.front() = net::buffer(FChunkHead);
+      buffers.push_back(net::buffer("\r\n", 2));
     }
-    const std::array<net::const_buffer, 3> buffers = {net::buffer(FChunkHead), net::buffer(*FPiece),
-                                                      chunk ? net::buffer("\r\n", 2) : net::const_buffer()};
     ArmDeadline();
     net::async_write(FSocket, buffers, [self = shared_from_this()](error_code ec, std::size_t) {
       if (self->FClosed) return;
       self->FDeadline.cancel();
       self->FWriting = false;
-      self->FPiece.reset();
+      self->FServer.Release(self->FPiece);
+      self->FPiece.clear();
       if (ec) return self->Close();
-      if (self->FNext) return self->WritePiece(std::move(self->FNext));
+      if (!self->FNext.empty()) return self->WritePiece(std::move(self->FNext));
       self->ArmPing();
     });
   }
@@ -534,8 +566,7 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
     FPing.async_wait([weak = weak_from_this()](error_code ec) {
       if (ec) return;
       auto self = weak.lock();
-      if (self && !self->FClosed && !self->FWriting)
-        self->WritePiece(std::make_shared<const std::string>(self->Options().Ping));
+      if (self && !self->FClosed && !self->FWriting) self->StreamSend(THttpPiece{self->FServer.FPing});
     });
   }
 
@@ -560,16 +591,36 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
   // An open event stream.
   std::shared_ptr<TStreamEnd> FEnd;
   bool FWriting = false;
-  std::shared_ptr<const std::string> FPiece, FNext;
+  THttpPiece FPiece, FNext;
   std::string FChunkHead;
 };
 
-void THttpServer::TImpl::TStreamEnd::Send(std::shared_ptr<const std::string> piece) {
+void THttpServer::TImpl::TStreamEnd::Send(THttpPiece piece) {
   std::lock_guard lock(FPoster->Lock);
   if (!FPoster->Io || !FOpen) return;
   net::post(*FPoster->Io, [connection = FConnection, piece = std::move(piece)]() mutable {
     if (auto c = connection.lock()) c->StreamSend(std::move(piece));
   });
+}
+
+void THttpServer::TImpl::Hold(const THttpPiece& piece) {
+  for (const auto& text : piece) {
+    if (!text) continue;
+    FHeldBytes += text->size();
+    if (++FHeld[text.get()] == 1) FDistinctBytes += text->size();
+  }
+}
+
+void THttpServer::TImpl::Release(const THttpPiece& piece) {
+  for (const auto& text : piece) {
+    if (!text) continue;
+    FHeldBytes -= text->size();
+    auto it = FHeld.find(text.get());
+    if (--it->second == 0) {
+      FDistinctBytes -= text->size();
+      FHeld.erase(it);
+    }
+  }
 }
 
 THttpResponse THttpServer::TImpl::Error(int status, const std::string& message) const {
@@ -686,5 +737,7 @@ void THttpServer::Stop() { FImpl->Stop(); }
 std::size_t THttpServer::Connections() const { return FImpl->FConnectionCount; }
 
 std::size_t THttpServer::Streams() const { return FImpl->FStreamCount; }
+
+THttpServer::TStreamBytes THttpServer::StreamBytes() const { return {FImpl->FHeldBytes, FImpl->FDistinctBytes}; }
 
 }  // namespace Ide::Web

@@ -39,8 +39,11 @@
 //   when there is none, is itself closed at once.
 // - An event stream (an answer with OnStream) keeps its connection: the head
 //   goes out with chunked transfer, then the pieces sent through its
-//   THttpStream. A piece sent while another is being written replaces any
-//   piece still waiting (a slow reader gets the newest, not every one). When
+//   THttpStream, each as one chunk. A piece's texts are shared, never
+//   copied: streams sent the same texts hold them once between them, until
+//   the last has written them. A piece sent while another is being written
+//   replaces any piece still waiting (a slow reader gets the newest, not
+//   every one); an empty piece is dropped. When
 //   nothing was written for PingInterval, Ping is written. The stream ends,
 //   and its slot is free, as soon as the peer closes or resets it, or a
 //   piece cannot be written within RequestDeadline. Beyond MaxStreams open
@@ -81,12 +84,17 @@ struct THttpRequest {
   std::size_t HeaderCount(std::string_view name) const;
 };
 
+// A piece of an event stream: texts written one after another as one
+// chunk (a null one counts as empty).
+using THttpPiece = std::vector<std::shared_ptr<const std::string>>;
+
 // The sending end of an open event stream. Any thread; a closed stream
 // drops what is sent.
 class THttpStream {
  public:
   virtual ~THttpStream() = default;
-  virtual void Send(std::shared_ptr<const std::string> piece) = 0;
+  virtual void Send(THttpPiece piece) = 0;
+  void Send(std::shared_ptr<const std::string> text) { Send(THttpPiece{std::move(text)}); }
   virtual bool Open() const = 0;
 };
 
@@ -152,6 +160,15 @@ class THttpServer {
   // For tests and figures: open connections and event streams.
   std::size_t Connections() const;
   std::size_t Streams() const;
+  // For tests and figures: the bytes of the texts that open streams hold to
+  // write (the piece being written and the one waiting), counted for each
+  // stream that holds them (Held) and once however many hold them
+  // (Distinct).
+  struct TStreamBytes {
+    std::size_t Held = 0;
+    std::size_t Distinct = 0;
+  };
+  TStreamBytes StreamBytes() const;
 
  private:
   class TImpl;

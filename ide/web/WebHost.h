@@ -45,7 +45,11 @@
 // in all and 32 per peer address, the oldest waiting one giving way to a
 // new one, so that they never keep the page out; requests on a connection
 // are answered in order (pipelining); an event stream's slot is free as
-// soon as its peer is gone. Quit ends every connection at once.
+// soon as its peer is gone; streams that are behind share the texts of
+// what they have to send (a part is one text however many streams are to
+// send it), so that 24 streams of a form of 100,000 components hold one
+// copy of the state between them, not 24. Quit ends every connection at
+// once.
 //
 // Security, on every request, before anything else, in this order:
 // - More than one Host, Origin or X-Zv-Token header is 400.
@@ -356,6 +360,10 @@ class TWebHost {
   void Run();
   // Any thread (not a signal handler).
   void Quit();
+
+  // For tests and figures, any thread: what the event streams hold to write
+  // (THttpServer::StreamBytes).
+  THttpServer::TStreamBytes StreamBytes() const;
 
  private:
   class TImpl;

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Ide::Web::THttpPiece;
 using Ide::Web::THttpRequest;
 using Ide::Web::THttpResponse;
 using Ide::Web::THttpServer;
@@ -316,6 +317,61 @@ TEST_F(HttpServerTest, AStreamEndsAndFreesItsSlotWhenItsPeerGoes) {
   again.Send(Get("/stream"));
   const std::string text = again.ReadUntil("first\n", kAnswerWait);
   EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text;
+}
+
+// Streams sent the same text hold it once between them, until the last
+// has written it; a text is let go of as its stream writes it or ends,
+// however it ends.
+TEST_F(HttpServerTest, StreamsHoldASharedTextOnce) {
+  THttpServerOptions options;
+  // The unread streams below must not end before the test does.
+  options.RequestDeadline = 120s;
+  Start(options);
+  std::vector<TRawConnection> streams;
+  for (int i = 0; i < 3; ++i) {
+    streams.emplace_back(FPort);
+    streams.back().Send(Get("/stream"));
+    ASSERT_NE(streams.back().ReadUntil("first\n", kAnswerWait).find("first\n"), std::string::npos);
+  }
+  ASSERT_TRUE(Becomes([&] { return FServer->Streams(); }, 3));
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, 0));
+  // Far more than the sockets' buffers take in, so that it waits to be written.
+  const auto text = std::make_shared<const std::string>(16u << 20, 'x');
+  const auto tail = std::make_shared<const std::string>("\n");
+  {
+    std::lock_guard lock(FLock);
+    for (auto& stream : FStreams) stream->Send(THttpPiece{text, tail});
+  }
+  const std::size_t size = text->size() + tail->size();
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, 3 * size));
+  EXPECT_EQ(FServer->StreamBytes().Distinct, size);
+  // Meanwhile a newer piece takes the place of the one that waits.
+  const auto older = std::make_shared<const std::string>("older piece\n");
+  const auto newer = std::make_shared<const std::string>("newer\n");
+  {
+    std::lock_guard lock(FLock);
+    for (auto& stream : FStreams) stream->Send(older);
+    for (auto& stream : FStreams) stream->Send(newer);
+  }
+  const std::size_t held = size + newer->size();
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, 3 * held));
+  EXPECT_EQ(FServer->StreamBytes().Distinct, held);
+
+  // Read whole, on one stream: one chunk of the piece's texts together,
+  // then the newer piece.
+  std::string hex;
+  for (std::size_t n = size; n; n >>= 4) hex.insert(hex.begin(), "0123456789abcdef"[n & 15]);
+  const std::string chunks = hex + "\r\n" + *text + *tail + "\r\n6\r\nnewer\n\r\n";
+  EXPECT_EQ(streams[0].Read(kAnswerWait, chunks.size()), chunks);
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, 2 * held));
+  EXPECT_EQ(FServer->StreamBytes().Distinct, held);
+  streams[1].Reset();
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, held));
+  EXPECT_EQ(FServer->StreamBytes().Distinct, held);
+  // A stream that the server ends in the middle of a write lets go too.
+  FServer->Stop();
+  EXPECT_EQ(FServer->StreamBytes().Held, 0u);
+  EXPECT_EQ(FServer->StreamBytes().Distinct, 0u);
 }
 
 TEST_F(HttpServerTest, StopEndsEveryConnectionWhateverItDoes) {

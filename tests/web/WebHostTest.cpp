@@ -913,6 +913,47 @@ TEST_F(WebHostTest, HeadOfTheEventStreamIsItsHeadAlone) {
   EXPECT_EQ(posted->get_header_value("Allow"), "GET, HEAD");
 }
 
+// Streams that are behind share the state's one text: as many as the host
+// takes, each read no further than its first bytes, on a form of 100,000
+// components, hold one copy of the state between them, until they go.
+TEST_F(WebHostTest, UnreadStreamsShareOneCopyOfTheState) {
+  const fs::path file = THostEnvironment::Folder / "big.zvf";
+  {
+    std::ofstream out(file);
+    out << "object Form1: TForm\n";
+    for (int i = 1; i <= 100000; ++i) out << "  object ZvTCPClient" << i << ": TZvTCPClient\n  end\n";
+    out << "end\n";
+  }
+  ASSERT_EQ(Command({{"cmd", "open"}, {"file", file.string()}}).Status, 200);
+  fs::remove(file);
+  const std::size_t state = StateText().size();
+  // Far more than the sockets' buffers take in: each stream waits to write.
+  ASSERT_GT(state, 8u << 20);
+  const std::string request =
+      "GET /api/events HTTP/1.1\r\nHost: " + HostHeader() + "\r\nX-Zv-Token: " + Token() + "\r\n\r\n";
+  std::vector<::Test::TRawConnection> streams;
+  for (int i = 0; i < Ide::Web::kMaxEventStreams; ++i) {
+    streams.emplace_back(Port());
+    streams.back().Send(request);
+    ASSERT_NE(streams.back().ReadUntil("event: state", std::chrono::seconds(5)).find("event: state"),
+              std::string::npos)
+        << i;
+  }
+  auto bytes = [] { return THostEnvironment::Host->StreamBytes(); };
+  const std::size_t all = Ide::Web::kMaxEventStreams * state;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       bytes().Held < all && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(bytes().Held, all);
+  EXPECT_LT(bytes().Distinct, state + 64 * 1024);
+  for (auto& stream : streams) stream.Reset();
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       bytes().Held > 0 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(bytes().Held, 0u);
+  EXPECT_EQ(bytes().Distinct, 0u);
+}
+
 // zarvo-ide itself: the address line, then a clean end on SIGTERM, also
 // with a dialog open.
 TEST(WebMainTest, EndsCleanlyOnSigterm) {
