@@ -59,7 +59,7 @@ std::vector<String> ReadRecentFiles(const String& file) {
   std::vector<String> files;
   String text;
   try {
-    text = ReadTextFile(file, kMaxListSize);
+    text = ReadTextFile(file, kMaxListSize, TFileUse::OwnFile);
   } catch (const SysUtils::Exception&) {
     return files;
   }
@@ -97,7 +97,7 @@ void TRecentFiles::Add(const String& path) {
   for (const String& f : FFiles) text.append(f).append("\n");
   try {
     MakeFolders(FFile.substr(0, FFile.rfind('/')));
-    WriteTextFile(FFile, text);
+    WriteTextFile(FFile, text, TFileUse::OwnFile);
     FUnwritten = false;
   } catch (const SysUtils::Exception&) {
     // Kept in memory, and not read over by the file's older list; the open

@@ -3,7 +3,11 @@
 //
 // The list lives in a file of one path a line (RecentFilesPath), replaced
 // atomically (FileStore.h) whenever a path is added, so that a designer that
-// dies while writing leaves the old list. Several designers may share the
+// dies while writing leaves the old list. The file is the designer's own: a
+// symbolic link at its name is never followed (it reads as an empty list,
+// and the next Add replaces the link with the list, leaving what it points
+// to as it was), and the folders made for it are the user's alone (0700;
+// folders that were there keep their modes). Several designers may share the
 // file: Add reads it again before putting the path in front, so that what
 // another one added meanwhile stays. Reading forgives whatever the file
 // holds: a missing, unreadable or oversized file reads as an empty list; a
