@@ -264,7 +264,8 @@
 //   "dialogs": [FORM, ...],                               shown forms, topmost last
 //   "recent": [path, ...] }                               the recent files (RecentFiles.h):
 //              absolute paths, newest first, at most 10; an open or a save
-//              that succeeded puts its file in front
+//              that succeeded puts its file in front (not a path holding a
+//              line feed or a CR, which the list cannot hold)
 // FORM = {"id","class","name","caption","modal","left","top","width","height"
 //   (outer),"clientWidth","clientHeight","frame":{"left","top","right",
 //   "bottom"},"borderStyle":"bsDialog"|...,"borderIcons":["systemMenu",

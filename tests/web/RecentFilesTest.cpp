@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         TListCase{"Plain", "/a/Form1.dfm\n/b/c d.form\n", {"/a/Form1.dfm", "/b/c d.form"}},
         TListCase{"WithoutTheLastNewline", "/a.dfm\n/b.dfm", {"/a.dfm", "/b.dfm"}},
         TListCase{"Crlf", "/a.dfm\r\n/b.dfm\r\n", {"/a.dfm", "/b.dfm"}},
+        TListCase{"CrInsideDropped", "/a\rb.dfm\n/c.dfm\r\r\n/d.dfm\n", {"/d.dfm"}},
         TListCase{"RelativeAndBlankLinesDropped", "a.dfm\n\n  /x.dfm\n./b.dfm\n~/c.dfm\n/d.dfm\n\r\n", {"/d.dfm"}},
         TListCase{"DuplicatesCountOnce", "/a.dfm\n/b.dfm\n/a.dfm\n/b.dfm\r\n/c.dfm\n", {"/a.dfm", "/b.dfm", "/c.dfm"}},
         TListCase{
@@ -178,6 +179,23 @@ TEST_F(RecentFiles, AddTakesTheAbsoluteFormOfAPath) {
   recent.Add("");
   std::filesystem::current_path(cwd);
   EXPECT_EQ(recent.Files(), (std::vector<String>{FDir.string() + "/Form1.dfm", "/x/y/z.dfm"}));
+}
+
+// A path that a line cannot hold is not recorded: the list and its file
+// stay as they were, with no line that a part of the path would make.
+TEST_F(RecentFiles, APathWithALineBreakIsNotListed) {
+  TRecentFiles recent(FList);
+  recent.Add("/a.dfm");
+  recent.Add("/b.dfm");
+  for (const char* path : {"/c.dfm\n/etc/passwd", "/c.dfm\r/d.dfm", "/e.dfm\r", "/f\n.dfm"}) {
+    SCOPED_TRACE(path);
+    recent.Add(path);
+    EXPECT_EQ(recent.Files(), (std::vector<String>{"/b.dfm", "/a.dfm"}));
+    EXPECT_EQ(ListText(), "/b.dfm\n/a.dfm\n");
+    EXPECT_EQ(TRecentFiles(FList).Files(), (std::vector<String>{"/b.dfm", "/a.dfm"}));
+  }
+  recent.Add("/g.dfm");
+  EXPECT_EQ(ReadRecentFiles(FList), (std::vector<String>{"/g.dfm", "/b.dfm", "/a.dfm"}));
 }
 
 // A symbolic link planted where the list lives is not followed: it reads
