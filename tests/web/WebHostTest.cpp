@@ -952,6 +952,8 @@ TEST_F(WebHostTest, UnreadStreamsShareOneCopyOfTheState) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(bytes().Held, 0u);
   EXPECT_EQ(bytes().Distinct, 0u);
+  // The next test's first look at the state is a small one.
+  EXPECT_EQ(Command({{"cmd", "new"}}).Status, 200);
 }
 
 // zarvo-ide itself: the address line, then a clean end on SIGTERM, also
