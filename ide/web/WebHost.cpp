@@ -279,8 +279,9 @@ class TWebHost::TImpl {
     std::array<std::shared_ptr<const std::string>, kStateParts> Parts;
     std::shared_ptr<const TComponentsText> Components;
     std::shared_ptr<const std::string> Part(int i) const {
-      if (i == spComponents) return Components ? std::shared_ptr<const std::string>(Components, &Components->Text()) : nullptr;
-      return Parts[i];
+      if (i != spComponents) return Parts[i];
+      // The entries' text, alive as long as they are.
+      return Components ? std::shared_ptr<const std::string>(Components, &Components->Text()) : nullptr;
     }
     std::array<std::uint64_t, kStateParts> PartVersions{};
     // event: change, the parts that changed since the version before.

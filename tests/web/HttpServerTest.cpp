@@ -204,8 +204,8 @@ TEST_F(HttpServerTest, CookiesCountApartFromTheHead) {
   const TCase cases[] = {
       {"one line", pad + "Cookie: a=" + std::string(8000, 'c') + "\r\n", 1u << 20},
       {"letter case", pad + "cOOKIE: a=" + std::string(8000, 'c') + "\r\n", 1u << 20},
-      {"several lines", "Cookie: a=" + std::string(4000, 'c') + "\r\n" + pad + "COOKIE: b=" + std::string(4000, 'c') + "\r\n",
-       1u << 20},
+      {"several lines",
+       "Cookie: a=" + std::string(4000, 'c') + "\r\n" + pad + "COOKIE: b=" + std::string(4000, 'c') + "\r\n", 1u << 20},
       {"byte by byte", "Cookie: a=" + std::string(3000, 'c') + "\r\n" + pad, 1},
       {"in odd pieces", "Coo" + std::string("kie: a=") + std::string(3000, 'c') + "\r\n" + pad, 7},
       {"a line going on a Cookie line", pad + "Cookie: a=b\r\n\t" + std::string(4000, 'c') + "\r\n", 1u << 20},

@@ -872,7 +872,8 @@ TEST_F(WebHostTest, PlantedCookiesKeepNothingFromBeingAnswered) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ::Test::TRawConnection raw(Port());
-    ASSERT_TRUE(raw.Send(std::string("GET ") + c.Path + " HTTP/1.1\r\nHost: " + HostHeader() + "\r\n" + c.Headers + "\r\n"));
+    ASSERT_TRUE(
+        raw.Send(std::string("GET ") + c.Path + " HTTP/1.1\r\nHost: " + HostHeader() + "\r\n" + c.Headers + "\r\n"));
     const auto responses = ::Test::ReadResponses(raw, 1, std::chrono::seconds(10));
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(responses[0].Status, c.Status);
