@@ -20,9 +20,9 @@
 //   that goes on the one before it as that one does. Cookie lines go no
 //   further: the request's Headers never hold one. A body of more than
 //   MaxBody bytes is 413 (announced by Content-Length: refused before it is
-//   read).
-//   A POST must announce its length: chunked or length-less bodies are 411.
-//   A request that is not HTTP is 400. Each of these closes the connection.
+//   read). A POST must announce its length: chunked or length-less bodies
+//   are 411. A request that is not HTTP is 400. Each of these closes the
+//   connection.
 // - Requests are answered one at a time in the order they came; pipelined
 //   requests wait in the connection's buffer and are answered in order.
 // - Answers carry Content-Length (HEAD: the length without the body),
@@ -43,11 +43,10 @@
 //   copied: streams sent the same texts hold them once between them, until
 //   the last has written them. A piece sent while another is being written
 //   replaces any piece still waiting (a slow reader gets the newest, not
-//   every one); an empty piece is dropped. When
-//   nothing was written for PingInterval, Ping is written. The stream ends,
-//   and its slot is free, as soon as the peer closes or resets it, or a
-//   piece cannot be written within RequestDeadline. Beyond MaxStreams open
-//   streams a new one is 503.
+//   every one); an empty piece is dropped. When nothing was written for
+//   PingInterval, Ping is written. The stream ends, and its slot is free, as
+//   soon as the peer closes or resets it, or a piece cannot be written
+//   within RequestDeadline. Beyond MaxStreams open streams a new one is 503.
 // - Stop closes every connection at once, whatever they are doing, and
 //   returns when the I/O thread and the workers have ended (a worker ends
 //   when its handler returns).
