@@ -194,15 +194,15 @@ class TTempFile {
 
 // A new, empty temporary of the file `base` in `folder`, made exclusively
 // under a name no other file has, with the permissions a new file gets
-// (0666 less the umask), and locked where the file system has locks.
-TTempFile CreateTemp(const String& folder, const String& base, const String& file) {
+// (`mode` less the umask), and locked where the file system has locks.
+TTempFile CreateTemp(const String& folder, const String& base, const String& file, mode_t mode) {
   thread_local std::mt19937_64 random{std::random_device{}()};
   const String stem = folder + "/" + TempStem(base) + IntToStr(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     String name = stem;
     for (std::size_t i = 0; i < kRandomLength; ++i) name += kRandomDigits[random() % kRandomDigits.size()];
     name += kTempSuffix;
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) {
       if (errno != EEXIST) FailErrno(kCreate, file, errno);
       continue;
@@ -235,26 +235,30 @@ void WriteAll(int fd, const String& text, const String& file) {
 
 }  // namespace
 
-void WriteTextFile(const String& file, const String& text) {
+void WriteTextFile(const String& file, const String& text, TFileUse use) {
   CheckName(kCreate, file);
   if (file.empty()) FailErrno(kCreate, file, ENOENT);
-  String target = FollowLinks(file);
+  const bool own = use == TFileUse::OwnFile;
+  String target = own ? file : FollowLinks(file);
   if (IsTempName(BaseOf(target))) Fail(kCreate, file, "The name is that of a save's temporary file");
   struct stat st;
-  bool exists = stat(target.c_str(), &st) == 0;
+  if ((own ? lstat(target.c_str(), &st) : stat(target.c_str(), &st)) != 0) {
+    if (errno != ENOENT) FailErrno(kCreate, file, errno);
+    st.st_mode = 0;
+  }
+  // A link at a name of the program's own is replaced, not looked into.
+  const bool exists = st.st_mode != 0 && !S_ISLNK(st.st_mode);
   if (exists) {
     if (S_ISDIR(st.st_mode)) FailErrno(kCreate, file, EISDIR);
     if (!S_ISREG(st.st_mode)) Fail(kCreate, file, "Not a regular file");
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail(kCreate, file, "The file is read-only");
     if (access(target.c_str(), W_OK) != 0) FailErrno(kCreate, file, errno);
-  } else if (errno != ENOENT) {
-    FailErrno(kCreate, file, errno);
   }
 
   String folder = FolderOf(target);
   String base = BaseOf(target);
   RemoveStaleTemps(folder, base);
-  TTempFile temp = CreateTemp(folder, base, file);
+  TTempFile temp = CreateTemp(folder, base, file, own ? 0600 : 0666);
   if (exists) {
     if (fchmod(temp.Fd(), st.st_mode & 07777) != 0) FailErrno(kCreate, file, errno);
     // Only a privileged process may give a file away; others keep their own.
@@ -273,9 +277,9 @@ void WriteTextFile(const String& file, const String& text) {
   }
 }
 
-String ReadTextFile(const String& file, std::size_t limit) {
+String ReadTextFile(const String& file, std::size_t limit, TFileUse use) {
   CheckName(kOpen, file);
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (use == TFileUse::OwnFile ? O_NOFOLLOW : 0));
   if (fd < 0) FailErrno(kOpen, file, errno);
   TTempFile guard(fd, -1, String());
   struct stat st;

@@ -31,6 +31,16 @@
 // bytes before reading it (and one that grows past the limit while read), so
 // a device or a huge file cannot exhaust memory.
 //
+// A file of the program's own at a fixed place (TFileUse::OwnFile, the
+// recent files' list in the user's configuration folder) is another matter:
+// a symbolic link at its name is nothing the program made, and following it
+// would let whoever planted it have a save overwrite the file it points to.
+// There a link is never followed: a read refuses it ("Too many levels of
+// symbolic links"), a write replaces the link itself with a regular file
+// (the temporary renamed over it), and nothing it points to is opened. A
+// new file of the program's own gets 0600 less the umask, the user's alone;
+// a regular file that is replaced keeps its permissions as above.
+//
 // Both refuse a name that holds a NUL byte: the system would see only the part
 // before it, a different file. Every failure raises EOSError whose message
 // quotes the name and gives the system's error text:
@@ -47,7 +57,12 @@ namespace Ide {
 
 using System::String;
 
-void WriteTextFile(const String& file, const String& text);
-String ReadTextFile(const String& file, std::size_t limit);
+enum class TFileUse {
+  UserFile,  // a file the user named (a form file): links are followed
+  OwnFile,   // a file of the program's own: a link there is replaced
+};
+
+void WriteTextFile(const String& file, const String& text, TFileUse use = TFileUse::UserFile);
+String ReadTextFile(const String& file, std::size_t limit, TFileUse use = TFileUse::UserFile);
 
 }  // namespace Ide

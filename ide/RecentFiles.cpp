@@ -22,8 +22,10 @@ bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() ==
 
 bool IsUtf8(const String& text) { return SysUtils::Utf16ToUtf8(SysUtils::Utf8ToUtf16(text)) == text; }
 
+// A path that the list can hold: a line of its own that reads back as
+// itself, and that the page can send back.
 bool IsTakenPath(const String& path) {
-  return IsAbsolute(path) && path.find('\0') == String::npos && IsUtf8(path);
+  return IsAbsolute(path) && path.find_first_of(String("\0\n\r", 3)) == String::npos && IsUtf8(path);
 }
 
 // The folders of the path that are missing, made as the base directory
@@ -59,7 +61,7 @@ std::vector<String> ReadRecentFiles(const String& file) {
   std::vector<String> files;
   String text;
   try {
-    text = ReadTextFile(file, kMaxListSize);
+    text = ReadTextFile(file, kMaxListSize, TFileUse::OwnFile);
   } catch (const SysUtils::Exception&) {
     return files;
   }
@@ -97,7 +99,7 @@ void TRecentFiles::Add(const String& path) {
   for (const String& f : FFiles) text.append(f).append("\n");
   try {
     MakeFolders(FFile.substr(0, FFile.rfind('/')));
-    WriteTextFile(FFile, text);
+    WriteTextFile(FFile, text, TFileUse::OwnFile);
     FUnwritten = false;
   } catch (const SysUtils::Exception&) {
     // Kept in memory, and not read over by the file's older list; the open

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -20,6 +21,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -52,6 +54,23 @@ void AppendHeader(std::string& head, std::string_view name, std::string_view val
 std::string SizeText(std::size_t bytes) {
   if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes >> 10) + " KiB";
+}
+
+// The kind of a line of a request's head, from its first bytes (all of
+// them when `whole`, else those that have come): whether it is a Cookie
+// line or may still turn out one. A line that goes on the one before it
+// (it starts with a space or a tab) is of that one's kind.
+bool CookieLine(std::string_view line, bool whole, bool first, bool afterCookie) {
+  static constexpr std::string_view kName = "cookie:";
+  if (first || line.empty()) return false;
+  if (line.front() == ' ' || line.front() == '\t') return afterCookie;
+  const std::size_t known = std::min(line.size(), kName.size());
+  if (known < kName.size() && whole) return false;
+  for (std::size_t i = 0; i < known; ++i) {
+    const char c = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] - 'A' + 'a') : line[i];
+    if (c != kName[i]) return false;
+  }
+  return true;
 }
 
 // How long a closing connection reads what the peer still sends, so that
@@ -125,6 +144,7 @@ class THttpServer::TImpl {
 
   std::atomic<std::size_t> FConnectionCount = 0;
   std::atomic<std::size_t> FStreamCount = 0;
+  std::atomic<std::size_t> FHeldBytes = 0, FDistinctBytes = 0;
 
  private:
   class TConnection;
@@ -141,6 +161,9 @@ class THttpServer::TImpl {
   // that peer, when given); whether there was one.
   bool Evict(const std::string* peer);
   THttpResponse Error(int status, const std::string& message) const;
+  // A stream's connection takes or lets go of the texts of a piece to write.
+  void Hold(const THttpPiece& piece);
+  void Release(const THttpPiece& piece);
 
   const THttpServerOptions FOptions;
   const THandler FHandler;
@@ -153,6 +176,9 @@ class THttpServer::TImpl {
   std::list<TConnection*> FOpen;  // oldest first
   std::size_t FUntrusted = 0;
   std::map<std::string, std::size_t> FUntrustedOf;
+  // How many streams hold each text to write.
+  std::unordered_map<const std::string*, std::size_t> FHeld;
+  const std::shared_ptr<const std::string> FPing = std::make_shared<const std::string>(FOptions.Ping);
 
   // Destroyed before what its queued handlers may still touch (above).
   net::io_context FIo;
@@ -166,7 +192,8 @@ class THttpServer::TImpl::TStreamEnd final : public THttpStream {
   TStreamEnd(std::shared_ptr<TPoster> poster, std::weak_ptr<TConnection> connection)
       : FPoster(std::move(poster)), FConnection(std::move(connection)) {}
 
-  void Send(std::shared_ptr<const std::string> piece) override;
+  using THttpStream::Send;
+  void Send(THttpPiece piece) override;
   bool Open() const override { return FOpen; }
   void Ended() { FOpen = false; }
 
@@ -184,7 +211,7 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
       : FServer(server),
         FSocket(std::move(socket)),
         FPeer(std::move(peer)),
-        FBuffer(server.FOptions.MaxHead + 64 * 1024),
+        FBuffer(server.FOptions.MaxHead + server.FOptions.MaxCookies + 64 * 1024),
         FDeadline(server.FIo),
         FPing(server.FIo) {}
   ~TConnection() { Unregister(); }
@@ -213,16 +240,27 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
     if (FEnd) {
       FEnd->Ended();
       --FServer.FStreamCount;
+      // The piece being written stays alive until its write has ended.
+      if (FWriting) FServer.Release(FPiece);
+      FServer.Release(FNext);
+      FNext.clear();
     }
     Unregister();
   }
 
-  void StreamSend(std::shared_ptr<const std::string> piece) {
-    if (FClosed || !piece) return;
-    if (FWriting)
+  void StreamSend(THttpPiece piece) {
+    if (FClosed) return;
+    std::size_t size = 0;
+    for (const auto& text : piece) size += text ? text->size() : 0;
+    // An empty chunk would end the stream.
+    if (size == 0) return;
+    FServer.Hold(piece);
+    if (FWriting) {
+      FServer.Release(FNext);
       FNext = std::move(piece);
-    else
+    } else {
       WritePiece(std::move(piece));
+    }
   }
 
  private:
@@ -259,11 +297,93 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
   void ReadHead() {
     FWaiting = true;
     FParser.emplace();
-    FParser->header_limit(static_cast<std::uint32_t>(Options().MaxHead));
+    // The lines below refuse a head before the parser's limit is reached.
+    FParser->header_limit(static_cast<std::uint32_t>(Options().MaxHead + 1));
     FParser->body_limit(Options().MaxBody);
+    FHeadLines.clear();
+    FHeadBytes = FCookieBytes = FSearched = 0;
+    FFirstLine = true;
+    FAfterCookie = false;
     ArmDeadline();
-    http::async_read_header(FSocket, FBuffer, *FParser,
-                            [self = shared_from_this()](error_code ec, std::size_t) { self->OnHead(ec); });
+    ParseHead();
+  }
+
+  // Takes the whole lines of the head out of the buffer as they come: the
+  // Cookie lines counted against their own limit and dropped (no handler
+  // reads them, and the parser could not hold one of more than 64 KiB),
+  // the others counted against the head's and parsed. Reads more until the
+  // head has ended.
+  void ParseHead() {
+    for (;;) {
+      const net::const_buffer data = FBuffer.data();
+      const std::string_view bytes(static_cast<const char*>(data.data()), data.size());
+      const std::size_t end = bytes.find("\r\n", FSearched ? FSearched - 1 : 0);
+      if (end == std::string_view::npos) {
+        // The line still coming counts where its start says.
+        FSearched = bytes.size();
+        const bool cookie = CookieLine(bytes, false, FFirstLine, FAfterCookie);
+        if (!CheckHead(cookie ? 0 : bytes.size(), cookie ? bytes.size() : 0)) return;
+        break;
+      }
+      const std::string_view line = bytes.substr(0, end + 2);
+      const bool cookie = CookieLine(line, true, FFirstLine, FAfterCookie);
+      if (!CheckHead(cookie ? 0 : line.size(), cookie ? line.size() : 0)) return;
+      (cookie ? FCookieBytes : FHeadBytes) += line.size();
+      if (!cookie) FHeadLines.append(line);
+      FFirstLine = false;
+      FAfterCookie = cookie;
+      FSearched = 0;
+      FBuffer.consume(line.size());
+      if (line.size() == 2) {
+        PutHead(true);
+        return;
+      }
+    }
+    // Parsed as far as it has come, so that what is not HTTP is refused at once.
+    if (!PutHead(false)) return;
+    if (FBuffer.size() == FBuffer.max_size()) return Fail(http::error::buffer_overflow);
+    FSocket.async_read_some(FBuffer.prepare(boost::beast::read_size(FBuffer, 64 * 1024)),
+                            [self = shared_from_this()](error_code ec, std::size_t n) {
+                              if (self->FClosed) return;
+                              if (ec) return self->Fail(ec);
+                              self->FBuffer.commit(n);
+                              self->ParseHead();
+                            });
+  }
+
+  // Whether the head, with so many more bytes of either kind, is within
+  // its limits; if not, refuses it.
+  bool CheckHead(std::size_t head, std::size_t cookies) {
+    if (FHeadBytes + head > Options().MaxHead) {
+      Fail(http::error::header_limit);
+      return false;
+    }
+    if (FCookieBytes + cookies > Options().MaxCookies) {
+      Refuse(431, "the request's cookies are larger than " + SizeText(Options().MaxCookies));
+      return false;
+    }
+    return true;
+  }
+
+  // Hands the parser the head's lines that it has not taken yet; with
+  // `ended`, the head has ended and is done with. False when the connection
+  // has been dealt with (refused, or the request under way).
+  bool PutHead(bool ended) {
+    if (!FHeadLines.empty()) {
+      error_code ec;
+      FHeadLines.erase(0, FParser->put(net::buffer(FHeadLines), ec));
+      if (ec && ec != http::error::need_more) {
+        Fail(ec);
+        return false;
+      }
+    }
+    if (!ended) return true;
+    if (!FParser->is_header_done()) {
+      Refuse(400, "bad request");
+      return false;
+    }
+    OnHead({});
+    return false;
   }
 
   void OnHead(error_code ec) {
@@ -311,7 +431,7 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
 
   void Fail(error_code ec) {
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-      return Refuse(431, "the request head is larger than " + SizeText(Options().MaxHead));
+      return Refuse(431, "the request head (its cookies aside) is larger than " + SizeText(Options().MaxHead));
     if (ec == http::error::body_limit)
       return Refuse(413, "the body is larger than " + SizeText(Options().MaxBody));
     // Anything else the parser refuses is not HTTP; the peer going away,
@@ -338,24 +458,26 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
     for (const auto& [name, value] : Options().DefaultHeaders) AppendHeader(head, name, value);
     for (const auto& [name, value] : response.Headers) AppendHeader(head, name, value);
     if (!response.ContentType.empty()) AppendHeader(head, "Content-Type", response.ContentType);
-    if (stream) {
+    if (stream)
       AppendHeader(head, "Transfer-Encoding", "chunked");
-    } else {
+    else
       AppendHeader(head, "Content-Length", std::to_string(response.Body().size()));
-      if (!FKeepAlive) AppendHeader(head, "Connection", "close");
-    }
+    if (!FKeepAlive) AppendHeader(head, "Connection", "close");
     return head += "\r\n";
   }
 
   void Respond(THttpResponse response) {
     if (FClosed) return;
     if (response.Trusted) Trust();
-    if (response.OnStream) {
+    // HEAD of a stream: its head alone, as a GET would begin.
+    const bool streamHead = FHeadOnly && response.OnStream;
+    if (response.OnStream && !FHeadOnly) {
       if (FServer.FStreamCount < Options().MaxStreams) return BeginStream(std::move(response));
       response = FServer.Error(503, "too many event streams");
     }
+    response.OnStream = nullptr;
     FAnswer = std::move(response);
-    FHeadText = Head(FAnswer, false);
+    FHeadText = Head(FAnswer, streamHead);
     const std::array<net::const_buffer, 2> buffers = {
         net::buffer(FHeadText), FHeadOnly ? net::const_buffer() : net::buffer(FAnswer.Body().data(), FAnswer.Body().size())};
     ArmDeadline();
@@ -397,32 +519,44 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
     FEnd = std::make_shared<TStreamEnd>(FServer.FPoster, weak_from_this());
     ++FServer.FStreamCount;
     FKeepAlive = true;
-    WritePiece(std::make_shared<const std::string>(Head(response, true)), false);
+    THttpPiece head{std::make_shared<const std::string>(Head(response, true))};
+    FServer.Hold(head);
+    WritePiece(std::move(head), false);
     // A stream's peer sends nothing more; reading sees it go.
     Drain();
     response.OnStream(FEnd);
   }
 
-  void WritePiece(std::shared_ptr<const std::string> piece, bool chunk = true) {
+  // Writes a piece that the server holds for this stream (Hold).
+  void WritePiece(THttpPiece piece, bool chunk = true) {
     FWriting = true;
     FPiece = std::move(piece);
     FChunkHead.clear();
+    std::vector<net::const_buffer> buffers;
+    buffers.reserve(FPiece.size() + 2);
+    buffers.emplace_back();
+    std::size_t size = 0;
+    for (const auto& text : FPiece)
+      if (text) {
+        buffers.push_back(net::buffer(*text));
+        size += text->size();
+      }
     if (chunk) {
       static const char digits[] = "0123456789abcdef";
-      for (std::size_t n = FPiece->size(); n; n >>= 4) FChunkHead.insert(FChunkHead.begin(), digits[n & 15]);
-      if (FChunkHead.empty()) FChunkHead = "0";
+      for (std::size_t n = size; n; n >>= 4) FChunkHead.insert(FChunkHead.begin(), digits[n & 15]);
       FChunkHead += "\r\n";
+      buffers.front() = net::buffer(FChunkHead);
+      buffers.push_back(net::buffer("\r\n", 2));
     }
-    const std::array<net::const_buffer, 3> buffers = {net::buffer(FChunkHead), net::buffer(*FPiece),
-                                                      chunk ? net::buffer("\r\n", 2) : net::const_buffer()};
     ArmDeadline();
     net::async_write(FSocket, buffers, [self = shared_from_this()](error_code ec, std::size_t) {
       if (self->FClosed) return;
       self->FDeadline.cancel();
       self->FWriting = false;
-      self->FPiece.reset();
+      self->FServer.Release(self->FPiece);
+      self->FPiece.clear();
       if (ec) return self->Close();
-      if (self->FNext) return self->WritePiece(std::move(self->FNext));
+      if (!self->FNext.empty()) return self->WritePiece(std::move(self->FNext));
       self->ArmPing();
     });
   }
@@ -432,8 +566,7 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
     FPing.async_wait([weak = weak_from_this()](error_code ec) {
       if (ec) return;
       auto self = weak.lock();
-      if (self && !self->FClosed && !self->FWriting)
-        self->WritePiece(std::make_shared<const std::string>(self->Options().Ping));
+      if (self && !self->FClosed && !self->FWriting) self->StreamSend(THttpPiece{self->FServer.FPing});
     });
   }
 
@@ -442,6 +575,11 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
   const std::string FPeer;
   boost::beast::flat_buffer FBuffer;
   std::optional<http::request_parser<http::string_body>> FParser;
+  // The head being read: its lines for the parser, what its lines of either
+  // kind came to, where the line coming was last looked at.
+  std::string FHeadLines;
+  std::size_t FHeadBytes = 0, FCookieBytes = 0, FSearched = 0;
+  bool FFirstLine = true, FAfterCookie = false;
   net::steady_timer FDeadline;
   net::steady_timer FPing;
   std::list<TConnection*>::iterator FPlace;
@@ -453,16 +591,36 @@ class THttpServer::TImpl::TConnection : public std::enable_shared_from_this<TCon
   // An open event stream.
   std::shared_ptr<TStreamEnd> FEnd;
   bool FWriting = false;
-  std::shared_ptr<const std::string> FPiece, FNext;
+  THttpPiece FPiece, FNext;
   std::string FChunkHead;
 };
 
-void THttpServer::TImpl::TStreamEnd::Send(std::shared_ptr<const std::string> piece) {
+void THttpServer::TImpl::TStreamEnd::Send(THttpPiece piece) {
   std::lock_guard lock(FPoster->Lock);
   if (!FPoster->Io || !FOpen) return;
   net::post(*FPoster->Io, [connection = FConnection, piece = std::move(piece)]() mutable {
     if (auto c = connection.lock()) c->StreamSend(std::move(piece));
   });
+}
+
+void THttpServer::TImpl::Hold(const THttpPiece& piece) {
+  for (const auto& text : piece) {
+    if (!text) continue;
+    FHeldBytes += text->size();
+    if (++FHeld[text.get()] == 1) FDistinctBytes += text->size();
+  }
+}
+
+void THttpServer::TImpl::Release(const THttpPiece& piece) {
+  for (const auto& text : piece) {
+    if (!text) continue;
+    FHeldBytes -= text->size();
+    auto it = FHeld.find(text.get());
+    if (--it->second == 0) {
+      FDistinctBytes -= text->size();
+      FHeld.erase(it);
+    }
+  }
 }
 
 THttpResponse THttpServer::TImpl::Error(int status, const std::string& message) const {
@@ -579,5 +737,7 @@ void THttpServer::Stop() { FImpl->Stop(); }
 std::size_t THttpServer::Connections() const { return FImpl->FConnectionCount; }
 
 std::size_t THttpServer::Streams() const { return FImpl->FStreamCount; }
+
+THttpServer::TStreamBytes THttpServer::StreamBytes() const { return {FImpl->FHeldBytes, FImpl->FDistinctBytes}; }
 
 }  // namespace Ide::Web

@@ -11,15 +11,25 @@
 //   the moment its connection became ready for it (accepted, or the answer
 //   before written); else the connection is closed without an answer. The
 //   same deadline bounds the writing of an answer.
-// - A head of more than MaxHead bytes is 431; a body of more than MaxBody
-//   bytes is 413 (announced by Content-Length: refused before it is read).
-//   A POST must announce its length: chunked or length-less bodies are 411.
-//   A request that is not HTTP is 400. Each of these closes the connection.
+// - A head of more than MaxHead bytes, its Cookie lines not counted, is
+//   431; so are Cookie lines of more than MaxCookies bytes in all. Cookies
+//   count apart because any page of a host, whatever its port, can plant
+//   cookies that the browser then sends to every port of that host: they
+//   must not push a page's requests over the head's limit. A line counts
+//   as a Cookie line by its name (the request line never does), and a line
+//   that goes on the one before it as that one does. Cookie lines go no
+//   further: the request's Headers never hold one. A body of more than
+//   MaxBody bytes is 413 (announced by Content-Length: refused before it is
+//   read). A POST must announce its length: chunked or length-less bodies
+//   are 411. A request that is not HTTP is 400. Each of these closes the
+//   connection.
 // - Requests are answered one at a time in the order they came; pipelined
 //   requests wait in the connection's buffer and are answered in order.
 // - Answers carry Content-Length (HEAD: the length without the body),
 //   DefaultHeaders, and Connection: close when the connection ends after
 //   them. Range is never honoured: an answer is the whole body, once.
+//   A HEAD whose answer would be an event stream gets the stream's head
+//   alone: no stream opens, it takes no slot, and the connection goes on.
 // - At most MaxConnections are open. A connection is untrusted until the
 //   handler marks one of its answers Trusted (the request carried the
 //   page's token); untrusted ones are limited to MaxUntrusted in all and
@@ -29,12 +39,14 @@
 //   when there is none, is itself closed at once.
 // - An event stream (an answer with OnStream) keeps its connection: the head
 //   goes out with chunked transfer, then the pieces sent through its
-//   THttpStream. A piece sent while another is being written replaces any
-//   piece still waiting (a slow reader gets the newest, not every one). When
-//   nothing was written for PingInterval, Ping is written. The stream ends,
-//   and its slot is free, as soon as the peer closes or resets it, or a
-//   piece cannot be written within RequestDeadline. Beyond MaxStreams open
-//   streams a new one is 503.
+//   THttpStream, each as one chunk. A piece's texts are shared, never
+//   copied: streams sent the same texts hold them once between them, until
+//   the last has written them. A piece sent while another is being written
+//   replaces any piece still waiting (a slow reader gets the newest, not
+//   every one); an empty piece is dropped. When nothing was written for
+//   PingInterval, Ping is written. The stream ends, and its slot is free, as
+//   soon as the peer closes or resets it, or a piece cannot be written
+//   within RequestDeadline. Beyond MaxStreams open streams a new one is 503.
 // - Stop closes every connection at once, whatever they are doing, and
 //   returns when the I/O thread and the workers have ended (a worker ends
 //   when its handler returns).
@@ -71,12 +83,17 @@ struct THttpRequest {
   std::size_t HeaderCount(std::string_view name) const;
 };
 
+// A piece of an event stream: texts written one after another as one
+// chunk (a null one counts as empty).
+using THttpPiece = std::vector<std::shared_ptr<const std::string>>;
+
 // The sending end of an open event stream. Any thread; a closed stream
 // drops what is sent.
 class THttpStream {
  public:
   virtual ~THttpStream() = default;
-  virtual void Send(std::shared_ptr<const std::string> piece) = 0;
+  virtual void Send(THttpPiece piece) = 0;
+  void Send(std::shared_ptr<const std::string> text) { Send(THttpPiece{std::move(text)}); }
   virtual bool Open() const = 0;
 };
 
@@ -103,6 +120,9 @@ struct THttpResponse {
 
 struct THttpServerOptions {
   std::size_t MaxHead = 16 * 1024;
+  // What a browser may send: Chromium keeps up to 180 cookies of up to
+  // 4096 bytes for a host.
+  std::size_t MaxCookies = 1u << 20;
   std::size_t MaxBody = 1u << 20;
   std::chrono::milliseconds RequestDeadline{10000};
   std::size_t MaxConnections = 256;
@@ -139,6 +159,15 @@ class THttpServer {
   // For tests and figures: open connections and event streams.
   std::size_t Connections() const;
   std::size_t Streams() const;
+  // For tests and figures: the bytes of the texts that open streams hold to
+  // write (the piece being written and the one waiting), counted for each
+  // stream that holds them (Held) and once however many hold them
+  // (Distinct).
+  struct TStreamBytes {
+    std::size_t Held = 0;
+    std::size_t Distinct = 0;
+  };
+  TStreamBytes StreamBytes() const;
 
  private:
   class TImpl;

@@ -126,6 +126,44 @@ const char* ContentTypeOf(const fs::path& file) {
   return it == types.end() ? "text/plain; charset=utf-8" : it->second;
 }
 
+// Texts to send one after another: the small ones between them joined
+// into texts of their own, the big ones (the parts) shared.
+class TPieceWriter {
+ public:
+  TPieceWriter& Text(std::string_view text) {
+    FPending.append(text);
+    return *this;
+  }
+  TPieceWriter& Shared(std::shared_ptr<const std::string> text) {
+    if (!text) return Text("null");
+    Flush();
+    FPiece.push_back(std::move(text));
+    return *this;
+  }
+  THttpPiece Take() {
+    Flush();
+    return std::move(FPiece);
+  }
+
+ private:
+  void Flush() {
+    if (FPending.empty()) return;
+    FPiece.push_back(std::make_shared<const std::string>(std::move(FPending)));
+    FPending.clear();
+  }
+  THttpPiece FPiece;
+  std::string FPending;
+};
+
+std::string Join(const THttpPiece& piece) {
+  std::size_t size = 0;
+  for (const auto& text : piece) size += text->size();
+  std::string joined;
+  joined.reserve(size);
+  for (const auto& text : piece) joined += *text;
+  return joined;
+}
+
 bool ReadFile(const fs::path& file, std::string& content) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
@@ -168,6 +206,7 @@ class TWebHost::TImpl {
 
   int Port() const { return FPort; }
   const std::string& Token() const { return FToken; }
+  THttpServer::TStreamBytes StreamBytes() const { return FServer.StreamBytes(); }
   void Run();
   void Quit();
 
@@ -214,9 +253,11 @@ class TWebHost::TImpl {
   std::chrono::milliseconds FCallTimeout;
 
   // A published version: each part's text and the version it last changed
-  // at, and the change event that led to it. The whole state's text is
-  // made when first asked for. Made by the GUI thread, read by the HTTP
-  // threads; never changed once published.
+  // at, and the change event that led to it. The whole state's text, and
+  // the state event, are made when first asked for. Made by the GUI thread,
+  // read by the HTTP threads; never changed once published. The events
+  // hold the parts' texts, not copies of them: every stream that is still
+  // to write a part shares its one text.
   // The components' entries of a published version, their text made when
   // first asked for (a new page, a request for what changed), not by every
   // change: a change sends their splice.
@@ -237,25 +278,30 @@ class TWebHost::TImpl {
     // Every part's text but the components', which is in Components.
     std::array<std::shared_ptr<const std::string>, kStateParts> Parts;
     std::shared_ptr<const TComponentsText> Components;
-    const std::string* Part(int i) const {
-      if (i == spComponents) return Components ? &Components->Text() : nullptr;
-      return Parts[i].get();
+    std::shared_ptr<const std::string> Part(int i) const {
+      if (i != spComponents) return Parts[i];
+      // The entries' text, alive as long as they are.
+      return Components ? std::shared_ptr<const std::string>(Components, &Components->Text()) : nullptr;
     }
     std::array<std::uint64_t, kStateParts> PartVersions{};
     // event: change, the parts that changed since the version before.
-    std::shared_ptr<const std::string> Change;
+    THttpPiece Change;
 
     // {"version":V,"parts":{...},"form":...,...}
     const std::string& Whole() const;
+    // event: state, the whole state.
+    const THttpPiece& StateEvent() const;
     // {"version":V,"since":U,"changes":{...}}: the parts changed after U;
     // with a splice, "componentsSplice":SPLICE in place of the components;
     // with a patch, "dialogsPatch":PATCH in place of the dialogs.
-    std::string ChangesSince(std::uint64_t since, const std::string* componentsSplice = nullptr,
-                             const std::string* dialogsPatch = nullptr) const;
+    void WriteChangesSince(TPieceWriter& out, std::uint64_t since, const std::string* componentsSplice = nullptr,
+                           const std::string* dialogsPatch = nullptr) const;
 
    private:
-    mutable std::once_flag FWholeMade;
+    void WriteWhole(TPieceWriter& out) const;
+    mutable std::once_flag FWholeMade, FStateEventMade;
     mutable std::string FWhole;
+    mutable THttpPiece FStateEvent;
   };
   std::mutex FStateLock;
   std::shared_ptr<const TPublished> FPublished = std::make_shared<TPublished>();
@@ -415,7 +461,7 @@ THttpResponse TWebHost::TImpl::Route(const THttpRequest& req) {
   };
   if (path == "/") return only(read, "GET, HEAD", [&] { return ServeFile(FWebDir / "index.html"); });
   if (path == "/api/state") return only(read, "GET, HEAD", [&] { return ServeState(req); });
-  if (path == "/api/events") return only(read, "GET", [&] { return ServeEvents(); });
+  if (path == "/api/events") return only(read, "GET, HEAD", [&] { return ServeEvents(); });
   if (path == "/api/command")
     return only(post, "POST", [&] { return ServeWork(req, &TWebSession::Command); });
   if (path == "/api/input") return only(post, "POST", [&] { return ServeWork(req, &TWebSession::Input); });
@@ -459,47 +505,53 @@ THttpResponse TWebHost::TImpl::ServeSound(const std::string& id) const {
   return res;
 }
 
+void TWebHost::TImpl::TPublished::WriteWhole(TPieceWriter& out) const {
+  out.Text("{\"version\":").Text(std::to_string(Version)).Text(",\"parts\":{");
+  for (int i = 0; i < kStateParts; ++i)
+    out.Text(i ? ",\"" : "\"").Text(StatePartName(i)).Text("\":").Text(std::to_string(PartVersions[i]));
+  out.Text("}");
+  for (int i = 0; i < kStateParts; ++i) out.Text(",\"").Text(StatePartName(i)).Text("\":").Shared(Part(i));
+  out.Text("}");
+}
+
 const std::string& TWebHost::TImpl::TPublished::Whole() const {
   std::call_once(FWholeMade, [this] {
-    std::size_t size = 64 + 24 * kStateParts;
-    for (int i = 0; i < kStateParts; ++i) size += i == spComponents && Components ? Components->Entries.TextSize()
-                                                 : Parts[i]                      ? Parts[i]->size()
-                                                                                 : 4;
-    FWhole.reserve(size);
-    FWhole.append("{\"version\":").append(std::to_string(Version)).append(",\"parts\":{");
-    for (int i = 0; i < kStateParts; ++i)
-      FWhole.append(i ? ",\"" : "\"").append(StatePartName(i)).append("\":").append(std::to_string(PartVersions[i]));
-    FWhole += '}';
-    for (int i = 0; i < kStateParts; ++i) {
-      const std::string* part = Part(i);
-      FWhole.append(",\"").append(StatePartName(i)).append("\":").append(part ? *part : "null");
-    }
-    FWhole += '}';
+    TPieceWriter out;
+    WriteWhole(out);
+    FWhole = Join(out.Take());
   });
   return FWhole;
 }
 
-std::string TWebHost::TImpl::TPublished::ChangesSince(std::uint64_t since, const std::string* componentsSplice,
-                                                      const std::string* dialogsPatch) const {
-  std::string text = "{\"version\":" + std::to_string(Version) + ",\"since\":" + std::to_string(since) + ",\"changes\":{";
+const THttpPiece& TWebHost::TImpl::TPublished::StateEvent() const {
+  std::call_once(FStateEventMade, [this] {
+    TPieceWriter out;
+    out.Text("event: state\ndata: ");
+    WriteWhole(out);
+    out.Text("\n\n");
+    FStateEvent = out.Take();
+  });
+  return FStateEvent;
+}
+
+void TWebHost::TImpl::TPublished::WriteChangesSince(TPieceWriter& out, std::uint64_t since,
+                                                    const std::string* componentsSplice,
+                                                    const std::string* dialogsPatch) const {
+  out.Text("{\"version\":").Text(std::to_string(Version)).Text(",\"since\":").Text(std::to_string(since));
+  out.Text(",\"changes\":{");
   bool first = true;
   for (int i = 0; i < kStateParts; ++i) {
     if (PartVersions[i] <= since) continue;
-    if (i == spComponents && componentsSplice) {
-      text.append(first ? "\"" : ",\"").append("componentsSplice\":").append(*componentsSplice);
-      first = false;
-      continue;
-    }
-    if (i == spDialogs && dialogsPatch) {
-      text.append(first ? "\"" : ",\"").append("dialogsPatch\":").append(*dialogsPatch);
-      first = false;
-      continue;
-    }
-    const std::string* part = Part(i);
-    text.append(first ? "\"" : ",\"").append(StatePartName(i)).append("\":").append(part ? *part : "null");
+    out.Text(first ? "\"" : ",\"");
     first = false;
+    if (i == spComponents && componentsSplice)
+      out.Text("componentsSplice\":").Text(*componentsSplice);
+    else if (i == spDialogs && dialogsPatch)
+      out.Text("dialogsPatch\":").Text(*dialogsPatch);
+    else
+      out.Text(StatePartName(i)).Text("\":").Shared(Part(i));
   }
-  return text += "}}";
+  out.Text("}}");
 }
 
 THttpResponse TWebHost::TImpl::ServeState(const THttpRequest& req) {
@@ -520,7 +572,9 @@ THttpResponse TWebHost::TImpl::ServeState(const THttpRequest& req) {
   if (query.substr(0, key.size()) != key || error != std::errc() || end != last || first == last ||
       since > state->Version)
     return Error(400, "since must be a version up to " + std::to_string(state->Version));
-  res.SetBody(state->ChangesSince(since), "application/json");
+  TPieceWriter changes;
+  state->WriteChangesSince(changes, since);
+  res.SetBody(Join(changes.Take()), "application/json");
   return res;
 }
 
@@ -528,22 +582,19 @@ THttpResponse TWebHost::TImpl::ServeEvents() {
   THttpResponse res;
   res.ContentType = "text/event-stream";
   res.OnStream = [this](std::shared_ptr<THttpStream> stream) {
-    // The whole state first, then every change after it. The whole text is
-    // made outside the lock (it costs as much as the form is big); the
-    // stream joins only while that state is still the newest, so that no
-    // change is sent before the state it follows.
+    // The whole state first, then every change after it. The state event
+    // is made outside the lock (the first time it costs as much as the
+    // form is big); the stream joins only while that state is still the
+    // newest, so that no change is sent before the state it follows.
     for (;;) {
       const std::shared_ptr<const TPublished> state = Published();
-      const std::string& whole = state->Whole();
-      auto event = std::make_shared<std::string>();
-      event->reserve(whole.size() + 32);
-      event->append("event: state\ndata: ").append(whole).append("\n\n");
+      const THttpPiece& event = state->StateEvent();
       std::lock_guard lock(FStateLock);
       if (FStopping) return;
       if (FPublished != state) continue;
       // Streams whose peers went are dropped here and in Publish.
       std::erase_if(FStreams, [](const auto& s) { return !s->Open(); });
-      stream->Send(std::move(event));
+      stream->Send(event);
       FStreams.push_back(std::move(stream));
       return;
     }
@@ -632,12 +683,12 @@ void TWebHost::TImpl::Publish() {
     const std::string& patch = FSession->DialogsPatch();
     const bool patched = (changed & (1u << spDialogs)) && !patch.empty() &&
                          patch.size() < FSession->StatePart(spDialogs).size();
-    const std::string changes = state->ChangesSince(last->Version, splice ? &FSession->ComponentsSplice() : nullptr,
-                                                    patched ? &patch : nullptr);
-    auto event = std::make_shared<std::string>();
-    event->reserve(changes.size() + 32);
-    event->append("event: change\ndata: ").append(changes).append("\n\n");
-    state->Change = std::move(event);
+    TPieceWriter event;
+    event.Text("event: change\ndata: ");
+    state->WriteChangesSince(event, last->Version, splice ? &FSession->ComponentsSplice() : nullptr,
+                             patched ? &patch : nullptr);
+    event.Text("\n\n");
+    state->Change = event.Take();
     std::lock_guard lock(FStateLock);
     FPublished = state;
     std::erase_if(FStreams, [](const auto& s) { return !s->Open(); });
@@ -672,5 +723,7 @@ std::string TWebHost::Address() const { return "http://127.0.0.1:" + std::to_str
 void TWebHost::Run() { FImpl->Run(); }
 
 void TWebHost::Quit() { FImpl->Quit(); }
+
+THttpServer::TStreamBytes TWebHost::StreamBytes() const { return FImpl->StreamBytes(); }
 
 }  // namespace Ide::Web

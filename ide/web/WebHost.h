@@ -45,7 +45,11 @@
 // in all and 32 per peer address, the oldest waiting one giving way to a
 // new one, so that they never keep the page out; requests on a connection
 // are answered in order (pipelining); an event stream's slot is free as
-// soon as its peer is gone. Quit ends every connection at once.
+// soon as its peer is gone; streams that are behind share the texts of
+// what they have to send (a part is one text however many streams are to
+// send it), so that 24 streams of a form of 100,000 components hold one
+// copy of the state between them, not 24. Quit ends every connection at
+// once.
 //
 // Security, on every request, before anything else, in this order:
 // - More than one Host, Origin or X-Zv-Token header is 400.
@@ -58,10 +62,14 @@
 //   sends; the page keeps it for its tab (sessionStorage) and sends the
 //   header on every request, the event stream's included. Cookies count for
 //   nothing (a host's cookies reach every port of it), and the host sets
-//   none. GET or HEAD of / and of /assets/NAME need no token: they are the
-//   project's own public files, which a page must load before its script
-//   can send a header. Every other request without the token is 401
-//   {"error":"Open the address that zarvo-ide printed"}.
+//   none; nor do they count against the request head's 16 KiB (431): Cookie
+//   lines have a limit of their own, 1 MiB (431), above what a browser
+//   keeps for a host (Chromium: 180 cookies of 4096 bytes), and the server
+//   reads no further into them than their names. GET or HEAD of / and of
+//   /assets/NAME need no token: they are the project's own public files,
+//   which a page must load before its script can send a header. Every
+//   other request without the token is 401 {"error":"Open the address that
+//   zarvo-ide printed"}.
 // - POST: a Content-Length (no chunked body), else 411; at most 1 MiB,
 //   else 413; Content-Type application/json (parameters allowed), else 415;
 //   the body a JSON object, else 400.
@@ -87,8 +95,9 @@
 //   (Cross-Origin-Resource-Policy) and refuses framing (X-Frame-Options).
 // - It can load the public page and assets as any local program can (they
 //   are the project's files), and it can plant cookies for 127.0.0.1, which
-//   change nothing. It can open connections, which the limits above keep
-//   from starving the page.
+//   change nothing: however many the browser keeps, they keep no request of
+//   the page's from being answered. It can open connections, which the
+//   limits above keep from starving the page.
 //
 // Routes
 // - GET / : web/index.html.
@@ -126,7 +135,8 @@
 //   gets the newest event, not every one: a page whose version is not U has
 //   missed one and asks GET /api/state?since=ITS_VERSION. `: ping` after
 //   15 s without an event. Beyond kMaxEventStreams open streams a new one
-//   is 503.
+//   is 503. HEAD /api/events: the same head alone; no stream opens, and it
+//   takes no slot.
 // - GET /api/bitmap/CLASSNAME : the class's palette bitmap (the BITMAP
 //   resource named as the upper-cased class name in the package that
 //   registered it) as a .bmp file (image/bmp); 404 without one.
@@ -254,7 +264,8 @@
 //   "dialogs": [FORM, ...],                               shown forms, topmost last
 //   "recent": [path, ...] }                               the recent files (RecentFiles.h):
 //              absolute paths, newest first, at most 10; an open or a save
-//              that succeeded puts its file in front
+//              that succeeded puts its file in front (not a path holding a
+//              line feed or a CR, which the list cannot hold)
 // FORM = {"id","class","name","caption","modal","left","top","width","height"
 //   (outer),"clientWidth","clientHeight","frame":{"left","top","right",
 //   "bottom"},"borderStyle":"bsDialog"|...,"borderIcons":["systemMenu",
@@ -350,6 +361,10 @@ class TWebHost {
   void Run();
   // Any thread (not a signal handler).
   void Quit();
+
+  // For tests and figures, any thread: what the event streams hold to write
+  // (THttpServer::StreamBytes).
+  THttpServer::TStreamBytes StreamBytes() const;
 
  private:
   class TImpl;

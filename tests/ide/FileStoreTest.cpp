@@ -158,6 +158,34 @@ TEST_F(FileStore, WritesThroughSymbolicLinksAndKeepsThem) {
   EXPECT_TRUE(S_ISLNK(ModeOf(Path("dangling"))));
 }
 
+// A file of the program's own: a link at its name is replaced by the file,
+// never written or read through; a new one is the user's alone.
+TEST_F(FileStore, AFileOfTheProgramsOwnReplacesALinkAtItsName) {
+  using Ide::TFileUse;
+  const mode_t mask = umask(0);
+  umask(mask);
+  Put(Path("real.form"), "old", 0640);
+  ASSERT_EQ(symlink("real.form", Path("link").c_str()), 0);
+  ASSERT_EQ(symlink(Path("link").c_str(), Path("chain").c_str()), 0);
+  ASSERT_EQ(symlink("later.form", Path("dangling").c_str()), 0);
+  String message = ErrorOf([&] { ReadTextFile(Path("chain"), 1000, TFileUse::OwnFile); });
+  EXPECT_NE(message.find("Too many levels of symbolic links"), String::npos) << message;
+  for (const char* name : {"chain", "link", "dangling"}) {
+    SCOPED_TRACE(name);
+    WriteTextFile(Path(name), name, TFileUse::OwnFile);
+    EXPECT_TRUE(S_ISREG(ModeOf(Path(name))));
+    EXPECT_EQ(ModeOf(Path(name)) & 07777, 0600 & ~mask);
+    EXPECT_EQ(ReadTextFile(Path(name), 1000, TFileUse::OwnFile), name);
+  }
+  EXPECT_EQ(Contents(Path("real.form")), "old");
+  EXPECT_EQ(ModeOf(Path("real.form")) & 07777, 0640u);
+  // A regular file of its own keeps its permissions, as any replaced file.
+  Put(Path("own"), "old", 0644);
+  WriteTextFile(Path("own"), "new", TFileUse::OwnFile);
+  EXPECT_EQ(ModeOf(Path("own")) & 07777, 0644u);
+  EXPECT_EQ(Entries(), (std::set<String>{"real.form", "link", "chain", "dangling", "own"}));
+}
+
 // Each refusal names the reason and leaves the folder as it was.
 TEST_F(FileStore, RefusesWhatItMustNotWrite) {
   Put(Path("a.form"), "keep");

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Ide::Web::THttpPiece;
 using Ide::Web::THttpRequest;
 using Ide::Web::THttpResponse;
 using Ide::Web::THttpServer;
@@ -104,6 +105,27 @@ TEST_F(HttpServerTest, HeadAnnouncesTheLengthWithoutTheBody) {
   EXPECT_EQ(text.find("\r\n\r\n") + 4, text.size()) << text;
 }
 
+// A HEAD of a stream is answered like any HEAD: the head that a GET would
+// begin with, then the next request on the connection.
+TEST_F(HttpServerTest, HeadOfAStreamIsItsHeadAlone) {
+  Start();
+  TRawConnection c(FPort);
+  ASSERT_TRUE(c.Send("HEAD /stream HTTP/1.1\r\nHost: h\r\n\r\n" + Get("/after", "Connection: close\r\n")));
+  const std::string text = c.Read(kAnswerWait);
+  const std::size_t headEnd = text.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos) << text;
+  const std::string head = text.substr(0, headEnd + 2);
+  EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
+  EXPECT_NE(head.find("\r\nContent-Type: text/event-stream\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nTransfer-Encoding: chunked\r\n"), std::string::npos) << head;
+  const auto after = ParseResponses(text.substr(headEnd + 4));
+  ASSERT_EQ(after.size(), 1u) << text;
+  EXPECT_EQ(after[0].Body, "GET /after");
+  EXPECT_EQ(FServer->Streams(), 0u);
+  std::lock_guard lock(FLock);
+  EXPECT_TRUE(FStreams.empty());
+}
+
 TEST_F(HttpServerTest, RangeIsNotHonoured) {
   Start();
   TRawConnection c(FPort);
@@ -128,6 +150,7 @@ class HttpServerRefusalTest : public HttpServerTest, public ::testing::WithParam
 TEST_P(HttpServerRefusalTest, AnswersAndCloses) {
   THttpServerOptions options;
   options.MaxHead = 1024;
+  options.MaxCookies = 4096;
   options.MaxBody = 1000;
   Start(options);
   TRawConnection c(FPort);
@@ -143,6 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, HttpServerRefusalTest,
     ::testing::Values(
         TRefused{"HeadTooLarge", Get("/", "X-Pad: " + std::string(2000, 'x') + "\r\n"), 431},
+        TRefused{"HeadTooLargeBesideCookies",
+                 Get("/", "Cookie: a=" + std::string(3000, 'c') + "\r\nX-Pad: " + std::string(1000, 'x') + "\r\n"), 431},
+        // Only a Cookie line counts as one: not a name that begins or ends
+        // like it, nor a line that goes on another line.
+        TRefused{"CookieLikeNames", Get("/", "Cookie2: " + std::string(600, 'c') + "\r\nX-Cookie: " +
+                                                 std::string(600, 'c') + "\r\n"),
+                 431},
+        TRefused{"ContinuedOtherLine", Get("/", "Cookie: a=b\r\nX-A: b\r\n " + std::string(2000, 'c') + "\r\n"), 431},
+        TRefused{"CookiesTooLarge", Get("/", "Cookie: a=" + std::string(4100, 'c') + "\r\n"), 431},
+        TRefused{"CookiesTooLargeInSeveralLines",
+                 Get("/", "Cookie: a=" + std::string(2000, 'c') + "\r\ncookie: b=" + std::string(2100, 'c') + "\r\n"),
+                 431},
         TRefused{"BodyTooLarge", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'x'),
                  413},
         TRefused{"BodyTooLargeAnnouncedOnly", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999\r\n\r\n", 413},
@@ -152,6 +187,40 @@ INSTANTIATE_TEST_SUITE_P(
         TRefused{"NotHttp", "HELLO THERE\r\n\r\n", 400},
         TRefused{"BadHeaderLine", "GET / HTTP/1.1\r\nno colon here\r\n\r\n", 400}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Cookie lines have a budget of their own: beside a head near its limit,
+// whatever their letter case, in one line or several, however they arrive.
+TEST_F(HttpServerTest, CookiesCountApartFromTheHead) {
+  THttpServerOptions options;
+  options.MaxHead = 1024;
+  options.MaxCookies = 8192;
+  Start(options);
+  const std::string pad = "X-Pad: " + std::string(900, 'x') + "\r\n";
+  struct TCase {
+    const char* Name;
+    std::string Headers;
+    std::size_t Piece;  // sent in pieces of so many bytes
+  };
+  const TCase cases[] = {
+      {"one line", pad + "Cookie: a=" + std::string(8000, 'c') + "\r\n", 1u << 20},
+      {"letter case", pad + "cOOKIE: a=" + std::string(8000, 'c') + "\r\n", 1u << 20},
+      {"several lines",
+       "Cookie: a=" + std::string(4000, 'c') + "\r\n" + pad + "COOKIE: b=" + std::string(4000, 'c') + "\r\n", 1u << 20},
+      {"byte by byte", "Cookie: a=" + std::string(3000, 'c') + "\r\n" + pad, 1},
+      {"in odd pieces", "Coo" + std::string("kie: a=") + std::string(3000, 'c') + "\r\n" + pad, 7},
+      {"a line going on a Cookie line", pad + "Cookie: a=b\r\n\t" + std::string(4000, 'c') + "\r\n", 1u << 20},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TRawConnection c(FPort);
+    const std::string request = Get("/cookies", test.Headers + "Connection: close\r\n");
+    for (std::size_t at = 0; at < request.size(); at += test.Piece) ASSERT_TRUE(c.Send(request.substr(at, test.Piece)));
+    const auto responses = ParseResponses(c.Read(kAnswerWait));
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].Status, 200);
+    EXPECT_EQ(responses[0].Body, "GET /cookies");
+  }
+}
 
 TEST_F(HttpServerTest, AWholeRequestMustArriveWithinTheDeadline) {
   THttpServerOptions options;
@@ -248,6 +317,61 @@ TEST_F(HttpServerTest, AStreamEndsAndFreesItsSlotWhenItsPeerGoes) {
   again.Send(Get("/stream"));
   const std::string text = again.ReadUntil("first\n", kAnswerWait);
   EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text;
+}
+
+// Streams sent the same text hold it once between them, until the last
+// has written it; a text is let go of as its stream writes it or ends,
+// however it ends.
+TEST_F(HttpServerTest, StreamsHoldASharedTextOnce) {
+  THttpServerOptions options;
+  // The unread streams below must not end before the test does.
+  options.RequestDeadline = 120s;
+  Start(options);
+  std::vector<TRawConnection> streams;
+  for (int i = 0; i < 3; ++i) {
+    streams.emplace_back(FPort);
+    streams.back().Send(Get("/stream"));
+    ASSERT_NE(streams.back().ReadUntil("first\n", kAnswerWait).find("first\n"), std::string::npos);
+  }
+  ASSERT_TRUE(Becomes([&] { return FServer->Streams(); }, 3));
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, 0));
+  // Far more than the sockets' buffers take in, so that it waits to be written.
+  const auto text = std::make_shared<const std::string>(16u << 20, 'x');
+  const auto tail = std::make_shared<const std::string>("\n");
+  {
+    std::lock_guard lock(FLock);
+    for (auto& stream : FStreams) stream->Send(THttpPiece{text, tail});
+  }
+  const std::size_t size = text->size() + tail->size();
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, 3 * size));
+  EXPECT_EQ(FServer->StreamBytes().Distinct, size);
+  // Meanwhile a newer piece takes the place of the one that waits.
+  const auto older = std::make_shared<const std::string>("older piece\n");
+  const auto newer = std::make_shared<const std::string>("newer\n");
+  {
+    std::lock_guard lock(FLock);
+    for (auto& stream : FStreams) stream->Send(older);
+    for (auto& stream : FStreams) stream->Send(newer);
+  }
+  const std::size_t held = size + newer->size();
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, 3 * held));
+  EXPECT_EQ(FServer->StreamBytes().Distinct, held);
+
+  // Read whole, on one stream: one chunk of the piece's texts together,
+  // then the newer piece.
+  std::string hex;
+  for (std::size_t n = size; n; n >>= 4) hex.insert(hex.begin(), "0123456789abcdef"[n & 15]);
+  const std::string chunks = hex + "\r\n" + *text + *tail + "\r\n6\r\nnewer\n\r\n";
+  EXPECT_EQ(streams[0].Read(kAnswerWait, chunks.size()), chunks);
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, 2 * held));
+  EXPECT_EQ(FServer->StreamBytes().Distinct, held);
+  streams[1].Reset();
+  ASSERT_TRUE(Becomes([&] { return FServer->StreamBytes().Held; }, held));
+  EXPECT_EQ(FServer->StreamBytes().Distinct, held);
+  // A stream that the server ends in the middle of a write lets go too.
+  FServer->Stop();
+  EXPECT_EQ(FServer->StreamBytes().Held, 0u);
+  EXPECT_EQ(FServer->StreamBytes().Distinct, 0u);
 }
 
 TEST_F(HttpServerTest, StopEndsEveryConnectionWhateverItDoes) {

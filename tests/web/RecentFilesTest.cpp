@@ -72,6 +72,11 @@ class RecentFiles : public ::testing::Test {
     for (int i = from; i <= to; ++i) text += "/f" + std::to_string(i) + ".dfm\n";
     return text;
   }
+  static mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }
   static std::vector<String> Paths(int from, int to) {
     std::vector<String> paths;
     for (int i = from; i <= to; ++i) paths.push_back("/f" + std::to_string(i) + ".dfm");
@@ -106,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         TListCase{"Plain", "/a/Form1.dfm\n/b/c d.form\n", {"/a/Form1.dfm", "/b/c d.form"}},
         TListCase{"WithoutTheLastNewline", "/a.dfm\n/b.dfm", {"/a.dfm", "/b.dfm"}},
         TListCase{"Crlf", "/a.dfm\r\n/b.dfm\r\n", {"/a.dfm", "/b.dfm"}},
+        TListCase{"CrInsideDropped", "/a\rb.dfm\n/c.dfm\r\r\n/d.dfm\n", {"/d.dfm"}},
         TListCase{"RelativeAndBlankLinesDropped", "a.dfm\n\n  /x.dfm\n./b.dfm\n~/c.dfm\n/d.dfm\n\r\n", {"/d.dfm"}},
         TListCase{"DuplicatesCountOnce", "/a.dfm\n/b.dfm\n/a.dfm\n/b.dfm\r\n/c.dfm\n", {"/a.dfm", "/b.dfm", "/c.dfm"}},
         TListCase{
@@ -173,6 +179,53 @@ TEST_F(RecentFiles, AddTakesTheAbsoluteFormOfAPath) {
   recent.Add("");
   std::filesystem::current_path(cwd);
   EXPECT_EQ(recent.Files(), (std::vector<String>{FDir.string() + "/Form1.dfm", "/x/y/z.dfm"}));
+}
+
+// A path that a line cannot hold is not recorded: the list and its file
+// stay as they were, with no line that a part of the path would make.
+TEST_F(RecentFiles, APathWithALineBreakIsNotListed) {
+  TRecentFiles recent(FList);
+  recent.Add("/a.dfm");
+  recent.Add("/b.dfm");
+  for (const char* path : {"/c.dfm\n/etc/passwd", "/c.dfm\r/d.dfm", "/e.dfm\r", "/f\n.dfm"}) {
+    SCOPED_TRACE(path);
+    recent.Add(path);
+    EXPECT_EQ(recent.Files(), (std::vector<String>{"/b.dfm", "/a.dfm"}));
+    EXPECT_EQ(ListText(), "/b.dfm\n/a.dfm\n");
+    EXPECT_EQ(TRecentFiles(FList).Files(), (std::vector<String>{"/b.dfm", "/a.dfm"}));
+  }
+  recent.Add("/g.dfm");
+  EXPECT_EQ(ReadRecentFiles(FList), (std::vector<String>{"/g.dfm", "/b.dfm", "/a.dfm"}));
+}
+
+// A symbolic link planted where the list lives is not followed: it reads
+// as no list, and an add replaces the link itself with the list, the user's
+// alone, leaving the file it pointed to (or the name it pointed at) as it
+// was.
+TEST_F(RecentFiles, AddReplacesALinkAtTheListAndLeavesWhatItPointsTo) {
+  const std::filesystem::path target = FDir / "precious.dfm";
+  const std::filesystem::path nothing = FDir / "nothing-here";
+  for (const auto& to : {target, nothing}) {
+    SCOPED_TRACE(to.string());
+    std::filesystem::create_directories(std::filesystem::path(FList).parent_path());
+    std::ofstream(target, std::ios::binary) << "/from/the/target.dfm\n";
+    std::error_code ignored;
+    std::filesystem::remove(FList, ignored);
+    ASSERT_EQ(symlink(to.c_str(), FList.c_str()), 0);
+    EXPECT_TRUE(ReadRecentFiles(FList).empty());
+    TRecentFiles recent(FList);
+    EXPECT_TRUE(recent.Files().empty());
+    recent.Add("/a.dfm");
+    EXPECT_EQ(recent.Files(), std::vector<String>{"/a.dfm"});
+    struct stat st {};
+    ASSERT_EQ(lstat(FList.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u & ~CurrentUmask());
+    EXPECT_EQ(ListText(), "/a.dfm\n");
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "/from/the/target.dfm\n");
+    EXPECT_FALSE(std::filesystem::exists(nothing));
+  }
 }
 
 // Another designer's additions since this one read the list stay.

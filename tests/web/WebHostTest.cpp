@@ -830,6 +830,133 @@ TEST_F(WebHostTest, ResetStreamsFreeTheirSlotsAtOnce) {
   }
 }
 
+// Cookies that pages of other ports plant for 127.0.0.1 come with the
+// page's every load, up to what a browser keeps for a host (Chromium: 180
+// of 4096 bytes); they keep nothing from being answered. The head's other
+// lines still have their 16 KiB, and the cookies a limit of their own.
+TEST_F(WebHostTest, PlantedCookiesKeepNothingFromBeingAnswered) {
+  auto cookies = [](int count, std::size_t size) {
+    std::string line = "Cookie: ";
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "c" + std::to_string(i) + "=";
+      line += (i ? "; " : "") + name + std::string(size - name.size(), 'v');
+    }
+    return line + "\r\n";
+  };
+  // What Chromium sends with a page beside its cookies.
+  const std::string browser =
+      "Connection: keep-alive\r\nsec-ch-ua: \"Chromium\";v=\"120\"\r\nsec-ch-ua-mobile: ?0\r\n"
+      "sec-ch-ua-platform: \"Linux\"\r\nUpgrade-Insecure-Requests: 1\r\n"
+      "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+      "Safari/537.36\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,*/*;q=0.8\r\n"
+      "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-User: ?1\r\nSec-Fetch-Dest: document\r\n"
+      "Accept-Encoding: gzip, deflate, br\r\nAccept-Language: en-US,en;q=0.9\r\n";
+  const std::string token = "X-Zv-Token: " + Token() + "\r\n";
+  struct TCase {
+    const char* Name;
+    const char* Path;
+    std::string Headers;
+    int Status;
+    const char* Error;  // of a refusal
+  };
+  const TCase cases[] = {
+      {"forty of 4,000 bytes, the page", "/", browser + cookies(40, 4000), 200, nullptr},
+      {"forty of 4,000 bytes, an asset", "/assets/app.js", browser + cookies(40, 4000), 200, nullptr},
+      {"forty of 4,000 bytes, the API", "/api/state", token + browser + cookies(40, 4000), 200, nullptr},
+      {"as many as Chromium keeps", "/", browser + cookies(180, 4096), 200, nullptr},
+      {"16 KiB of other lines", "/", browser + "X-Pad: " + std::string(16 * 1024, 'x') + "\r\n", 431,
+       "the request head (its cookies aside) is larger than 16 KiB"},
+      {"more than a browser sends", "/", browser + cookies(300, 4096), 431,
+       "the request's cookies are larger than 1 MiB"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ::Test::TRawConnection raw(Port());
+    ASSERT_TRUE(
+        raw.Send(std::string("GET ") + c.Path + " HTTP/1.1\r\nHost: " + HostHeader() + "\r\n" + c.Headers + "\r\n"));
+    const auto responses = ::Test::ReadResponses(raw, 1, std::chrono::seconds(10));
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].Status, c.Status);
+    if (c.Error) {
+      EXPECT_EQ(TJson::parse(responses[0].Body, nullptr, false)["error"], c.Error);
+    }
+  }
+}
+
+// A HEAD of the event stream is its head alone and takes no slot: as many
+// as the host has slots, on connections that stay open, leave the stream to
+// the page.
+TEST_F(WebHostTest, HeadOfTheEventStreamIsItsHeadAlone) {
+  const std::string head = "Host: " + HostHeader() + "\r\nX-Zv-Token: " + Token() + "\r\n";
+  std::vector<::Test::TRawConnection> heads;
+  for (int i = 0; i < Ide::Web::kMaxEventStreams; ++i) {
+    SCOPED_TRACE(i);
+    heads.emplace_back(Port());
+    ASSERT_TRUE(heads.back().Send("HEAD /api/events HTTP/1.1\r\n" + head + "\r\nGET /assets/app.js HTTP/1.1\r\n" + head +
+                                  "\r\n"));
+    const std::string text = heads.back().ReadUntil(kAppJs, std::chrono::seconds(5));
+    const std::size_t end = text.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text.substr(0, end);
+    EXPECT_NE(text.substr(0, end).find("\r\nContent-Type: text/event-stream\r\n"), std::string::npos);
+    const auto after = ::Test::ParseResponses(text.substr(end + 4));
+    ASSERT_EQ(after.size(), 1u) << text.substr(0, 300);
+    EXPECT_EQ(after[0].Body, kAppJs);
+  }
+  ::Test::TRawConnection events(Port());
+  ASSERT_TRUE(events.Send("GET /api/events HTTP/1.1\r\n" + head + "\r\n"));
+  const std::string text = events.ReadUntil("event: state", std::chrono::seconds(5));
+  EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find("event: state"), std::string::npos);
+  auto posted = Client().Post("/api/events", "{}", "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 405);
+  EXPECT_EQ(posted->get_header_value("Allow"), "GET, HEAD");
+}
+
+// Streams that are behind share the state's one text: as many as the host
+// takes, each read no further than its first bytes, on a form of 100,000
+// components, hold one copy of the state between them, until they go.
+TEST_F(WebHostTest, UnreadStreamsShareOneCopyOfTheState) {
+  const fs::path file = THostEnvironment::Folder / "big.zvf";
+  {
+    std::ofstream out(file);
+    out << "object Form1: TForm\n";
+    for (int i = 1; i <= 100000; ++i) out << "  object ZvTCPClient" << i << ": TZvTCPClient\n  end\n";
+    out << "end\n";
+  }
+  ASSERT_EQ(Command({{"cmd", "open"}, {"file", file.string()}}).Status, 200);
+  fs::remove(file);
+  const std::size_t state = StateText().size();
+  // Far more than the sockets' buffers take in: each stream waits to write.
+  ASSERT_GT(state, 8u << 20);
+  const std::string request =
+      "GET /api/events HTTP/1.1\r\nHost: " + HostHeader() + "\r\nX-Zv-Token: " + Token() + "\r\n\r\n";
+  std::vector<::Test::TRawConnection> streams;
+  for (int i = 0; i < Ide::Web::kMaxEventStreams; ++i) {
+    streams.emplace_back(Port());
+    streams.back().Send(request);
+    ASSERT_NE(streams.back().ReadUntil("event: state", std::chrono::seconds(5)).find("event: state"),
+              std::string::npos)
+        << i;
+  }
+  auto bytes = [] { return THostEnvironment::Host->StreamBytes(); };
+  const std::size_t all = Ide::Web::kMaxEventStreams * state;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       bytes().Held < all && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(bytes().Held, all);
+  EXPECT_LT(bytes().Distinct, state + 64 * 1024);
+  for (auto& stream : streams) stream.Reset();
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       bytes().Held > 0 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(bytes().Held, 0u);
+  EXPECT_EQ(bytes().Distinct, 0u);
+  // The next test's first look at the state is a small one.
+  EXPECT_EQ(Command({{"cmd", "new"}}).Status, 200);
+}
+
 // zarvo-ide itself: the address line, then a clean end on SIGTERM, also
 // with a dialog open.
 TEST(WebMainTest, EndsCleanlyOnSigterm) {
