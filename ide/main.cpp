@@ -1,13 +1,15 @@
 // zarvo-ide: the designer host.
 //   zarvo-ide [--port N] [FILE]   the browser designer (ide/web/WebMain.h)
 //   zarvo-ide script FILE    runs a designer script (FILE "-" reads standard input)
+//   zarvo-ide convert [--text | --binary] IN OUT   converts a form file (ide/FormConvert.h)
 // Exit status: the script's (0, or 2 after a script error); 2 also when the
 // designer cannot start or the script cannot be read, with "error: WHAT" on
-// standard error.
+// standard error; convert's as ide/FormConvert.h says.
 #include <fstream>
 #include <iostream>
 #include <new>
 
+#include "ide/FormConvert.h"
 #include "ide/Script.h"
 #include "ide/web/WebMain.h"
 
@@ -27,6 +29,14 @@ int RunScript(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "convert") {
+    for (int i = 2; i < argc; ++i)
+      if (std::string(argv[i]) == "--help") {
+        Ide::Web::PrintUsage(std::cout, argv[0]);
+        return 0;
+      }
+    return Ide::RunConvert(argc, argv, std::cerr);
+  }
   if (argc < 2 || std::string(argv[1]) != "script") return Ide::Web::RunBrowserDesigner(argc, argv);
   if (argc != 3) {
     Ide::Web::PrintUsage(std::cerr, argv[0]);

@@ -124,6 +124,12 @@ void PrintUsage(std::ostream& out, const char* program) {
       << "      Debian's fonts-liberation2); it does not start when a file of the page is missing\n"
       << "  " << program << " script FILE\n"
       << "      runs a designer script (FILE \"-\" reads standard input)\n"
+      << "  " << program << " convert [--text | --binary] IN OUT\n"
+      << "      converts the form file IN (binary when it starts with TPF0, else text) into OUT, written\n"
+      << "      atomically: as text with --text, as binary with --binary, else as text when OUT ends in\n"
+      << "      .lfm, .form or .txt and otherwise in the form IN is not in (.dfm holds either); OUT gets\n"
+      << "      IN's very bytes when the forms are the same; status 0, or 2 with \"zarvo-ide: IN: line N:\n"
+      << "      MESSAGE\" (\"offset N:\" for binary IN) on an error\n"
       << "  " << program << " --help\n"
       << "      prints this\n";
 }
