@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "ide/FileStore.h"
+#include "ide/FormDesign.h"
 #include "ide/FormFile.h"
 #include "rtl/Collection.h"
 #include "rtl/Modules.h"
@@ -283,12 +284,31 @@ void TDesigner::TForm::Released(const String& name) {
 // and the selection. An entry's name on a side is empty where the component
 // does not exist on that side.
 struct TDesigner::TStep {
+  // A component's node in the document as one side has it (kept as it was,
+  // so that undo and redo write its exact bytes again), and where among the
+  // root's children a side that makes it again puts it.
+  struct TNodeSide {
+    std::unique_ptr<TFormNode> Node;
+    std::size_t Index = SIZE_MAX;
+  };
   struct TEntry {
     String Before, After;
     // Where a side that makes the component again puts it in the form's list.
     int IndexBefore = -1, IndexAfter = -1;
+    TNodeSide NodeBefore, NodeAfter;
   };
   std::vector<TEntry> Entries;
+  // Objects that the step added and the designer only carries (a paste's):
+  // their nodes as added, where they went, and the node in the document
+  // while the step is done.
+  struct TCarriedEntry {
+    std::unique_ptr<TFormNode> Node;
+    std::size_t Index = 0;
+    mutable TFormNode* Live = nullptr;
+  };
+  std::vector<TCarriedEntry> Carried;
+  // The form's name and class on each side.
+  String RootBefore, RootAfter, RootClassBefore, RootClassAfter;
   // The blocks of the entries that exist on that side, in entry order.
   // "After" is written when the step is first undone: the steps after it
   // are undone by then, so its components are as it left them.
@@ -299,7 +319,8 @@ struct TDesigner::TStep {
   std::size_t Bytes = 0;
 
   void Measure() {
-    Bytes = Before.size() + After.size();
+    // The nodes hold about as much as the text of their components.
+    Bytes = 2 * (Before.size() + After.size());
     for (const TEntry& e : Entries) Bytes += sizeof e + e.Before.size() + e.After.size();
     for (const String& name : SelectionBefore) Bytes += sizeof name + name.size();
     for (const String& name : SelectionAfter) Bytes += sizeof name + name.size();
@@ -372,6 +393,45 @@ class TDesigner::THistory {
   std::optional<std::uint64_t> FSaved = 0;
 };
 
+namespace {
+
+// The components a reader would leave a property of, which a node leaves
+// out: one of each class asked for, just made and designing.
+class TFresh {
+ public:
+  const TComponent* Of(const TComponent* component) {
+    System::TClass cls = component->ClassType();
+    if (!cls->Create) return nullptr;
+    auto [it, added] = FMade.try_emplace(cls, nullptr);
+    if (added) {
+      try {
+        it->second = cls->Create(&FRoot);
+      } catch (const Exception&) {
+        it->second = nullptr;
+      }
+    }
+    return it->second;
+  }
+
+ private:
+  class TRoot : public TComponent {
+   public:
+    TRoot() : TComponent(nullptr) { SetDesigning(true); }
+  };
+  TRoot FRoot;
+  std::unordered_map<System::TClass, TComponent*> FMade;
+};
+
+// Where a child stands among its parent's, looked for from the end (where
+// a placement's is), or SIZE_MAX.
+std::size_t IndexOfChild(const TFormNode& parent, const TFormNode* child) {
+  for (std::size_t i = parent.ChildCount(); i-- > 0;)
+    if (&parent.Child(i) == child) return i;
+  return SIZE_MAX;
+}
+
+}  // namespace
+
 // Records a change as one step: the blocks of the components it is about to
 // touch when it begins; when it ends, the blocks of those left and of those
 // it made, if anything reported a change (Modified) meanwhile. A change
@@ -398,6 +458,20 @@ class TDesigner::TChange {
     }
     if (!touched.empty()) FStep.Before = WriteFormObjects(form, {touched.begin(), touched.end()});
     FStep.SelectionBefore = NamesOf(designer.FSelection);
+    // Their nodes as they are, and where they stand when the change may
+    // free them (a pass over the root's children, as for the list).
+    std::unordered_map<const TFormNode*, std::size_t> entryOf;
+    for (std::size_t i = 0; i < touched.size(); ++i)
+      if (TFormNode* node = designer.NodeOf(touched[i])) {
+        FStep.Entries[i].NodeBefore.Node = node->Clone();
+        if (indexes) entryOf[node] = i;
+      }
+    TFormNode& root = designer.FDocument->Root();
+    if (!entryOf.empty())
+      for (std::size_t k = 0, n = root.ChildCount(); k < n; ++k)
+        if (auto it = entryOf.find(&root.Child(k)); it != entryOf.end()) FStep.Entries[it->second].NodeBefore.Index = k;
+    FStep.RootBefore = form.Name();
+    FStep.RootClassBefore = String(root.ClassName());
     form.Watching = true;
     // Made afresh: clearing a set that once held many costs its buckets.
     if (!form.Inserted.empty()) form.Inserted = {};
@@ -436,14 +510,86 @@ class TDesigner::TChange {
       TComponent* c = made[i];
       int at = first + static_cast<int>(i);
       int index = at >= 0 && form.Components(at) == c ? at : c->ComponentIndex();
-      FStep.Entries.push_back({String(), c->Name(), -1, index});
+      FStep.Entries.push_back({String(), c->Name(), -1, index, {}, {}});
       form.Touched.insert(c);
     }
     FStep.SelectionAfter = NamesOf(FDesigner.FSelection);
+    CommitNodes(made);
     FDesigner.FHistory->Push(std::move(FStep));
   }
 
  private:
+  // The document follows the change: the nodes of the components it freed
+  // go, those it touched are brought up to date, those it made (a paste's
+  // own nodes, else new ones) and the objects it added that the designer
+  // only carries go after the root's last child; the step keeps each as
+  // the change left it.
+  void CommitNodes(const std::vector<TComponent*>& made) {
+    TDesigner& d = FDesigner;
+    TForm& form = *d.FForm;
+    TFormNode& root = d.FDocument->Root();
+    TFresh fresh;
+    std::unordered_map<const TComponent*, std::size_t> hint;
+    for (std::size_t i = 0; i < FTouched.size(); ++i) {
+      TComponent* c = FTouched[i];
+      if (form.Removed.count(c)) {
+        hint[c] = FStep.Entries[i].NodeBefore.Index;
+        continue;
+      }
+      if (TFormNode* node = d.NodeOf(c)) {
+        UpdateNode(*node, *c, form, fresh.Of(c), d.CarriedName());
+        FStep.Entries[i].NodeAfter.Node = node->Clone();
+      }
+    }
+    // Components renamed: the references to them read otherwise now.
+    std::unordered_set<TComponent*> renamed;
+    for (std::size_t i = 0; i < FTouched.size(); ++i) {
+      const TStep::TEntry& e = FStep.Entries[i];
+      if (!e.After.empty() && e.After != e.Before) renamed.insert(FTouched[i]);
+    }
+    d.SyncReferrers(renamed);
+    std::vector<std::size_t> gone;
+    for (TComponent* c : form.Removed) {
+      auto it = d.FNodes.find(c);
+      if (it == d.FNodes.end()) continue;
+      auto at = hint.find(c);
+      std::size_t index = at == hint.end() ? SIZE_MAX : at->second;
+      if (index >= root.ChildCount() || &root.Child(index) != it->second) index = IndexOfChild(root, it->second);
+      if (index != SIZE_MAX) gone.push_back(index);
+      d.FNodes.erase(it);
+    }
+    std::sort(gone.rbegin(), gone.rend());
+    for (std::size_t index : gone) root.RemoveChild(index);
+    std::erase_if(d.FUnplaced, [&](const TComponent* c) { return form.Removed.count(const_cast<TComponent*>(c)) != 0; });
+    std::size_t first = FStep.Entries.size() - made.size();
+    for (std::size_t k = 0; k < made.size(); ++k) {
+      TComponent* c = made[k];
+      std::unique_ptr<TFormNode> node;
+      if (auto pending = d.FPending.find(c); pending != d.FPending.end()) {
+        node = std::move(pending->second);
+        d.FPending.erase(pending);
+        UpdateNode(*node, *c, form, fresh.Of(c), d.CarriedName());
+      } else {
+        node = NewNode(*c, form);
+      }
+      TFormNode* live = node.get();
+      std::size_t index = root.ChildCount();
+      root.InsertChild(index, std::move(node));
+      d.FNodes[c] = live;
+      FStep.Entries[first + k].NodeAfter = {live->Clone(), index};
+    }
+    if (!d.FPendingCarried.empty()) d.FCarriedNames.reset();
+    for (std::unique_ptr<TFormNode>& node : d.FPendingCarried) {
+      TFormNode* live = node.get();
+      std::size_t index = root.ChildCount();
+      root.InsertChild(index, std::move(node));
+      FStep.Carried.push_back({live->Clone(), index, live});
+    }
+    d.FPendingCarried.clear();
+    FStep.RootAfter = form.Name();
+    FStep.RootClassAfter = String(root.ClassName());
+  }
+
   TDesigner& FDesigner;
   bool FNested;
   TScope FScope;
@@ -452,15 +598,127 @@ class TDesigner::TChange {
 };
 
 TDesigner::TDesigner(const TPalette& palette)
-    : FPalette(palette), FForm(std::make_unique<TForm>()), FHistory(std::make_unique<THistory>()) {}
+    : FPalette(palette),
+      FForm(std::make_unique<TForm>()),
+      FDocument(std::make_unique<TFormDocument>(
+          TFormDocument::Create(TFormNode::Create(TFormNodeKind::Object, FForm->Name(), "TForm")))),
+      FHistory(std::make_unique<THistory>()) {}
 
 TDesigner::~TDesigner() = default;
 
 void TDesigner::Modified() {
-  if (FScope)
+  if (FScope) {
     FScope->Modified = true;
-  else
+  } else {
     FHistory->Unsaved();
+    FNodesStale = true;
+  }
+}
+
+TFormNode* TDesigner::NodeOf(const TComponent* component) const {
+  auto it = FNodes.find(component);
+  return it == FNodes.end() ? nullptr : it->second;
+}
+
+TCarriedName TDesigner::CarriedName() const {
+  return [this](std::string_view name) {
+    if (!FCarriedNames) {
+      std::unordered_set<const TFormNode*> live;
+      for (const auto& [c, node] : FNodes) live.insert(node);
+      FCarriedNames.emplace();
+      std::function<void(const TFormNode&)> gather = [&](const TFormNode& parent) {
+        for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
+          const TFormNode& node = parent.Child(i);
+          if (!live.count(&node) && !node.Name().empty()) FCarriedNames->insert(LowerCase(node.Name()));
+          gather(node);
+        }
+      };
+      gather(FDocument->Root());
+    }
+    return FCarriedNames->count(LowerCase(name)) != 0;
+  };
+}
+
+void TDesigner::SyncReferrers(const std::unordered_set<TComponent*>& renamed) {
+  if (renamed.empty()) return;
+  TFresh fresh;
+  for (TComponent* c : Referrers(renamed))
+    if (TFormNode* node = NodeOf(c)) UpdateNode(*node, *c, *FForm, fresh.Of(c), CarriedName());
+}
+
+void TDesigner::SyncAll() {
+  if (!FNodesStale) return;
+  TFresh fresh;
+  for (const auto& [c, node] : FNodes) UpdateNode(*node, *c, *FForm, fresh.Of(c), CarriedName());
+  FNodesStale = false;
+}
+
+const TFormDocument& TDesigner::Document() {
+  SyncAll();
+  return *FDocument;
+}
+
+TFormFormat TDesigner::FileFormat() const { return FDocument->Format(); }
+
+String TDesigner::FormName() const { return FForm->Name(); }
+
+String TDesigner::FormClassName() const { return String(FDocument->Root().ClassName()); }
+
+std::vector<std::pair<String, String>> TDesigner::FormProperties() const {
+  const TFormNode& root = FDocument->Root();
+  std::vector<std::pair<String, String>> props;
+  for (std::size_t i = 0; i < root.PropertyCount(); ++i) {
+    const TFormProperty& p = root.Property(i);
+    std::string_view text = p.SourceText();
+    props.emplace_back(String(p.Name()), text.empty() ? TFormDocument::ValueText(p.Value()) : String(text));
+  }
+  return props;
+}
+
+void TDesigner::RenameForm(const String& name) {
+  if (!IsValidIdent(name) || name.size() > kMaxNameLength || IsFormFileKeyword(name))
+    throw EComponentError(Format("'%s' is not a valid component name", {Excerpt(name)}));
+  if (SameText(name, FForm->Name()) && name == FForm->Name()) return;
+  if (TComponent* other = FForm->FindComponent(name))
+    throw EComponentError(Format("A component named %s already exists", {Excerpt(other->Name())}));
+  Recorded({}, false, [&] {
+    FForm->SetName(name);
+    FDocument->Root().SetName(name);
+    FDocument->Root().SetClassName("T" + name);
+    Modified();
+  });
+}
+
+std::vector<TDesigner::TCarriedObject> TDesigner::Carried() const {
+  std::unordered_set<const TFormNode*> live;
+  live.reserve(FNodes.size());
+  for (const auto& [c, node] : FNodes) live.insert(node);
+  std::vector<TCarriedObject> carried;
+  auto integer = [](const TFormNode& node, const char* name, int& out) {
+    const TFormProperty* p = node.FindProperty(name);
+    if (!p || p->Kind() != TFormValueKind::Integer) return false;
+    TFormValue v = p->Value();
+    if (v.IsUnsigned() || v.AsInteger() < INT32_MIN || v.AsInteger() > INT32_MAX) return false;
+    out = static_cast<int>(v.AsInteger());
+    return true;
+  };
+  std::function<void(const TFormNode&, const String&, int)> walk = [&](const TFormNode& parent, const String& path,
+                                                                       int depth) {
+    for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
+      const TFormNode& node = parent.Child(i);
+      String name(node.Name());
+      String here = (path.empty() ? "" : path + ".") + (name.empty() ? "<" + String(node.ClassName()) + ">" : name);
+      if (!live.count(&node)) {
+        TCarriedObject object{here, name, String(node.ClassName()), depth};
+        object.HasBounds = integer(node, "Left", object.Left) && integer(node, "Top", object.Top) &&
+                           integer(node, "Width", object.Width) && integer(node, "Height", object.Height);
+        carried.push_back(std::move(object));
+      }
+      walk(node, here, depth + 1);
+    }
+  };
+  walk(FDocument->Root(), String(), 1);
+  return carried;
 }
 
 void TDesigner::Changed() {
@@ -796,7 +1054,8 @@ void TDesigner::Undo() {
     }
     step.After = WriteFormObjects(*FForm, after);
     step.HasAfter = true;
-    FHistory->Grew(step, step.After.size());
+    // The nodes hold about as much again (TStep::Measure).
+    FHistory->Grew(step, 2 * step.After.size());
   }
   try {
     Apply(step, true);
@@ -848,12 +1107,29 @@ void TDesigner::Apply(const TStep& step, bool before) {
       freeing.insert(now[i]);
       now[i] = nullptr;
     }
+  TFormNode& root = FDocument->Root();
+  std::vector<TFormNode*> freedNodes;
+  for (TComponent* c : freeing)
+    if (auto it = FNodes.find(c); it != FNodes.end()) {
+      freedNodes.push_back(it->second);
+      FNodes.erase(it);
+    }
+  std::erase_if(FUnplaced, [&](const TComponent* c) { return freeing.count(const_cast<TComponent*>(c)) != 0; });
   FreeNewestFirst(freeing);
+  // The objects the step added that the designer carries go with it.
+  if (before)
+    for (const TStep::TCarriedEntry& carried : step.Carried) freedNodes.push_back(std::exchange(carried.Live, nullptr));
+  for (TFormNode* node : freedNodes)
+    if (std::size_t index = IndexOfChild(root, node); index != SIZE_MAX) root.RemoveChild(index);
   std::map<String, TComponent*, TTextLess> kept;
+  std::unordered_set<TComponent*> renamed;
   for (std::size_t i = 0; i < step.Entries.size(); ++i) {
     if (!now[i]) continue;
     const String& name = target(step.Entries[i]);
-    if (name != now[i]->Name()) now[i]->SetName(name);
+    if (name != now[i]->Name()) {
+      now[i]->SetName(name);
+      renamed.insert(now[i]);
+    }
     kept[name] = now[i];
   }
   std::vector<TComponent*> read;
@@ -878,6 +1154,46 @@ void TDesigner::Apply(const TStep& step, bool before) {
     Settle(*FForm, c);
     FForm->Touched.insert(c);
   }
+  // The nodes as the side had them: those of the components kept take it
+  // back, those made again go back where they stood, lowest first.
+  std::vector<std::pair<std::size_t, std::pair<TComponent*, const TFormNode*>>> remade;
+  for (std::size_t i = 0; i < step.Entries.size(); ++i) {
+    const TStep::TEntry& e = step.Entries[i];
+    const String& name = target(e);
+    if (name.empty()) continue;
+    TComponent* c = now[i] ? now[i] : FForm->FindComponent(name);
+    if (!c) continue;
+    const TStep::TNodeSide& side = before ? e.NodeBefore : e.NodeAfter;
+    if (now[i]) {
+      TFormNode* node = NodeOf(c);
+      if (node && side.Node)
+        node->Assign(*side.Node);
+      else if (node)
+        UpdateNode(*node, *c, *FForm, nullptr, CarriedName());
+      continue;
+    }
+    remade.push_back({side.Index, {c, side.Node.get()}});
+  }
+  std::sort(remade.begin(), remade.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [index, made] : remade) {
+    std::unique_ptr<TFormNode> node = made.second ? made.second->Clone() : NewNode(*made.first, *FForm);
+    TFormNode* live = node.get();
+    root.InsertChild(std::min(index, root.ChildCount()), std::move(node));
+    FNodes[made.first] = live;
+  }
+  if (!before)
+    for (const TStep::TCarriedEntry& carried : step.Carried) {
+      std::unique_ptr<TFormNode> node = carried.Node->Clone();
+      carried.Live = node.get();
+      root.InsertChild(std::min(carried.Index, root.ChildCount()), std::move(node));
+    }
+  if (!step.Carried.empty()) FCarriedNames.reset();
+  SyncReferrers(renamed);
+  const String& rootName = before ? step.RootBefore : step.RootAfter;
+  const String& rootClass = before ? step.RootClassBefore : step.RootClassAfter;
+  if (!rootName.empty() && rootName != FForm->Name()) FForm->SetName(rootName);
+  if (!rootName.empty()) root.SetName(rootName);
+  if (!rootClass.empty()) root.SetClassName(rootClass);
   std::vector<TComponent*> selection;
   for (const String& name : before ? step.SelectionBefore : step.SelectionAfter)
     if (TComponent* c = FForm->FindComponent(name)) selection.push_back(c);
@@ -886,7 +1202,15 @@ void TDesigner::Apply(const TStep& step, bool before) {
 }
 
 String TDesigner::CopyText() const {
-  return WriteFormObjects(*FForm, {FSelection.begin(), FSelection.end()});
+  String text;
+  TFresh fresh;
+  for (const TComponent* c : FSelection) {
+    TFormNode* node = NodeOf(c);
+    if (!node) continue;
+    if (FNodesStale) UpdateNode(*node, *c, *FForm, fresh.Of(c), CarriedName());
+    text += TFormDocument::Create(node->Clone(), TFormFormat::Text).Write(TFormFormat::Text);
+  }
+  return text;
 }
 
 void TDesigner::Copy() {
@@ -907,29 +1231,105 @@ std::vector<TComponent*> TDesigner::Duplicate() {
   return Paste(CopyText());
 }
 
+namespace {
+
+// Whether a single block pasted is a whole form's text, whose components
+// are pasted: a form's, frame's or data module's class, or the platform's
+// name for the class of a form of that name (TForm1 for Form1), or a block
+// that holds nothing but objects.
+bool IsWholeForm(const TFormNode& node) {
+  std::string_view cls = node.ClassName();
+  for (std::string_view root : {"TForm", "TFrame", "TDataModule"})
+    if (SameText(cls, root)) return true;
+  if (cls.size() == node.Name().size() + 1 && SameText(cls.substr(1), node.Name())) return true;
+  return node.ChildCount() > 0 && node.PropertyCount() == 0;
+}
+
+}  // namespace
+
 std::vector<TComponent*> TDesigner::Paste(const String& text) {
   // Read aside, so that text the reader refuses changes nothing; references
   // to names that the text does not hold go to the form's components.
+  auto refused = [](const String& message) { return EFormFileError("The clipboard does not hold components: " + message); };
+  std::vector<std::unique_ptr<TFormNode>> nodes;
+  try {
+    nodes = TFormDocument::ReadNodes(std::make_shared<const std::string>(text));
+  } catch (const EFormFileError& e) {
+    throw refused(e.Message());
+  }
+  if (nodes.size() == 1 && IsWholeForm(*nodes.front())) {
+    std::unique_ptr<TFormNode> form = std::move(nodes.front());
+    nodes.clear();
+    while (form->ChildCount() > 0) nodes.push_back(form->RemoveChild(0));
+  }
   TForm scratch;
   scratch.SetName(FForm->Name());
   std::vector<TComponent*> read;
+  std::unordered_map<const TComponent*, std::unique_ptr<TFormNode>> pending;
+  std::vector<std::unique_ptr<TFormNode>> carried;
   try {
-    read = ReadFormObjects(text, scratch,
-                           {[this](const String& className) { return ResolveClass(className); }, nullptr,
-                            [this](const String& name, System::TClass wanted) -> TComponent* {
-                              TComponent* c = FForm->FindComponent(name);
-                              return c && c->InheritsFrom(wanted) ? c : nullptr;
-                            }});
+    TNodeReader reader(scratch, [](const TFormNode& node, const TFormProperty* prop) {
+      return TFormDocument::Where(node, prop);
+    });
+    for (std::unique_ptr<TFormNode>& node : nodes) {
+      System::TClass cls = node->Kind() == TFormNodeKind::Inline ? nullptr : ResolveClass(String(node->ClassName()));
+      if (!cls || !cls->Create) {
+        carried.push_back(std::move(node));
+        continue;
+      }
+      TComponent* c = nullptr;
+      try {
+        c = cls->Create(&scratch);
+        c->SetDesigning(true);
+        c->SetName(String(node->Name()));
+      } catch (const EFormFileError&) {
+        throw;
+      } catch (const Exception& e) {
+        throw EFormFileError(TFormDocument::Where(*node, nullptr) + ": " + e.Message());
+      }
+      reader.Apply(*node, *c);
+      read.push_back(c);
+      pending[c] = std::move(node);
+    }
+    reader.Resolve([this](const String& name, System::TClass wanted) -> TComponent* {
+      TComponent* c = FForm->FindComponent(name);
+      return c && c->InheritsFrom(wanted) ? c : nullptr;
+    });
   } catch (const EFormFileError& e) {
-    throw EFormFileError("The clipboard does not hold components: " + e.Message());
+    throw refused(e.Message());
   }
   // A form's block of its own, without components in it, is no components either.
-  if (read.empty()) throw EFormFileError("The clipboard does not hold components");
+  if (read.empty() && carried.empty()) throw EFormFileError("The clipboard does not hold components");
   for (TComponent* c : read) {
     if (!FForm->FindComponent(c->Name()) && !SameText(c->Name(), FForm->Name())) continue;
     TForm::TOffer offer = FForm->FreeName(Stem(c->Name()), &scratch);
     c->SetName(String(offer.Name));
     TForm::Took(offer);
+  }
+  if (!carried.empty()) {
+    // An object carried takes the first free number of its stem when its
+    // name is taken by a component or another of the form's objects.
+    std::unordered_set<String> taken;
+    const TFormNode& root = FDocument->Root();
+    for (std::size_t i = 0; i < root.ChildCount(); ++i) taken.insert(LowerCase(String(root.Child(i).Name())));
+    for (TComponent* c : read) taken.insert(LowerCase(c->Name()));
+    taken.insert(LowerCase(FForm->Name()));
+    for (std::unique_ptr<TFormNode>& node : carried) {
+      String name(node->Name());
+      if (name.empty()) continue;
+      if (taken.count(LowerCase(name)) || FForm->FindComponent(name)) {
+        String stem = Stem(name);
+        for (int number = 1;; ++number) {
+          String candidate = stem + IntToStr(number);
+          if (!taken.count(LowerCase(candidate)) && !FForm->FindComponent(candidate)) {
+            name = candidate;
+            break;
+          }
+        }
+        node->SetName(name);
+      }
+      taken.insert(LowerCase(name));
+    }
   }
   // The group keeps its shape, moved on by grid steps while one of it would
   // land exactly on a component already there.
@@ -944,6 +1344,14 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
     return std::any_of(placed.begin(), placed.end(), [&](const TComponent* c) { return FForm->Slots.Taken(shifted(c)); });
   };
   while (shift <= kMaxPasteShifts && lands()) ++shift;
+  // The step takes the nodes; a paste that fails leaves none behind.
+  struct TPendingScope {
+    TDesigner& Designer;
+    ~TPendingScope() {
+      Designer.FPending.clear();
+      Designer.FPendingCarried.clear();
+    }
+  } pendingScope{*this};
   bool toSlots = shift > kMaxPasteShifts;
   Recorded({}, false, [&] {
     // Out of the scratch form newest first, where its list finds each at
@@ -967,6 +1375,8 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
     for (TComponent* c : read)
       if (!c->HasDesignPlace()) Settle(*FForm, c);
     FSelection = read;
+    FPending = std::move(pending);
+    FPendingCarried = std::move(carried);
     Modified();
   });
   return read;
@@ -984,22 +1394,99 @@ TDesigner::TTouched TDesigner::TakeTouched() {
 bool TDesigner::IsModified() const { return FHistory->Modified(); }
 
 void TDesigner::Save(const String& file) {
-  WriteTextFile(file, WriteFormFile(*FForm));
+  // A file without places for some components gets those they were laid
+  // out at, once the form is changed: unchanged, it is written as it was.
+  if (!FUnplaced.empty() && IsModified()) {
+    TFresh fresh;
+    for (const TComponent* c : FUnplaced)
+      if (TFormNode* node = NodeOf(c)) UpdateNode(*node, *c, *FForm, fresh.Of(c), CarriedName());
+    FUnplaced.clear();
+  }
+  WriteTextFile(file, Document().Write());
   FHistory->Saved();
 }
 
-void TDesigner::Load(const String& file) {
-  String text = ReadTextFile(file, kMaxFormFileSize);
-  auto form = std::make_unique<TForm>();
-  ReadFormFile(text, *form, [this](const String& className) { return ResolveClass(className); });
+struct TDesigner::TLoaded {
+  std::unique_ptr<TForm> Form;
+  std::unique_ptr<TFormDocument> Document;
+  std::unordered_map<const TComponent*, TFormNode*> Nodes;
+  std::vector<const TComponent*> Unplaced;
+};
+
+TDesigner::TLoaded TDesigner::Read(TFormDocument document) const {
+  TLoaded loaded{std::make_unique<TForm>(), std::make_unique<TFormDocument>(std::move(document)), {}, {}};
+  TForm& form = *loaded.Form;
+  TFormNode& root = loaded.Document->Root();
+  auto where = [](const TFormNode& node, const TFormProperty* prop) { return TFormDocument::Where(node, prop); };
+  auto fail = [&](const TFormNode& node, const String& message) -> void {
+    throw EFormFileError(where(node, nullptr) + ": " + message);
+  };
+  try {
+    form.SetName(String(root.Name()));
+  } catch (const Exception& e) {
+    fail(root, e.Message());
+  }
+  TNodeReader reader(form, where);
+  // The root's children of installed classes are designed; an inline frame
+  // and everything else is carried.
+  for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+    TFormNode& child = root.Child(i);
+    if (child.Kind() == TFormNodeKind::Inline) continue;
+    System::TClass cls = ResolveClass(String(child.ClassName()));
+    if (!cls || !cls->Create) continue;
+    TComponent* c = nullptr;
+    try {
+      c = cls->Create(&form);
+      c->SetDesigning(true);
+      c->SetName(String(child.Name()));
+    } catch (const EFormFileError&) {
+      throw;
+    } catch (const Exception& e) {
+      fail(child, e.Message());
+    }
+    reader.Apply(child, *c);
+    loaded.Nodes[c] = &child;
+  }
+  // A reference to an object that the designer carries stays in the text
+  // and is nil in the component.
+  std::unordered_set<String> carried;
+  bool gathered = false;
+  reader.Resolve([&](const String& name, System::TClass) -> TComponent* {
+    if (!gathered) {
+      std::function<void(const TFormNode&)> gather = [&](const TFormNode& node) {
+        for (std::size_t i = 0; i < node.ChildCount(); ++i) {
+          carried.insert(LowerCase(String(node.Child(i).Name())));
+          gather(node.Child(i));
+        }
+      };
+      gather(root);
+      gathered = true;
+    }
+    if (!carried.count(LowerCase(name))) throw Exception(Format("there is no component %s", {Excerpt(name)}));
+    return nullptr;
+  });
   // Those with a place take it first; the others go to the slots left free.
   for (int pass = 0; pass < 2; ++pass)
-    for (int i = 0, n = form->ComponentCount(); i < n; ++i) {
-      TComponent* c = form->Components(i);
-      if (c->HasDesignPlace() == (pass == 0)) Settle(*form, c);
+    for (int i = 0, n = form.ComponentCount(); i < n; ++i) {
+      TComponent* c = form.Components(i);
+      if (c->HasDesignPlace() != (pass == 0)) continue;
+      if (pass == 1) loaded.Unplaced.push_back(c);
+      Settle(form, c);
     }
+  return loaded;
+}
+
+void TDesigner::Load(const String& file) {
+  TLoaded loaded = Read(TFormDocument::Read(ReadTextFile(file, kMaxFormFileSize)));
   FSelection.clear();
-  FForm = std::move(form);
+  FPending.clear();
+  FPendingCarried.clear();
+  FNodes = std::move(loaded.Nodes);
+  FDocument = std::move(loaded.Document);
+  FForm = std::move(loaded.Form);
+  FUnplaced = std::move(loaded.Unplaced);
+  FCarriedNames.reset();
+  FNodesStale = false;
   FForm->Structure = true;
   FHistory->Clear();
   Changed();

@@ -77,11 +77,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "designide/DesignEditors.h"
+#include "ide/FormDesign.h"
+#include "ide/FormDocument.h"
 #include "ide/Palette.h"
 
 namespace Ide {
@@ -209,8 +213,40 @@ class TDesigner : public DesignIntf::IDesigner {
 
   bool IsModified() const;
 
+  // Writes the form's document in the format it was read in (text for a
+  // new form); see the contract on documents above.
   void Save(const String& file);
+  // Reads a form file, text or binary; on an error the form stays as it was.
   void Load(const String& file);
+
+  // The form's name and class as its file names them (a new form is Form1,
+  // of class TForm).
+  String FormName() const;
+  String FormClassName() const;
+  // Renames the form, as typing its Name in the inspector does; its class
+  // name follows (TNAME). The name must be one a component could have and
+  // no component's. One undo step.
+  void RenameForm(const String& name);
+  // The form's own properties as its file holds them: names and the text of
+  // their values (as the platform writes a value read from a binary file).
+  std::vector<std::pair<String, String>> FormProperties() const;
+
+  // An object of the form that the designer does not design: a class that
+  // no installed package provides, an unnamed object, or one below the
+  // form's own children. Path is the names from the form down joined by
+  // '.' (an unnamed object as <CLASS>); Bounds are its Left, Top, Width and
+  // Height when it has all four, in its parent's coordinates.
+  struct TCarriedObject {
+    String Path, Name, ClassName;
+    int Depth = 1;
+    bool HasBounds = false;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+  };
+  // In file order.
+  std::vector<TCarriedObject> Carried() const;
+  TFormFormat FileFormat() const;
+  // The document as it stands, every node up to date with its component.
+  const TFormDocument& Document();
 
  private:
   class TForm;
@@ -245,8 +281,33 @@ class TDesigner : public DesignIntf::IDesigner {
   // The form's components whose references reach one of the targets.
   std::vector<Classes::TComponent*> Referrers(const std::unordered_set<Classes::TComponent*>& targets);
 
+  // The document's node of each live component (a child of the root).
+  TFormNode* NodeOf(const Classes::TComponent* component) const;
+  // Brings every live component's node up to date, after changes that no
+  // step recorded.
+  void SyncAll();
+  // Whether the designer carries an object of that name (for references
+  // that the reader left nil).
+  TCarriedName CarriedName() const;
+  // The nodes of the components whose references name one of those.
+  void SyncReferrers(const std::unordered_set<Classes::TComponent*>& renamed);
+  // Reads a document into a new form and its nodes; raises, leaving this
+  // designer as it was, on whatever the form or its classes refuse.
+  struct TLoaded;
+  TLoaded Read(TFormDocument document) const;
+
   const TPalette& FPalette;
   std::unique_ptr<TForm> FForm;
+  std::unique_ptr<TFormDocument> FDocument;
+  std::unordered_map<const Classes::TComponent*, TFormNode*> FNodes;
+  // A change that no step recorded may have left nodes behind.
+  bool FNodesStale = false;
+  // Components of the file read that it gave no place (laid out in slots).
+  std::vector<const Classes::TComponent*> FUnplaced;
+  mutable std::optional<std::unordered_set<String>> FCarriedNames;
+  // The nodes of components that a paste is making, taken by its step.
+  std::unordered_map<const Classes::TComponent*, std::unique_ptr<TFormNode>> FPending;
+  std::vector<std::unique_ptr<TFormNode>> FPendingCarried;
   std::vector<Classes::TComponent*> FSelection;
   std::unique_ptr<THistory> FHistory;
   // The change under way, which the editors' Modified calls mark.

@@ -238,6 +238,76 @@ void TFormNode::SetClassName(std::string_view className) {
   Touch();
 }
 
+namespace {
+
+// A copy of a property, its views into its own edit kept pointing there.
+TFormProperty CopyProperty(const TFormProperty& p) {
+  TFormProperty copy = TAccess::NewProperty();
+  TAccess::Name(copy) = p.Name();
+  TAccess::Raw(copy) = TAccess::RawOf(p);
+  TAccess::Begin(copy) = TAccess::BeginOf(p);
+  TAccess::End(copy) = TAccess::EndOf(p);
+  TAccess::Format(copy) = TAccess::FormatOf(p);
+  TAccess::Kind(copy) = p.Kind();
+  TAccess::CopyEdit(p, copy);
+  return copy;
+}
+
+}  // namespace
+
+namespace FormDoc {
+
+void TAccess::CopyEdit(const TFormProperty& from, TFormProperty& to) {
+  if (!from.FEdit) return;
+  to.FEdit = std::make_unique<TFormProperty::TEdit>(*from.FEdit);
+  if (from.FName.data() == from.FEdit->Name.data()) to.FName = to.FEdit->Name;
+  to.FKind = from.FKind;
+}
+
+}  // namespace FormDoc
+
+std::unique_ptr<TFormNode> TFormNode::Clone() const {
+  std::unique_ptr<TFormNode> copy(new TFormNode());
+  copy->Assign(*this);
+  return copy;
+}
+
+void TFormNode::Assign(const TFormNode& other) {
+  if (&other == this) return;
+  FKind = other.FKind;
+  FDirty = other.FDirty;
+  FOrder = other.FOrder;
+  FReadParent = other.FReadParent;
+  FSource = other.FSource;
+  FFormat = other.FFormat;
+  FBegin = other.FBegin, FHeaderLineStart = other.FHeaderLineStart, FHeaderStart = other.FHeaderStart;
+  FHeaderEnd = other.FHeaderEnd, FBodyStart = other.FBodyStart, FEndBegin = other.FEndBegin;
+  FEndKeyword = other.FEndKeyword, FEnd = other.FEnd;
+  if (other.FEdit) {
+    FEdit = std::make_unique<TEdit>(*other.FEdit);
+    FName = other.FName.data() == other.FEdit->Name.data() ? std::string_view(FEdit->Name) : other.FName;
+    FClassName =
+        other.FClassName.data() == other.FEdit->ClassName.data() ? std::string_view(FEdit->ClassName) : other.FClassName;
+  } else {
+    FEdit.reset();
+    FName = other.FName;
+    FClassName = other.FClassName;
+  }
+  std::vector<TFormProperty> properties;
+  properties.reserve(other.FProperties.size());
+  for (const TFormProperty& p : other.FProperties) properties.push_back(CopyProperty(p));
+  FProperties = std::move(properties);
+  std::vector<std::unique_ptr<TFormNode>> children;
+  children.reserve(other.FChildren.size());
+  for (const auto& child : other.FChildren) {
+    children.push_back(child->Clone());
+    children.back()->FParent = this;
+  }
+  FChildren = std::move(children);
+  // What the parent writes of this node is no longer what it read there.
+  if (FParent) FParent->Touch();
+}
+
 // ---- TFormDocument ---------------------------------------------------------------
 
 TFormDocument::TFormDocument() = default;

@@ -264,6 +264,11 @@ class TFormNode {
   std::unique_ptr<TFormNode> RemoveChild(std::size_t index);
   void SetName(std::string_view name);  // an identifier, or empty
   void SetClassName(std::string_view className);
+  // A copy of the subtree that writes what this one writes, parentless; put
+  // where this one was read, it writes its exact bytes too (the source is
+  // shared). Assign makes this node such a copy of another, in its place.
+  std::unique_ptr<TFormNode> Clone() const;
+  void Assign(const TFormNode& other);
 
  private:
   friend struct FormDoc::TAccess;
@@ -316,6 +321,14 @@ class TFormDocument {
   std::string Write() const;
   // In the given format: the same as Write() for its own, else converted.
   std::string Write(TFormFormat format) const;
+
+  // Where a node (or one of its properties) was read, as an error names it:
+  // "line N" of a text, "offset N" of a binary source; "line 1" for one
+  // built in code.
+  static String Where(const TFormNode& node, const TFormProperty* prop);
+  // A value's text as the platform's writer writes it, on one line where it
+  // fits (continuation lines unindented).
+  static std::string ValueText(const TFormValue& value);
 
   // How a line written new ends where no neighbouring line says: "\n" unless
   // set, or the first line end of a text source.

@@ -169,6 +169,8 @@ struct TAccess {
   static const TFormValue* Edited(const TFormProperty& p);
   // Whether it was added in code (it has no bytes of its own).
   static bool IsNew(const TFormProperty& p);
+  // Gives `to` a copy of what was set on `from` in code, if anything.
+  static void CopyEdit(const TFormProperty& from, TFormProperty& to);
 
   // Nodes
   static std::unique_ptr<TFormNode> NewNode() { return std::unique_ptr<TFormNode>(new TFormNode()); }

@@ -366,6 +366,33 @@ String WhereProperty(const TFormNode& n, const TFormProperty& p) {
   return Where(TAccess::SourceOf(n), TAccess::FormatOf(n), at);
 }
 
+}  // namespace
+
+}  // namespace Ide::FormDoc
+
+namespace Ide {
+
+String TFormDocument::Where(const TFormNode& node, const TFormProperty* prop) {
+  String where = prop ? FormDoc::WhereProperty(node, *prop) : FormDoc::WhereNode(node);
+  if (where.size() < 2) return "line 1";
+  where.resize(where.size() - 2);
+  return where;
+}
+
+std::string TFormDocument::ValueText(const TFormValue& value) {
+  std::string out;
+  FormDoc::TTextValueWriter writer(out);
+  writer.Reset("", "\n");
+  FormDoc::EmitValue(value, writer);
+  return out;
+}
+
+}  // namespace Ide
+
+namespace Ide::FormDoc {
+
+namespace {
+
 [[noreturn]] void FailProperty(const TFormNode& n, const TFormProperty& p, const TConvertError& e) {
   throw EFormFileError(WhereProperty(n, p) + SysUtils::Excerpt(p.Name()) + ": " + e.Message);
 }
@@ -423,6 +450,16 @@ class TTextDocWriter {
 
   void Document(const TFormNode& root, const std::string* docSource) {
     const std::string* source = TAccess::SourceOf(root);
+    if (source && TAccess::FormatOf(root) == TFormFormat::Text && TAccess::ReadParentOf(root)) {
+      // A node read below another, at the root now (a component copied):
+      // its own lines, unindented.
+      FT.Active = true;
+      FT.From = std::string(Indent(root));
+      FT.To.clear();
+      SourceNode(root, TAccess::RangesOf(root).HeaderLineStart);
+      FT = TTransform();
+      return;
+    }
     if (source && TAccess::FormatOf(root) == TFormFormat::Text) {
       SourceNode(root, TAccess::RangesOf(root).Begin);
       if (source == docSource) Copy(View(*source, TAccess::RangesOf(root).End, static_cast<std::uint32_t>(source->size())));

@@ -272,6 +272,19 @@ void TScriptRunner::AddDesignerCommands() {
       FOut << c->Name() << ": " << c->ClassName() << " " << place.Left << "," << place.Top << "\n";
     }
   };
+  cmd["form"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    FOut << FDesigner.FormName() << ": " << FDesigner.FormClassName() << "\n";
+  };
+  cmd["rename-form"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, 2);
+    FDesigner.RenameForm(l.Word(1));
+  };
+  cmd["carried"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    for (const TDesigner::TCarriedObject& object : FDesigner.Carried())
+      FOut << object.Path << ": " << object.ClassName << "\n";
+  };
   cmd["move"] = [this](const TCommandLine& l) {
     ExpectWords(l, 4, 4);
     TComponent* c = Component(l.Word(1));

@@ -37,7 +37,8 @@ TClass TComponent::StaticClass() {
   static const System::TClassInfo info(
       "TComponent", TPersistent::StaticClass(), nullptr,
       {System::Property<TComponent>("Name", System::TypeInfoString, &TComponent::Name, &TComponent::SetName),
-       System::Property<TComponent>("Tag", System::TypeInfoInteger, &TComponent::Tag, &TComponent::SetTag)});
+       System::WithDefault(
+           System::Property<TComponent>("Tag", System::TypeInfoInteger, &TComponent::Tag, &TComponent::SetTag), 0)});
   return &info;
 }
 

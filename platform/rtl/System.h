@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -65,9 +66,19 @@ struct ZV_EXPORT TPropInfo {
   std::function<void(TObject*, const String&)> SetStr;
   std::function<TObject*(const TObject*)> GetObj;
   std::function<void(TObject*, TObject*)> SetObj;
+  // The ordinal value that the class declares as the property's default
+  // (the platform's `default N`): a form file leaves the property out while
+  // it holds it. Without one, an ordinal property is always written.
+  std::optional<std::int64_t> Default;
 
   bool IsWritable() const { return SetOrd || SetStr || SetObj; }
 };
+
+// The property with a declared default (see TPropInfo::Default).
+inline TPropInfo WithDefault(TPropInfo prop, std::int64_t value) {
+  prop.Default = value;
+  return prop;
+}
 
 }  // namespace System
 

@@ -239,13 +239,13 @@ const TLongNameCase kLongNameCases[] = {
        file.Put(name + String(32 << 20, 'y'));
        d.Load(file.Path());
      },
-     "line 1: expected object, found @"},
-    {"LoadOfAnUnknownClass",
+     "line 1: expected object, inherited or inline, found @"},
+    {"LoadOfAComponentNamedTooLong",
      [](Ide::TDesigner& d, const String& name, const TTempFile& file) {
-       file.Put("object Form1: TForm\n  object A: " + name + "\n  end\nend\n");
+       file.Put("object Form1: TForm\n  object " + name + ": TZvTCPServer\n  end\nend\n");
        d.Load(file.Path());
      },
-     "line 2: class @ is not installed"},
+     "line 2: '@' is not a valid component name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DesignerLongNames, ::testing::ValuesIn(kLongNameCases),

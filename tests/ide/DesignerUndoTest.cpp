@@ -262,9 +262,9 @@ TEST(DesignerUndo, TheOldestStepsGoPastAThousandAndPast64MiB) {
   for (int i = 0; i < 40; ++i) designer.SetValue(client, "Host", megabyte + std::to_string(i));
   undone = 0;
   while (designer.CanUndo()) designer.Undo(), ++undone;
-  // Each step holds about 2 MiB, before and after.
-  EXPECT_GE(undone, 25);
-  EXPECT_LE(undone, 32);
+  // Each step holds about 4 MiB: the text and the node, before and after.
+  EXPECT_GE(undone, 13);
+  EXPECT_LE(undone, 16);
 }
 
 TEST(DesignerUndo, AStepThatTheReaderRefusesRaisesAndChangesNothing) {
@@ -272,7 +272,8 @@ TEST(DesignerUndo, AStepThatTheReaderRefusesRaisesAndChangesNothing) {
   LoadText(designer, kForm);
   // A text that the reader refuses, given as a paste: nothing changes.
   const String before = Text(designer);
-  for (const char* text : {"hello", "", "object X: TNoSuchClass\nend\n", "object A: TZvTCPServer\nPort = x\nend\n",
+  for (const char* text : {"hello", "", "object X: TZvTCPServer\nDefaultPort = 'x'\nend\n",
+                           "object A: TZvTCPServer\nDefaultPort = x\nend\n",
                            "object A: TZvTCPServer\nend\nobject A: TZvTCPServer\nend\n",
                            // A form's own block, with no components in it.
                            "object Form1: TForm\nend\n"}) {

@@ -135,7 +135,7 @@ const TLongNameCase kLongNameCases[] = {
      {{"cmd", "set"}, {"component", "ZvTestGadget1"}, {"property", "Name"}, {"value", "@!"}},
      200,
      "'@' is not a valid component name"},
-    {"OpenOfAHugeFileOfOneIdentifier", {{"cmd", "open"}, {"file", "HUGE"}}, 200, "line 1: expected object, found @"},
+    {"OpenOfAHugeFileOfOneIdentifier", {{"cmd", "open"}, {"file", "HUGE"}}, 200, "line 1: expected object, inherited or inline, found @"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WebSessionLongNames, ::testing::ValuesIn(kLongNameCases),

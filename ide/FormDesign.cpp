@@ -1,0 +1,450 @@
+#include "ide/FormDesign.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "rtl/UpdateScope.h"
+
+namespace Ide {
+
+using Classes::TCollection;
+using Classes::TCollectionItem;
+using Classes::TComponent;
+using System::TClass;
+using System::TObject;
+using System::TPropInfo;
+using System::TTypeInfo;
+using System::TTypeKind;
+using SysUtils::Excerpt;
+using SysUtils::Format;
+using SysUtils::SameText;
+
+namespace {
+
+[[noreturn]] void Fail(const String& where, const String& message) { throw EFormFileError(where + ": " + message); }
+
+// Runs a class's own code (constructor, setter, getter) so that the errors it
+// raises name the line of the text that made it run.
+template <class F>
+void Guard(const String& line, F&& f) {
+  try {
+    f();
+  } catch (const EFormFileError&) {
+    throw;
+  } catch (const SysUtils::Exception& e) {
+    Fail(line, e.Message());
+  }
+}
+
+bool SameIdent(std::string_view a, std::string_view b) { return a.size() == b.size() && (a == b || SameText(a, b)); }
+
+bool IsComponentClass(TClass cls) { return cls && cls->InheritsFrom(TComponent::StaticClass()); }
+
+// A class that publishes Left or Top of its own keeps them as properties;
+// only other components' places are written under those names.
+bool HasPlaceProperty(TClass cls) { return cls->FindProp("Left") || cls->FindProp("Top"); }
+
+bool IsPlaceName(std::string_view name) { return SameIdent(name, "Left") || SameIdent(name, "Top"); }
+
+// The published properties that a form file holds for an object of the
+// class, in class-record order: a descendant's record where it declares a
+// property again, and no Name for a component (it heads the object).
+std::vector<const TPropInfo*> Planned(TClass cls) {
+  bool component = IsComponentClass(cls);
+  std::vector<const TPropInfo*> plan;
+  for (const TPropInfo* p : cls->AllProps())
+    if (cls->FindProp(p->Name) == p && !(component && SameIdent(p->Name, "Name"))) plan.push_back(p);
+  return plan;
+}
+
+const char* KindName(TFormValueKind kind) {
+  switch (kind) {
+    case TFormValueKind::Integer: return "an integer";
+    case TFormValueKind::Float: return "a float";
+    case TFormValueKind::String: return "a string";
+    case TFormValueKind::Ident: return "an identifier";
+    case TFormValueKind::Set: return "a set";
+    case TFormValueKind::List: return "a list";
+    case TFormValueKind::Collection: return "a collection";
+    case TFormValueKind::Binary: return "binary data";
+  }
+  return "a value";
+}
+
+String What(TClass cls, const TPropInfo& p) { return Format("%s.%s", {cls->Name, p.Name}); }
+
+[[noreturn]] void Mismatch(const String& line, TClass cls, const TPropInfo& p, const String& needed, const TFormValue& v) {
+  Fail(line, Format("%s needs %s, not %s", {What(cls, p), needed, KindName(v.Kind())}));
+}
+
+bool IsReference(const TPropInfo& p, const TTypeInfo& type) {
+  return type.Kind == TTypeKind::tkClass && p.SetObj && IsComponentClass(type.ClassType);
+}
+
+// ---- What the platform's writer writes ----------------------------------------
+
+std::optional<TFormValue> Written(const TObject& obj, const TPropInfo& p, const TComponent& root);
+
+TFormValue CollectionValue(const TCollection& collection, const TComponent& root) {
+  std::vector<TFormItem> items;
+  items.reserve(static_cast<std::size_t>(collection.Count()));
+  for (int i = 0, n = collection.Count(); i < n; ++i) {
+    const TCollectionItem& item = *collection.Items(i);
+    TFormItem written;
+    for (const TPropInfo* p : Planned(item.ClassType()))
+      if (std::optional<TFormValue> v = Written(item, *p, root)) written.Properties.push_back({p->Name, std::move(*v)});
+    items.push_back(std::move(written));
+  }
+  return TFormValue::Collection(std::move(items));
+}
+
+std::optional<TFormValue> Written(const TObject& obj, const TPropInfo& p, const TComponent& root) {
+  const TTypeInfo& type = *p.PropType();
+  switch (type.Kind) {
+    case TTypeKind::tkInteger: {
+      if (!p.GetOrd || !p.SetOrd) return std::nullopt;
+      std::int64_t value = p.GetOrd(&obj);
+      if (p.Default && *p.Default == value) return std::nullopt;
+      return TFormValue::Integer(value);
+    }
+    case TTypeKind::tkEnumeration: {
+      if (!p.GetOrd || !p.SetOrd) return std::nullopt;
+      std::int64_t ord = p.GetOrd(&obj);
+      if (p.Default && *p.Default == ord) return std::nullopt;
+      if (ord < 0 || ord >= static_cast<std::int64_t>(type.EnumNames.size())) return std::nullopt;
+      return TFormValue::Ident(type.EnumNames[static_cast<std::size_t>(ord)]);
+    }
+    case TTypeKind::tkString: {
+      if (!p.GetStr || !p.SetStr) return std::nullopt;
+      String value = p.GetStr(&obj);
+      if (value.empty()) return std::nullopt;
+      return TFormValue::String(value);
+    }
+    case TTypeKind::tkClass: {
+      if (!p.GetObj) return std::nullopt;
+      TObject* value = p.GetObj(&obj);
+      if (auto* collection = System::As<TCollection>(value)) return CollectionValue(*collection, root);
+      if (!IsReference(p, type) || !value) return std::nullopt;
+      auto* target = System::As<TComponent>(value);
+      if (!target || target->Owner() != &root || target->Name().empty()) return std::nullopt;
+      return TFormValue::Ident(target->Name());
+    }
+  }
+  return std::nullopt;
+}
+
+// The value itself, where the writer would leave it out.
+std::optional<TFormValue> Explicit(const TObject& obj, const TPropInfo& p, const TComponent& root) {
+  const TTypeInfo& type = *p.PropType();
+  switch (type.Kind) {
+    case TTypeKind::tkInteger:
+      if (p.GetOrd && p.SetOrd) return TFormValue::Integer(p.GetOrd(&obj));
+      break;
+    case TTypeKind::tkEnumeration:
+      if (p.GetOrd && p.SetOrd) {
+        std::int64_t ord = p.GetOrd(&obj);
+        if (ord >= 0 && ord < static_cast<std::int64_t>(type.EnumNames.size()))
+          return TFormValue::Ident(type.EnumNames[static_cast<std::size_t>(ord)]);
+      }
+      break;
+    case TTypeKind::tkString:
+      if (p.GetStr && p.SetStr) return TFormValue::String(p.GetStr(&obj));
+      break;
+    case TTypeKind::tkClass:
+      if (IsReference(p, type) && p.GetObj && !p.GetObj(&obj)) return TFormValue::Ident("nil");
+      return Written(obj, p, root);
+  }
+  return std::nullopt;
+}
+
+// ---- Whether the node's text means what the writer would write ---------------
+
+using TFind = std::function<std::optional<TFormValue>(std::string_view name)>;
+
+bool PropertiesMean(const TFind& find, const TObject& obj, const TComponent& root, const TCarriedName& carried,
+                    const TObject* fresh);
+
+// `fresh` is the collection of a component just made, whose new item tells
+// what an item's property left out means.
+bool CollectionMeans(const TFormValue& v, const TCollection& collection, const TComponent& root,
+                     const TCarriedName& carried, TCollection* fresh) {
+  if (v.Kind() != TFormValueKind::Collection) return false;
+  const std::vector<TFormItem>& items = v.CollectionItems();
+  if (items.size() != static_cast<std::size_t>(collection.Count())) return false;
+  std::unique_ptr<TCollectionItem> freshItem;
+  if (fresh && !items.empty()) {
+    try {
+      freshItem.reset(fresh->Add());
+    } catch (const SysUtils::Exception&) {
+      freshItem.reset();
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TFormItem& item = items[i];
+    TFind find = [&item](std::string_view name) -> std::optional<TFormValue> {
+      for (const TFormItemProperty& prop : item.Properties)
+        if (SameIdent(prop.Name, name)) return prop.Value;
+      return std::nullopt;
+    };
+    if (!PropertiesMean(find, *collection.Items(static_cast<int>(i)), root, carried, freshItem.get())) return false;
+  }
+  return true;
+}
+
+// Whether the value the node holds means the property's value of obj. A
+// property the node leaves out means what a reader leaves: the value of a
+// component just made (`fresh`), or, without one (in a collection's item),
+// what leaving it out means to the writer.
+bool Means(const std::optional<TFormValue>& held, const TObject& obj, const TPropInfo& p, const TComponent& root,
+           const TCarriedName& carried, const TObject* fresh = nullptr) {
+  const TTypeInfo& type = *p.PropType();
+  std::optional<TFormValue> wanted = Written(obj, p, root);
+  if (!held) {
+    if (fresh) return wanted == Written(*fresh, p, root);
+    if (wanted && wanted->Kind() == TFormValueKind::Collection) return wanted->CollectionItems().empty();
+    return !wanted;
+  }
+  if (type.Kind == TTypeKind::tkClass && p.GetObj)
+    if (auto* collection = System::As<TCollection>(p.GetObj(&obj)))
+      return CollectionMeans(*held, *collection, root, carried,
+                             fresh ? System::As<TCollection>(p.GetObj(fresh)) : nullptr);
+  const TFormValue& v = *held;
+  switch (type.Kind) {
+    case TTypeKind::tkInteger: {
+      if (v.Kind() != TFormValueKind::Integer) return false;
+      std::int64_t value = p.GetOrd ? p.GetOrd(&obj) : 0;
+      return v.AsInteger() == value && !v.IsUnsigned();
+    }
+    case TTypeKind::tkEnumeration: {
+      if (v.Kind() != TFormValueKind::Ident || !p.GetOrd) return false;
+      std::int64_t ord = p.GetOrd(&obj);
+      return ord >= 0 && ord < static_cast<std::int64_t>(type.EnumNames.size()) &&
+             SameIdent(v.IdentName(), type.EnumNames[static_cast<std::size_t>(ord)]);
+    }
+    case TTypeKind::tkString:
+      return v.Kind() == TFormValueKind::String && p.GetStr && v.Utf8() == p.GetStr(&obj);
+    case TTypeKind::tkClass: {
+      if (!IsReference(p, type) || v.Kind() != TFormValueKind::Ident) return false;
+      if (wanted) return SameIdent(v.IdentName(), wanted->IdentName());
+      // A nil reference: nil, or the name of an object the designer
+      // carries, which the reader left nil.
+      return SameIdent(v.IdentName(), "nil") || (carried && carried(v.IdentName()));
+    }
+  }
+  return false;
+}
+
+bool PropertiesMean(const TFind& find, const TObject& obj, const TComponent& root, const TCarriedName& carried,
+                    const TObject* fresh) {
+  for (const TPropInfo* p : Planned(obj.ClassType()))
+    if (!Means(find(p->Name), obj, *p, root, carried, fresh)) return false;
+  return true;
+}
+
+// ---- Reading ----------------------------------------------------------------
+
+// One step from a component down into an item of one of its collections. The
+// collection and the item's ID, not a pointer to the item, say where to go:
+// a setter read later may have cleared the collection, and the item with it.
+struct TItemStep {
+  const TPropInfo* Prop;
+  const TCollection* Collection;
+  int ID;
+  TClass ItemClass;
+};
+
+struct TFixup {
+  TComponent* Component;
+  std::vector<TItemStep> Path;
+  const TPropInfo* Prop;
+  String Name;  // empty for nil
+  String Where;
+};
+
+}  // namespace
+
+struct TNodeReader::TImpl {
+  TComponent& Root;
+  TWhere Where;
+  std::vector<TFixup> Fixups;
+  std::vector<TItemStep> Path;
+  TComponent* Component = nullptr;
+
+  String Line(const TFormNode& node, const TFormProperty* prop) const {
+    return Where ? Where(node, prop) : String("line 1");
+  }
+
+  void Set(TObject& obj, const TPropInfo& p, const TFormValue& v, const String& line) {
+    TClass cls = obj.ClassType();
+    const TTypeInfo& type = *p.PropType();
+    switch (type.Kind) {
+      case TTypeKind::tkInteger: {
+        if (!p.SetOrd) Fail(line, What(cls, p) + " is read-only");
+        if (v.Kind() != TFormValueKind::Integer) Mismatch(line, cls, p, "an integer", v);
+        std::int64_t value = v.AsInteger();
+        if (v.IsUnsigned() || value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max())
+          Fail(line, What(cls, p) + " needs an integer of 32 bits");
+        Guard(line, [&] { p.SetOrd(&obj, value); });
+        return;
+      }
+      case TTypeKind::tkEnumeration: {
+        if (!p.SetOrd) Fail(line, What(cls, p) + " is read-only");
+        if (v.Kind() == TFormValueKind::Ident)
+          for (std::size_t i = 0; i < type.EnumNames.size(); ++i)
+            if (SameIdent(v.IdentName(), type.EnumNames[i])) {
+              Guard(line, [&] { p.SetOrd(&obj, static_cast<std::int64_t>(i)); });
+              return;
+            }
+        String names;
+        for (std::size_t i = 0; i < type.EnumNames.size(); ++i) names += (i ? ", " : "") + type.EnumNames[i];
+        Fail(line, Format("%s needs one of %s", {What(cls, p), names}));
+      }
+      case TTypeKind::tkString:
+        if (!p.SetStr) Fail(line, What(cls, p) + " is read-only");
+        if (v.Kind() != TFormValueKind::String) Mismatch(line, cls, p, "a string", v);
+        Guard(line, [&] { p.SetStr(&obj, v.Utf8()); });
+        return;
+      case TTypeKind::tkClass:
+        Object(obj, p, type, v, line);
+        return;
+    }
+  }
+
+  void Object(TObject& obj, const TPropInfo& p, const TTypeInfo& type, const TFormValue& v, const String& line) {
+    TClass cls = obj.ClassType();
+    TObject* value = nullptr;
+    if (p.GetObj) Guard(line, [&] { value = p.GetObj(&obj); });
+    if (auto* collection = System::As<TCollection>(value)) {
+      if (v.Kind() != TFormValueKind::Collection) Mismatch(line, cls, p, "a collection", v);
+      Guard(line, [&] {
+        Classes::UnderUpdate(*collection, [&] {
+          collection->Clear();
+          for (const TFormItem& item : v.CollectionItems()) Item(p, *collection, item, line);
+        });
+      });
+      return;
+    }
+    // Other object properties are the text's alone, carried.
+    if (!IsReference(p, type)) return;
+    if (v.Kind() != TFormValueKind::Ident) Mismatch(line, cls, p, "a component name or nil", v);
+    const std::string& name = v.IdentName();
+    Fixups.push_back({Component, Path, &p, SameIdent(name, "nil") ? String() : String(name), line});
+  }
+
+  void Item(const TPropInfo& p, TCollection& collection, const TFormItem& item, const String& line) {
+    TCollectionItem* made = collection.Add();
+    Path.push_back({&p, &collection, made->ID(), made->ClassType()});
+    for (const TFormItemProperty& prop : item.Properties)
+      if (const TPropInfo* own = made->ClassType()->FindProp(prop.Name)) Set(*made, *own, prop.Value, line);
+    Path.pop_back();
+  }
+
+  // The object that a reference is set on, or null when it is gone.
+  static TObject* Holder(const TFixup& f) {
+    TObject* obj = f.Component;
+    for (const TItemStep& step : f.Path) {
+      if (step.Prop->GetObj(obj) != step.Collection) return nullptr;
+      TCollectionItem* item = step.Collection->FindItemID(step.ID);
+      if (!item || item->ClassType() != step.ItemClass) return nullptr;
+      obj = item;
+    }
+    return obj;
+  }
+};
+
+TNodeReader::TNodeReader(TComponent& root, TWhere where) : FImpl(new TImpl{root, std::move(where), {}, {}, {}}) {}
+
+TNodeReader::~TNodeReader() = default;
+
+void TNodeReader::Apply(const TFormNode& node, TComponent& component) {
+  TImpl& impl = *FImpl;
+  impl.Component = &component;
+  TClass cls = component.ClassType();
+  const bool places = !HasPlaceProperty(cls);
+  for (std::size_t i = 0; i < node.PropertyCount(); ++i) {
+    const TFormProperty& prop = node.Property(i);
+    std::string_view name = prop.Name();
+    if (name.find('.') != std::string_view::npos) continue;
+    const String line = impl.Line(node, &prop);
+    if (places && IsPlaceName(name)) {
+      TFormValue v = prop.Value();
+      if (v.Kind() != TFormValueKind::Integer || v.IsUnsigned() ||
+          v.AsInteger() < std::numeric_limits<std::int32_t>::min() ||
+          v.AsInteger() > std::numeric_limits<std::int32_t>::max())
+        Fail(line, Format("%s needs an integer of 32 bits", {String(name)}));
+      bool left = SameIdent(name, "Left");
+      int value = static_cast<int>(v.AsInteger());
+      component.SetDesignPlace(left ? value : component.DesignLeft(), left ? component.DesignTop() : value);
+      continue;
+    }
+    if (SameIdent(name, "Name")) Fail(line, "a component's name belongs on its object line");
+    const TPropInfo* p = cls->FindProp(String(name));
+    if (!p) continue;
+    impl.Set(component, *p, prop.Value(), line);
+  }
+}
+
+void TNodeReader::Resolve(const TOutside& outside) {
+  for (const TFixup& f : FImpl->Fixups) {
+    TComponent* target = nullptr;
+    TClass wanted = f.Prop->PropType()->ClassType;
+    if (!f.Name.empty()) {
+      target = FImpl->Root.FindComponent(f.Name);
+      if (!target) {
+        if (!outside) Fail(f.Where, Format("there is no component %s", {Excerpt(f.Name)}));
+        Guard(f.Where, [&] { target = outside(f.Name, wanted); });
+      }
+      if (target && !target->InheritsFrom(wanted))
+        Fail(f.Where, Format("%s is a %s, not a %s", {Excerpt(target->Name()), target->ClassName(), wanted->Name}));
+    }
+    Guard(f.Where, [&] {
+      if (TObject* holder = TImpl::Holder(f)) f.Prop->SetObj(holder, target);
+    });
+  }
+  FImpl->Fixups.clear();
+}
+
+void UpdateNode(TFormNode& node, const TComponent& component, const TComponent& root, const TComponent* fresh,
+                const TCarriedName& carried) {
+  if (node.Name() != component.Name()) node.SetName(component.Name());
+  for (const TPropInfo* p : Planned(component.ClassType())) {
+    const TFormProperty* held = node.FindProperty(p->Name);
+    std::optional<TFormValue> value;
+    if (held) value = held->Value();
+    if (Means(value, component, *p, root, carried, fresh)) continue;
+    std::optional<TFormValue> wanted = Written(component, *p, root);
+    if (held && !wanted) {
+      node.RemoveProperty(p->Name);
+      continue;
+    }
+    // A value that the writer leaves out but a reader would not get from
+    // the class (its constructor gives another) is written all the same.
+    if (!wanted) wanted = Explicit(component, *p, root);
+    if (wanted) node.SetProperty(p->Name, *wanted);
+  }
+  if (!component.HasDesignPlace() || HasPlaceProperty(component.ClassType())) return;
+  for (auto [name, value] : {std::pair<const char*, int>{"Left", component.DesignLeft()}, {"Top", component.DesignTop()}}) {
+    const TFormProperty* held = node.FindProperty(name);
+    if (held) {
+      TFormValue v = held->Value();
+      if (v.Kind() == TFormValueKind::Integer && !v.IsUnsigned() && v.AsInteger() == value) continue;
+    }
+    node.SetProperty(name, TFormValue::Integer(value));
+  }
+}
+
+std::unique_ptr<TFormNode> NewNode(const TComponent& component, const TComponent& root) {
+  auto node = TFormNode::Create(TFormNodeKind::Object, component.Name(), component.ClassName());
+  // Everything the writer writes, empty collections too.
+  for (const TPropInfo* p : Planned(component.ClassType()))
+    if (std::optional<TFormValue> wanted = Written(component, *p, root)) node->SetProperty(p->Name, *wanted);
+  UpdateNode(*node, component, root, nullptr, nullptr);
+  return node;
+}
+
+}  // namespace Ide

@@ -1,0 +1,269 @@
+// The designer on forms that other IDEs wrote: what it does not design it
+// carries, a save without a change writes the file's own bytes, and a change
+// touches only its lines; undo gives the earlier bytes back.
+#include "ide/Designer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/DesignerSupport.h"
+
+using Classes::TComponent;
+using Ide::TDesigner;
+using System::String;
+using ::testing::ElementsAre;
+
+namespace {
+
+using ZvTest::TTempFile;
+
+const Ide::TPalette& Palette() { return ZvTest::DesignPalette(); }
+
+String ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The form files of public projects (tests/data/forms), text and binary.
+std::vector<std::filesystem::path> RealFormFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& dir : {std::filesystem::path(ZV_FORMS_DIR), std::filesystem::path(ZV_FORMS_DIR) / "binary"})
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.is_regular_file() && entry.path().extension() != ".md") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// What a save of the designer's form writes.
+String Saved(TDesigner& designer) {
+  TTempFile file;
+  designer.Save(file.Path());
+  return ReadAll(file.Path());
+}
+
+void Open(TDesigner& designer, const String& bytes) {
+  TTempFile file;
+  file.Put(bytes);
+  designer.Load(file.Path());
+}
+
+std::vector<String> Lines(const String& text) {
+  std::vector<String> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') {
+      lines.push_back(text.substr(start, i + 1 - start));
+      start = i + 1;
+    }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The lines of `after` that differ from `before`'s, when the two differ in
+// one run of lines (the rest the same before and after it): the run that
+// `before` had and the one `after` has.
+struct THunk {
+  std::vector<String> Removed, Added;
+};
+THunk Difference(const String& before, const String& after) {
+  std::vector<String> a = Lines(before), b = Lines(after);
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  return {{a.begin() + static_cast<std::ptrdiff_t>(head), a.end() - static_cast<std::ptrdiff_t>(tail)},
+          {b.begin() + static_cast<std::ptrdiff_t>(head), b.end() - static_cast<std::ptrdiff_t>(tail)}};
+}
+
+class RealForms : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(RealForms, OpenAndSaveWritesTheFileItselfAndAChangeTouchesOnlyItsLines) {
+  const String original = ReadAll(GetParam());
+  const bool binary = original.rfind("TPF0", 0) == 0;
+  TDesigner designer(Palette());
+  Open(designer, original);
+  EXPECT_FALSE(designer.IsModified());
+  EXPECT_EQ(Saved(designer), original);
+  EXPECT_FALSE(designer.Carried().empty());
+
+  // A component placed adds its block; a property set then changes its line.
+  TComponent* server = designer.Place("TZvTCPServer");
+  const String placed = Saved(designer);
+  designer.SetValue(server, "DefaultPort", "8080");
+  const String set = Saved(designer);
+  if (!binary) {
+    THunk block = Difference(original, placed);
+    EXPECT_TRUE(block.Removed.empty());
+    ASSERT_FALSE(block.Added.empty());
+    EXPECT_THAT(block.Added.front(), ::testing::HasSubstr("object ZvTCPServer1: TZvTCPServer"));
+    THunk line = Difference(placed, set);
+    ASSERT_EQ(line.Removed.size(), 1u);
+    ASSERT_EQ(line.Added.size(), 1u);
+    EXPECT_THAT(line.Added.front(), ::testing::HasSubstr("DefaultPort = 8080"));
+  }
+  TDesigner reread(Palette());
+  Open(reread, set);
+  ASSERT_NE(reread.Find("ZvTCPServer1"), nullptr);
+  EXPECT_EQ(reread.GetValue(reread.Find("ZvTCPServer1"), "DefaultPort"), "8080");
+  EXPECT_EQ(Saved(reread), set);
+
+  designer.Undo();
+  EXPECT_EQ(Saved(designer), placed);
+  designer.Undo();
+  EXPECT_EQ(Saved(designer), original);
+  designer.Redo();
+  designer.Redo();
+  EXPECT_EQ(Saved(designer), set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RealForms, ::testing::ValuesIn(RealFormFiles()), [](const auto& info) {
+  String name = info.param.filename().string();
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+});
+
+// A form of another IDE around two of the library's components, with what
+// this designer does not design: the form's own properties, a panel with a
+// button, an event handler and a property of a newer version on a server,
+// a reference to an object it carries.
+const char kMixed[] =
+    "object MainForm: TMainForm\r\n"
+    "  Left = 192\r\n"
+    "  Caption = 'Main'#13#10'form'\r\n"
+    "  Font.Style = [fsBold]\r\n"
+    "  object Panel1: TPanel\r\n"
+    "    Left = 8\r\n"
+    "    Top = 8\r\n"
+    "    Width = 185\r\n"
+    "    Height = 41\r\n"
+    "    object btnOK: TButton\r\n"
+    "      Caption = 'OK'\r\n"
+    "      OnClick = btnOKClick\r\n"
+    "    end\r\n"
+    "  end\r\n"
+    "  object ZvTCPServer1: TZvTCPServer\r\n"
+    "    Bindings = <\r\n"
+    "      item\r\n"
+    "        IP = '0.0.0.0'\r\n"
+    "        Port = $50\r\n"
+    "      end>\r\n"
+    "    DefaultPort = 80\r\n"
+    "    OnExecute = ServerExecute\r\n"
+    "    ReuseSocket = rsTrue\r\n"
+    "    Left = 8\r\n"
+    "    Top = 56\r\n"
+    "  end\r\n"
+    "  object ZvSMTP1: TZvSMTP\r\n"
+    "    Host = 'mail.' +\r\n"
+    "      'example.org'\r\n"
+    "    SASLMechanisms = <\r\n"
+    "      item\r\n"
+    "        SASL = ZvSASLPlain1\r\n"
+    "      end>\r\n"
+    "    Left = 104\r\n"
+    "    Top = 56\r\n"
+    "  end\r\n"
+    "  object ZvSASLPlain1: TZvSASLPlain\r\n"
+    "    Left = 200\r\n"
+    "    Top = 56\r\n"
+    "  end\r\n"
+    "end\r\n";
+
+TEST(DesignerDocument, WhatItDoesNotDesignItCarriesAndWritesBackInItsPlace) {
+  TDesigner designer(Palette());
+  Open(designer, kMixed);
+  EXPECT_EQ(designer.FormName(), "MainForm");
+  EXPECT_EQ(designer.FormClassName(), "TMainForm");
+  std::vector<String> carried;
+  for (const auto& object : designer.Carried()) carried.push_back(object.Path + ": " + object.ClassName);
+  EXPECT_THAT(carried, ElementsAre("Panel1: TPanel", "Panel1.btnOK: TButton"));
+  EXPECT_TRUE(designer.Carried().front().HasBounds);
+  EXPECT_EQ(designer.Carried().front().Width, 185);
+  EXPECT_THAT(designer.FormProperties(),
+              ElementsAre(std::pair<String, String>{"Left", "192"}, std::pair<String, String>{"Caption", "'Main'#13#10'form'"},
+                          std::pair<String, String>{"Font.Style", "[fsBold]"}));
+  TComponent* server = designer.Find("ZvTCPServer1");
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(designer.GetValue(server, "Bindings"), "0.0.0.0:80");
+  EXPECT_EQ(designer.GetValue(designer.Find("ZvSMTP1"), "Host"), "mail.example.org");
+  EXPECT_EQ(Saved(designer), kMixed);
+
+  // A set rewrites its line only, in the file's line ends; the handler and
+  // the newer property stay.
+  designer.SetValue(server, "DefaultPort", "8080");
+  THunk line = Difference(kMixed, Saved(designer));
+  EXPECT_THAT(line.Removed, ElementsAre("    DefaultPort = 80\r\n"));
+  EXPECT_THAT(line.Added, ElementsAre("    DefaultPort = 8080\r\n"));
+  // A rename changes the header and the references to it.
+  designer.SetValue(designer.Find("ZvSASLPlain1"), "Name", "Plain");
+  String renamed = Saved(designer);
+  EXPECT_THAT(renamed, ::testing::HasSubstr("        SASL = Plain\r\n"));
+  EXPECT_THAT(renamed, ::testing::HasSubstr("  object Plain: TZvSASLPlain\r\n"));
+  // A delete takes its block; undo puts every byte back.
+  designer.Delete(server);
+  EXPECT_THAT(Saved(designer), ::testing::Not(::testing::HasSubstr("ServerExecute")));
+  designer.Undo();
+  designer.Undo();
+  designer.Undo();
+  EXPECT_EQ(Saved(designer), kMixed);
+}
+
+TEST(DesignerDocument, CopyAndPasteCarryWhatTheDesignerDoesNotDesign) {
+  TDesigner designer(Palette());
+  Open(designer, kMixed);
+  designer.Select({designer.Find("ZvTCPServer1")});
+  const String copied = designer.CopyText();
+  EXPECT_THAT(copied, ::testing::StartsWith("object ZvTCPServer1: TZvTCPServer\r\n  Bindings = <\r\n"));
+  EXPECT_THAT(copied, ::testing::HasSubstr("  OnExecute = ServerExecute\r\n"));
+  std::vector<TComponent*> pasted = designer.Paste(copied);
+  ASSERT_EQ(pasted.size(), 1u);
+  EXPECT_EQ(pasted.front()->Name(), "ZvTCPServer2");
+  String saved = Saved(designer);
+  EXPECT_THAT(saved, ::testing::HasSubstr("  object ZvTCPServer2: TZvTCPServer\r\n"));
+  EXPECT_THAT(saved, ::testing::HasSubstr("    OnExecute = ServerExecute\r\n    ReuseSocket = rsTrue\r\n    Left = 16\r\n"));
+
+  // A peer's copied controls are objects the designer carries: they come,
+  // renamed where their names are taken, and go with undo.
+  designer.Paste("object Panel1: TPanel\n  Left = 8\n  object Button1: TButton\n    Caption = 'Go'\n  end\nend\n");
+  std::vector<String> carried;
+  for (const auto& object : designer.Carried()) carried.push_back(object.Path);
+  EXPECT_THAT(carried, ElementsAre("Panel1", "Panel1.btnOK", "Panel2", "Panel2.Button1"));
+  EXPECT_THAT(Saved(designer), ::testing::HasSubstr("  object Panel2: TPanel\r\n    Left = 8\r\n"));
+  designer.Undo();
+  designer.Undo();
+  EXPECT_EQ(Saved(designer), kMixed);
+}
+
+TEST(DesignerDocument, TheFormIsRenamedWithItsClassAndANewFormIsWrittenAsThePlatformWrites) {
+  TDesigner designer(Palette());
+  TComponent* server = designer.Place("TZvTCPServer");
+  designer.SetValue(server, "DefaultPort", "21");
+  designer.RenameForm("Main");
+  EXPECT_EQ(designer.FormClassName(), "TMain");
+  EXPECT_THROW(designer.RenameForm("ZvTCPServer1"), SysUtils::EComponentError);
+  EXPECT_THROW(designer.RenameForm("end"), SysUtils::EComponentError);
+  // The platform's writer leaves out Tag 0, the empty string and a nil
+  // reference, and writes a collection always.
+  EXPECT_EQ(Saved(designer),
+            "object Main: TMain\n"
+            "  object ZvTCPServer1: TZvTCPServer\n"
+            "    Bindings = <>\n"
+            "    DefaultPort = 21\n"
+            "    MaxConnections = 0\n"
+            "    Left = 16\n"
+            "    Top = 16\n"
+            "  end\n"
+            "end\n");
+  designer.Undo();
+  EXPECT_EQ(designer.FormName(), "Form1");
+  EXPECT_EQ(designer.FormClassName(), "TForm");
+}
+
+}  // namespace
