@@ -1,0 +1,73 @@
+// The tabs of one browser that show one run of the designer, as a group.
+//
+// An event stream holds its HTTP connection for good, and a browser opens
+// only a few connections to one host and port (Chromium six): with a stream
+// per tab, six tabs would leave none for a request, and a seventh would not
+// even load. So the tabs of a run share one stream. They elect a leader with
+// a Web Lock, which the browser hands to the next waiting tab as soon as the
+// leader's tab closes, crashes or goes elsewhere; only the leader reads the
+// stream, and it relays what it reads to the other tabs of the group on a
+// BroadcastChannel (each message reaches the others in the order sent).
+//
+// The lock and the channel are named after a hash of the run's token: a
+// designer started again on the same port has a new token, and its tabs
+// form a group apart from those of the old run, which the new one refuses.
+//
+// What the messages mean is the caller's; this module knows no state and
+// no view.
+
+const supported = () => typeof BroadcastChannel === 'function' && typeof navigator.locks?.request === 'function'
+  && typeof crypto?.subtle?.digest === 'function';
+
+async function groupName(token) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(token)));
+  return `zv-events-${Array.from(digest.subarray(0, 16), (b) => b.toString(16).padStart(2, '0')).join('')}`;
+}
+
+export class TabGroup {
+  constructor(name, onMessage) {
+    this.name = name;
+    this.channel = new BroadcastChannel(name);
+    this.channel.onmessage = (e) => onMessage(e.data);
+    this.left = new AbortController();
+  }
+
+  // To every other tab of the group.
+  post(message) {
+    if (!this.left.signal.aborted) this.channel.postMessage(message);
+  }
+
+  // Runs `lead` once this tab holds the lock, which it keeps until the
+  // promise that `lead` answers settles. When another tab leads at first,
+  // `follow` is called at once, and `lead` later, should that tab go.
+  // Resolves when the lead has ended or the tab has left the group.
+  async run(lead, follow) {
+    const led = await navigator.locks.request(this.name, { ifAvailable: true }, async (lock) => {
+      if (!lock) return false;
+      await lead();
+      return true;
+    });
+    if (led || this.left.signal.aborted) return;
+    follow();
+    try {
+      await navigator.locks.request(this.name, { signal: this.left.signal }, () => lead());
+    } catch {
+      // Left the group while waiting.
+    }
+  }
+
+  // No more messages either way, and no claim to the lead; a lead under way
+  // ends when its promise does.
+  leave() {
+    if (this.left.signal.aborted) return;
+    this.left.abort();
+    this.channel.close();
+  }
+}
+
+// The group of this run's tabs, or null where the browser offers no locks
+// (a page that is not a secure context): then each tab keeps its own stream.
+export async function joinGroup(token, onMessage) {
+  if (!supported()) return null;
+  return new TabGroup(await groupName(token), onMessage);
+}
