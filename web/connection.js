@@ -17,21 +17,22 @@
 //
 // One event stream per browser, not per tab: a browser opens only six
 // connections to one host and port, and each stream keeps one. The tabs of
-// a run form a group (tabs.js); its leader reads /api/events and relays, on
-// the group's channel, each event as it read it ({kind: 'event', type,
-// data}), whether its stream is open ({kind: 'stream', open}, also in
+// a run form a group (tabs.js). Its leader reads /api/events and relays on
+// the group's channel each event as it read it ({kind: 'event', type,
+// data}), whether its stream is open ({kind: 'stream', open}; also in
 // answer to a new tab's {kind: 'hello'}), and that it still hears the host
-// ({kind: 'alive'}, at most every few seconds while it relays nothing else).
-// The other tabs, its followers, take each event through the code that
-// takes their own stream's: a change that does not follow the version shown
-// is fetched by version, and a follower gets its first state with GET
-// /api/state. A follower shows the lost connection when its leader says so
-// or has said nothing for as long as a dead stream is silent; when the
-// leader's tab goes, the next tab leads and reads a stream of its own, whose
-// whole state comes first. Any tab that finds the designer ended or its
-// token refused tells the group ({kind: 'refused', ended}), and every tab
-// says so. Each tab still sends its own requests, one at a time in its
-// user's order.
+// ({kind: 'alive'}, on a ping or any piece of the stream when it has
+// relayed nothing for a few seconds). The other tabs, its followers, take
+// each event through the code that takes a stream's own: a change that does
+// not follow the version shown is fetched by version, and a follower's first
+// state is GET /api/state. A follower says that the connection is lost when
+// its leader says so, or has said nothing for as long as a dead stream is
+// silent. When the leader's tab closes, the next tab leads with a stream of
+// its own, whose whole state comes first. A tab that finds the designer
+// ended or its token refused tells the group ({kind: 'refused', ended}, also
+// in answer to a hello), and every tab says so; a refused leader keeps the
+// lead, so that no tab of the run tries the host again. Each tab sends its
+// own requests, one at a time in its user's order.
 
 import { byId } from './dom.js';
 import { beginRequest, endRequest, S } from './state.js';
@@ -78,6 +79,7 @@ function takeToken() {
 
 export const token = takeToken();
 export let refused = false;         // the host refused the token, or there is none, or it has ended
+let refusedEnded = false;           // refused because the designer has ended
 
 // The printed address opened again in this tab changes only the fragment,
 // which loads nothing: a new token starts the page over with it.
@@ -102,9 +104,10 @@ const ENDED_HELP = 'The designer that this page came from is no longer running, 
 export function refuse(ended = !!S, tell = true) {
   if (refused) return;
   refused = true;
+  refusedEnded = ended;
   eventsController?.abort();
   if (tell) group?.post({ kind: 'refused', ended });
-  group?.leave();
+  group?.resign();
   if (ended) {
     byId('notice-text').textContent = ENDED;
     byId('notice-help').textContent = ENDED_HELP;
@@ -350,7 +353,11 @@ function heardLeader() {
 }
 
 function fromGroup(message) {
-  if (refused || typeof message !== 'object' || message === null) return;
+  if (typeof message !== 'object' || message === null) return;
+  if (refused) {
+    if (message.kind === 'hello') group.post({ kind: 'refused', ended: refusedEnded });
+    return;
+  }
   if (message.kind === 'refused') {
     refuse(message.ended === true || !!S, false);
     return;
@@ -363,9 +370,13 @@ function fromGroup(message) {
   // before it gave up the lead.
   if (leading) return;
   heardLeader();
-  if (message.kind === 'event') takeEvent(message);
-  else if (message.kind === 'stream') leaderLost = !message.open;
-  else if (message.kind !== 'alive') return;
+  if (message.kind === 'stream') leaderLost = !message.open;
+  else if (message.kind === 'event' || message.kind === 'alive') {
+    // Only an open stream brings these, whatever a leader that has gone
+    // said last.
+    leaderLost = false;
+    if (message.kind === 'event') takeEvent(message);
+  } else return;
   showLeaderStatus();
 }
 
@@ -375,22 +386,23 @@ function follow() {
   catchUp(0);
 }
 
-function lead() {
+// Only a refusal ends the lead, and a run's token refused once is refused
+// for good: the lock stays with this tab until it closes, so that no other
+// tab of the run tries the host again, and one that joins later hears from
+// this one (its hello answered) that the run is over.
+async function lead() {
   leading = true;
   clearTimeout(leaderWatch);
   leaderLost = leaderSilent = false;
-  return readEvents();
+  await readEvents();
+  await new Promise(() => {});
 }
 
 // The state's events: this tab's own stream, or the group's leader's.
 export async function connectEvents() {
   if (refused) return;
-  const joined = await joinGroup(token, fromGroup);
-  if (refused) {
-    joined?.leave();
-    return;
-  }
-  group = joined;
+  group = await joinGroup(token, fromGroup);
+  if (refused) return;
   if (group) await group.run(lead, follow);
   else await readEvents();
 }

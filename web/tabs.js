@@ -5,13 +5,14 @@
 // per tab, six tabs would leave none for a request, and a seventh would not
 // even load. So the tabs of a run share one stream. They elect a leader with
 // a Web Lock, which the browser hands to the next waiting tab as soon as the
-// leader's tab closes, crashes or goes elsewhere; only the leader reads the
-// stream, and it relays what it reads to the other tabs of the group on a
-// BroadcastChannel (each message reaches the others in the order sent).
+// leader's tab closes, crashes or goes elsewhere (and a tab that holds a
+// lock others wait for is not frozen in the background); only the leader
+// reads the stream, and it relays what it reads to the other tabs of the
+// group on a BroadcastChannel, whose messages reach them in the order sent.
 //
 // The lock and the channel are named after a hash of the run's token: a
 // designer started again on the same port has a new token, and its tabs
-// form a group apart from those of the old run, which the new one refuses.
+// form a group apart from those of the old run, whose token it refuses.
 //
 // What the messages mean is the caller's; this module knows no state and
 // no view.
@@ -29,39 +30,37 @@ export class TabGroup {
     this.name = name;
     this.channel = new BroadcastChannel(name);
     this.channel.onmessage = (e) => onMessage(e.data);
-    this.left = new AbortController();
+    this.resigned = new AbortController();
   }
 
   // To every other tab of the group.
   post(message) {
-    if (!this.left.signal.aborted) this.channel.postMessage(message);
+    this.channel.postMessage(message);
   }
 
   // Runs `lead` once this tab holds the lock, which it keeps until the
   // promise that `lead` answers settles. When another tab leads at first,
   // `follow` is called at once, and `lead` later, should that tab go.
-  // Resolves when the lead has ended or the tab has left the group.
+  // Resolves when the lead has ended or the tab has resigned.
   async run(lead, follow) {
     const led = await navigator.locks.request(this.name, { ifAvailable: true }, async (lock) => {
       if (!lock) return false;
       await lead();
       return true;
     });
-    if (led || this.left.signal.aborted) return;
+    if (led || this.resigned.signal.aborted) return;
     follow();
     try {
-      await navigator.locks.request(this.name, { signal: this.left.signal }, () => lead());
+      await navigator.locks.request(this.name, { signal: this.resigned.signal }, () => lead());
     } catch {
-      // Left the group while waiting.
+      // Resigned while waiting.
     }
   }
 
-  // No more messages either way, and no claim to the lead; a lead under way
-  // ends when its promise does.
-  leave() {
-    if (this.left.signal.aborted) return;
-    this.left.abort();
-    this.channel.close();
+  // No claim to the lead any more: a tab that waits for it stops waiting;
+  // a lead under way ends only with its promise. Messages still come and go.
+  resign() {
+    this.resigned.abort();
   }
 }
 

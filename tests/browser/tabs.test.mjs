@@ -18,8 +18,9 @@ const SERVER = 'TZvTCPServer';
 const ENDED = 'The designer has ended';
 const LOST = 'The connection to the designer host is lost; retrying...';
 
-// A wait that polls by the clock: a tab behind another draws no frames, so
-// the animation-frame polling of Playwright's default would wait forever.
+// A wait that polls by the clock, not by animation frames as Playwright's
+// does unless told: a tab behind another may draw no frames (a browser with
+// windows draws none for it; this headless one does).
 const waitIn = (tab, test, arg) => tab.waitForFunction(test, arg, { polling: 100 });
 
 const statusIs = (tab, text) => waitIn(tab, (t) => document.getElementById('status-text').textContent === t, text);
@@ -32,6 +33,7 @@ const shown = (tab) => tab.evaluate(() => ({
 
 describe('twenty tabs of one designer in one browser', () => {
   let host;
+  let nextRun;                       // the designer started on the port after it
   let browser;
   let context;
   let tabs = [];
@@ -48,6 +50,7 @@ describe('twenty tabs of one designer in one browser', () => {
   after(async () => {
     await browser?.close();
     await host?.stop();
+    await nextRun?.stop();
   });
 
   const readers = () => tabs.filter((tab) => streams.get(tab) > 0);
@@ -98,10 +101,12 @@ describe('twenty tabs of one designer in one browser', () => {
       await waitIn(tab, () => Number(document.body.dataset.version) > 0)
         .catch(() => assert.fail(`tab ${i} never drew the form`));
       assert.equal(await tab.locator('#notice').isHidden(), true);
-      // Nothing has changed since the tabs before it opened: a tab that
-      // does not read the stream hears from the one that does how it is.
-      await waitIn(tab, () => document.getElementById('status-text').textContent === 'Ready')
-        .catch(() => assert.fail(`tab ${i} never said Ready`));
+      // Nothing has changed since the tabs before it opened: a tab that does
+      // not read the stream asks the one that does how it is, and hears at
+      // once, well before the host's first ping (15 s after the last event),
+      // which would say that the stream is open too.
+      await tab.waitForFunction(() => document.getElementById('status-text').textContent === 'Ready', null,
+        { polling: 100, timeout: 5_000 }).catch(() => assert.fail(`tab ${i} never said Ready`));
     }
     const placed = [];
     for (const tab of tabs) placed.push(await placeFrom(tab));
@@ -137,13 +142,31 @@ describe('twenty tabs of one designer in one browser', () => {
     assert.equal(streams.get(next), 1);
   });
 
-  it('says in every tab that the designer has ended', { timeout: 120_000 }, async () => {
+  it('says in every tab that the designer has ended, once the tab that reads the stream knows', { timeout: 120_000 }, async () => {
+    const [leader] = readers();
+    const before = new Map(streams);
     await host.stop();
     for (const [i, tab] of tabs.entries()) {
-      await waitIn(tab, (text) => document.getElementById('status-text').textContent === text, ENDED)
-        .catch(() => assert.fail(`tab ${i} never said that the designer has ended`));
+      await statusIs(tab, ENDED).catch(() => assert.fail(`tab ${i} never said that the designer has ended`));
       assert.match(await tab.locator('#notice').innerText(), new RegExp(ENDED));
     }
+    // The other tabs heard it from that tab: none tried the stream itself.
+    for (const tab of tabs) if (tab !== leader) assert.equal(streams.get(tab), before.get(tab));
+  });
+
+  it('tells a tab that opens later with the ended run\'s token that the designer has ended', async () => {
+    // Another designer on the port serves the page; the new tab's requests
+    // to the API never get an answer, so only the old tabs can tell it.
+    nextRun = await startHost(['--port', String(host.port)]);
+    assert.equal(nextRun.port, host.port);
+    const tab = watchProblems(await context.newPage());
+    const api = [];
+    tab.on('request', (r) => { if (new URL(r.url()).pathname.startsWith('/api/')) api.push(new URL(r.url()).pathname); });
+    await tab.route('**/api/**', () => {});
+    await tab.goto(host.url);
+    await statusIs(tab, ENDED);
+    assert.match(await tab.locator('#notice').innerText(), new RegExp(ENDED));
+    assert.deepEqual(api.filter((path) => path === '/api/events'), [], 'it read no stream');
   });
 });
 
