@@ -2,8 +2,8 @@
 //
 // An event stream holds its HTTP connection for good, and a browser opens
 // only a few connections to one host and port (Chromium six): with a stream
-// per tab, six tabs would leave none for a request, and a seventh would not
-// even load. So the tabs of a run share one stream. They elect a leader with
+// per tab, six tabs would leave none for a request, and a seventh would never
+// draw. So the tabs of a run share one stream. They elect a leader with
 // a Web Lock, which the browser hands to the next waiting tab as soon as the
 // leader's tab closes, crashes or goes elsewhere (and a tab that holds a
 // lock others wait for is not frozen in the background); only the leader
