@@ -14,6 +14,25 @@
 // other port of 127.0.0.1 could plant or receive one. The printed address
 // brings the token in its fragment, which no request carries; the page keeps
 // it for the tab and takes it out of the address bar.
+//
+// One event stream per browser, not per tab: a browser opens only six
+// connections to one host and port, and each stream keeps one. The tabs of
+// a run form a group (tabs.js). Its leader reads /api/events and relays on
+// the group's channel each event as it read it ({kind: 'event', type,
+// data}), whether its stream is open ({kind: 'stream', open}; also in
+// answer to a new tab's {kind: 'hello'}), and that it still hears the host
+// ({kind: 'alive'}, on a ping or any piece of the stream when it has
+// relayed nothing for a few seconds). The other tabs, its followers, take
+// each event through the code that takes a stream's own: a change that does
+// not follow the version shown is fetched by version, and a follower's first
+// state is GET /api/state. A follower says that the connection is lost when
+// its leader says so, or has said nothing for as long as a dead stream is
+// silent. When the leader's tab closes, the next tab leads with a stream of
+// its own, whose whole state comes first. A tab that finds the designer
+// ended or its token refused tells the group ({kind: 'refused', ended}, also
+// in answer to a hello), and every tab says so; a refused leader keeps the
+// lead, so that no tab of the run tries the host again. Each tab sends its
+// own requests, one at a time in its user's order.
 
 import { byId } from './dom.js';
 import { beginRequest, endRequest, S } from './state.js';
@@ -21,6 +40,7 @@ import { lastStatus, setStatus, setStatusRaw } from './status.js';
 import { applies, applyChange, applyState } from './render.js';
 import { showLocalMessage } from './messages.js';
 import { updateLayers } from './layers.js';
+import { joinGroup } from './tabs.js';
 
 export let queueTail = Promise.resolve();
 
@@ -59,6 +79,7 @@ function takeToken() {
 
 export const token = takeToken();
 export let refused = false;         // the host refused the token, or there is none, or it has ended
+let refusedEnded = false;           // refused because the designer has ended
 
 // The printed address opened again in this tab changes only the fragment,
 // which loads nothing: a new token starts the page over with it.
@@ -79,10 +100,14 @@ const ENDED_HELP = 'The designer that this page came from is no longer running, 
 // once the designer it came from has ended (nothing answers any more, or a
 // page that has drawn a state meets a 401: a designer started again has a
 // new token). What the page shows says what to do.
-export function refuse(ended = !!S) {
+// The rest of the group is told unless it told this tab.
+export function refuse(ended = !!S, tell = true) {
   if (refused) return;
   refused = true;
+  refusedEnded = ended;
   eventsController?.abort();
+  if (tell) group?.post({ kind: 'refused', ended });
+  group?.resign();
   if (ended) {
     byId('notice-text').textContent = ENDED;
     byId('notice-help').textContent = ENDED_HELP;
@@ -275,20 +300,119 @@ const RETRY_FIRST_MS = 500;
 const RETRY_MOST_MS = 10_000;
 // The host pings every 15 s; a stream silent for much longer is dead.
 const SILENCE_MS = 45_000;
+// How often at most a leader that relays nothing else says it hears the host.
+const ALIVE_MS = 5_000;
 // Connections refused in a row after which the designer counts as ended.
 const REFUSED_TRIES = 3;
 const LOST = 'The connection to the designer host is lost; retrying...';
 
 let eventsController = null;
+let group = null;            // this run's tabs in this browser; null: this tab reads a stream of its own
+let leading = false;         // this tab reads the stream for the group
+let streamOpen = null;       // the leader's stream: null before it first opened, then whether it is
+let relayedAt = 0;           // when the leader last relayed anything
+let leaderLost = false;      // a follower's leader says that its stream is lost
+let leaderSilent = false;    // a follower's leader has said nothing for SILENCE_MS
+let leaderWatch = null;
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// An event of the stream, this tab's own or the leader's: true when it was
+// one that the page takes.
+function takeEvent({ type, data }) {
+  if (type === 'state') applyState(JSON.parse(data));
+  else if (type === 'change') takeChange(JSON.parse(data));
+  else return false;
+  return true;
+}
+
+function relay(message) {
+  if (!leading) return;
+  relayedAt = Date.now();
+  group.post(message);
+}
+
+function setStreamOpen(open) {
+  streamOpen = open;
+  relay({ kind: 'stream', open });
+}
+
+// A follower's status: the leader's stream, as far as this tab knows.
+function showLeaderStatus() {
+  if (leaderLost || leaderSilent) setStatusRaw(LOST);
+  else setStatus(lastStatus === 'Connecting...' ? 'Ready' : lastStatus);
+}
+
+function heardLeader() {
+  leaderSilent = false;
+  clearTimeout(leaderWatch);
+  leaderWatch = setTimeout(() => {
+    leaderSilent = true;
+    showLeaderStatus();
+  }, SILENCE_MS);
+}
+
+function fromGroup(message) {
+  if (typeof message !== 'object' || message === null) return;
+  if (refused) {
+    if (message.kind === 'hello') group.post({ kind: 'refused', ended: refusedEnded });
+    return;
+  }
+  if (message.kind === 'refused') {
+    refuse(message.ended === true || !!S, false);
+    return;
+  }
+  if (message.kind === 'hello') {
+    if (leading && streamOpen !== null) group.post({ kind: 'stream', open: streamOpen });
+    return;
+  }
+  // What another tab relays while this one leads is that tab's last word
+  // before it gave up the lead.
+  if (leading) return;
+  heardLeader();
+  if (message.kind === 'stream') leaderLost = !message.open;
+  else if (message.kind === 'event' || message.kind === 'alive') {
+    // Only an open stream brings these, whatever a leader that has gone
+    // said last.
+    leaderLost = false;
+    if (message.kind === 'event') takeEvent(message);
+  } else return;
+  showLeaderStatus();
+}
+
+function follow() {
+  heardLeader();
+  group.post({ kind: 'hello' });
+  catchUp(0);
+}
+
+// Only a refusal ends the lead, and a run's token refused once is refused
+// for good: the lock stays with this tab until it closes, so that no other
+// tab of the run tries the host again, and one that joins later hears from
+// this one (its hello answered) that the run is over.
+async function lead() {
+  leading = true;
+  clearTimeout(leaderWatch);
+  leaderLost = leaderSilent = false;
+  await readEvents();
+  await new Promise(() => {});
+}
+
+// The state's events: this tab's own stream, or the group's leader's.
+export async function connectEvents() {
+  if (refused) return;
+  group = await joinGroup(token, fromGroup);
+  if (refused) return;
+  if (group) await group.run(lead, follow);
+  else await readEvents();
+}
 
 // The state stream, read with fetch (an EventSource cannot send the token),
 // opened again after a loss, waiting longer after each failed try. It starts
 // with the whole state (`event: state`); each version after it comes as
 // `event: change` (a host that sends only whole states sends `event: state`
 // each time).
-export async function connectEvents() {
+async function readEvents() {
   let delay = RETRY_FIRST_MS;
   let unreachable = 0;
   while (!refused) {
@@ -310,12 +434,12 @@ export async function connectEvents() {
       unreachable = 0;
       if (!response.ok || !response.body) throw new Error(`${response.status} ${response.statusText}`);
       setStatus(lastStatus === 'Connecting...' ? 'Ready' : lastStatus);
+      setStreamOpen(true);
       delay = RETRY_FIRST_MS;
       heard();
       const parser = new EventStreamParser((event) => {
-        if (event.type === 'state') applyState(JSON.parse(event.data));
-        else if (event.type === 'change') takeChange(JSON.parse(event.data));
-        else return;
+        if (!takeEvent(event)) return;
+        relay({ kind: 'event', type: event.type, data: event.data });
         setStatus(lastStatus);
       });
       const reader = response.body.getReader();
@@ -323,6 +447,7 @@ export async function connectEvents() {
         for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
           heard();
           parser.push(chunk.value);
+          if (Date.now() - relayedAt >= ALIVE_MS) relay({ kind: 'alive' });
         }
       } finally {
         reader.cancel().catch(() => {});
@@ -334,6 +459,7 @@ export async function connectEvents() {
     }
     if (refused) break;
     setStatusRaw(LOST);
+    setStreamOpen(false);
     await sleep(delay);
     delay = Math.min(delay * 2, RETRY_MOST_MS);
   }

@@ -11,6 +11,8 @@
 //   dom.js          h(), reconcile() and small helpers
 //   connection.js   the token, requests to the host in order, the event stream,
 //                   the refusal and the ended designer's notice
+//   tabs.js         the tabs of a run in one browser as a group, whose leader
+//                   reads the event stream for the others
 //   render.js       a new state drawn, part by part, in order
 //   status.js       the title and the status bar
 //   pictures.js     pictures fetched with the token and shown from blob URLs

@@ -136,7 +136,12 @@
 //   missed one and asks GET /api/state?since=ITS_VERSION. `: ping` after
 //   15 s without an event. Beyond kMaxEventStreams open streams a new one
 //   is 503. HEAD /api/events: the same head alone; no stream opens, and it
-//   takes no slot.
+//   takes no slot. A stream holds its connection for good, and a browser opens
+//   only six to one host and port, so a browser's tabs of one run read one
+//   stream between them (web/tabs.js, web/connection.js): one tab reads it
+//   and passes its events on to the others, whose first state is GET
+//   /api/state; another takes it over when that tab closes. The host sees
+//   one stream per browser, not per tab.
 // - GET /api/bitmap/CLASSNAME : the class's palette bitmap (the BITMAP
 //   resource named as the upper-cased class name in the package that
 //   registered it) as a .bmp file (image/bmp); 404 without one.
