@@ -16,6 +16,8 @@
 //
 // The components are TZvTCPClient of the core run-time package, installed as
 // the designer installs it.
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -24,6 +26,7 @@
 
 #include "bench/CoreBench.h"
 #include "ide/Designer.h"
+#include "ide/FileStore.h"
 #include "ide/FormFile.h"
 
 namespace {
@@ -35,6 +38,19 @@ using System::String;
 const char* const kClass = "TZvTCPClient";
 
 using ZvBench::CorePalette;
+
+// A file of the benchmark's own, removed after it.
+struct TBenchFile {
+  String Path;
+  TBenchFile() {
+    char pattern[] = "/tmp/zv-form-bench-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    Path = pattern;
+  }
+  ~TBenchFile() { unlink(Path.c_str()); }
+  void Put(const String& text) const { Ide::WriteTextFile(Path, text); }
+};
 
 std::unique_ptr<Ide::TDesigner> PlacedForm(int count) {
   auto designer = std::make_unique<Ide::TDesigner>(CorePalette());
@@ -129,6 +145,65 @@ void BM_Save(benchmark::State& state) {
   });
 }
 
+// Opening a form file in the designer (reading the file, its document, the
+// components made) against what opening cost before the designer kept the
+// document: the file read and the components read from its text by the form
+// reader alone. The file is written by the designer's own writer of every
+// property, as the forms of earlier versions are.
+void BM_Open(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TBenchFile file;
+  file.Put(Ide::WriteFormFile(*PlacedForm(count)->GetRoot()));
+  auto resolve = [](const String& className) -> System::TClass {
+    const Ide::TPaletteEntry* entry = CorePalette().Find(className);
+    return entry ? entry->Class : nullptr;
+  };
+  Clock::duration opened{}, readAlone{};
+  for (auto _ : state) {
+    auto designer = std::make_unique<Ide::TDesigner>(CorePalette());
+    auto t0 = Clock::now();
+    designer->Load(file.Path);
+    auto t1 = Clock::now();
+    if (designer->GetRoot()->ComponentCount() != count) state.SkipWithError("the form did not open whole");
+    designer.reset();
+    TComponent root(nullptr);
+    root.SetDesigning(true);
+    auto t2 = Clock::now();
+    Ide::ReadFormFile(Ide::ReadTextFile(file.Path, Ide::kMaxFormFileSize), root, resolve);
+    auto t3 = Clock::now();
+    opened += t1 - t0;
+    readAlone += t3 - t2;
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  double components = static_cast<double>(state.iterations()) * count;
+  state.counters["ns_per_component"] = Nanoseconds(opened) / components;
+  state.counters["reader_ns_per_component"] = Nanoseconds(readAlone) / components;
+  state.counters["ratio"] = Nanoseconds(opened) / Nanoseconds(readAlone);
+  state.counters["MB"] = static_cast<double>(Ide::ReadTextFile(file.Path, Ide::kMaxFormFileSize).size()) / 1e6;
+}
+
+// A save without a change against writing the same bytes to the file.
+void BM_SaveUnchanged(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TBenchFile file, copy;
+  file.Put(Ide::WriteFormFile(*PlacedForm(count)->GetRoot()));
+  Ide::TDesigner designer(CorePalette());
+  designer.Load(file.Path);
+  const String bytes = Ide::ReadTextFile(file.Path, Ide::kMaxFormFileSize);
+  Clock::duration saved{}, written{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    designer.Save(copy.Path);
+    auto t1 = Clock::now();
+    Ide::WriteTextFile(copy.Path, bytes);
+    auto t2 = Clock::now();
+    saved += t1 - t0;
+    written += t2 - t1;
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["ratio"] = Nanoseconds(saved) / Nanoseconds(written);
+}
+
 // Also times freeing the same components, named as placed, newest first
 // with no form: what freeing named components costs by itself.
 void BM_Close(benchmark::State& state) {
@@ -162,6 +237,8 @@ BENCHMARK(BM_Place)->Apply(FormSizes);
 BENCHMARK(BM_Load)->Apply(FormSizes);
 BENCHMARK(BM_Save)->Apply(FormSizes);
 BENCHMARK(BM_Close)->Apply(FormSizes);
+BENCHMARK(BM_Open)->Apply(FormSizes);
+BENCHMARK(BM_SaveUnchanged)->Apply(FormSizes);
 
 }  // namespace
 

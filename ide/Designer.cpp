@@ -1427,6 +1427,7 @@ TDesigner::TLoaded TDesigner::Read(TFormDocument document) const {
     fail(root, e.Message());
   }
   TNodeReader reader(form, where);
+  loaded.Nodes.reserve(root.ChildCount());
   // The root's children of installed classes are designed; an inline frame
   // and everything else is carried.
   for (std::size_t i = 0; i < root.ChildCount(); ++i) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "rtl/UpdateScope.h"
@@ -25,12 +26,21 @@ using SysUtils::SameText;
 
 namespace {
 
-[[noreturn]] void Fail(const String& where, const String& message) { throw EFormFileError(where + ": " + message); }
+// Where in its document an element stands, said only when an error names it
+// (counting lines costs a pass over the text before it).
+struct TSite {
+  const TFormNode* Node = nullptr;
+  const TFormProperty* Prop = nullptr;
+  const TWhere* Where = nullptr;
+  String Text() const { return Where && *Where && Node ? (*Where)(*Node, Prop) : String("line 1"); }
+};
+
+[[noreturn]] void Fail(const TSite& site, const String& message) { throw EFormFileError(site.Text() + ": " + message); }
 
 // Runs a class's own code (constructor, setter, getter) so that the errors it
 // raises name the line of the text that made it run.
 template <class F>
-void Guard(const String& line, F&& f) {
+void Guard(const TSite& line, F&& f) {
   try {
     f();
   } catch (const EFormFileError&) {
@@ -77,7 +87,7 @@ const char* KindName(TFormValueKind kind) {
 
 String What(TClass cls, const TPropInfo& p) { return Format("%s.%s", {cls->Name, p.Name}); }
 
-[[noreturn]] void Mismatch(const String& line, TClass cls, const TPropInfo& p, const String& needed, const TFormValue& v) {
+[[noreturn]] void Mismatch(const TSite& line, TClass cls, const TPropInfo& p, const String& needed, const TFormValue& v) {
   Fail(line, Format("%s needs %s, not %s", {What(cls, p), needed, KindName(v.Kind())}));
 }
 
@@ -262,23 +272,49 @@ struct TFixup {
   std::vector<TItemStep> Path;
   const TPropInfo* Prop;
   String Name;  // empty for nil
-  String Where;
+  TSite Where;
 };
 
 }  // namespace
 
 struct TNodeReader::TImpl {
+  TImpl(TComponent& root, TWhere where) : Root(root), Where(std::move(where)) {}
   TComponent& Root;
   TWhere Where;
   std::vector<TFixup> Fixups;
   std::vector<TItemStep> Path;
   TComponent* Component = nullptr;
+  // The published properties of each class met (class records do not
+  // change while a reader lives), and the class looked up last.
+  std::unordered_map<TClass, std::vector<const TPropInfo*>> Props;
+  TClass LastClass = nullptr;
+  const std::vector<const TPropInfo*>* LastProps = nullptr;
 
-  String Line(const TFormNode& node, const TFormProperty* prop) const {
-    return Where ? Where(node, prop) : String("line 1");
+  // The class's property of that name, letter case ignored. Files give
+  // them in class order mostly: `next`, after the last one found, is tried
+  // first.
+  const TPropInfo* Find(TClass cls, std::string_view name, std::size_t& next) {
+    if (cls != LastClass) {
+      auto [it, added] = Props.try_emplace(cls);
+      if (added)
+        for (const TPropInfo* p : cls->AllProps())
+          if (cls->FindProp(p->Name) == p) it->second.push_back(p);
+      LastClass = cls;
+      LastProps = &it->second;
+    }
+    const std::vector<const TPropInfo*>& props = *LastProps;
+    if (next < props.size() && SameIdent(props[next]->Name, name)) return props[next++];
+    for (std::size_t i = 0; i < props.size(); ++i)
+      if (SameIdent(props[i]->Name, name)) {
+        next = i + 1;
+        return props[i];
+      }
+    return nullptr;
   }
 
-  void Set(TObject& obj, const TPropInfo& p, const TFormValue& v, const String& line) {
+  TSite Line(const TFormNode& node, const TFormProperty* prop) const { return {&node, prop, &Where}; }
+
+  void Set(TObject& obj, const TPropInfo& p, const TFormValue& v, const TSite& line) {
     TClass cls = obj.ClassType();
     const TTypeInfo& type = *p.PropType();
     switch (type.Kind) {
@@ -315,7 +351,7 @@ struct TNodeReader::TImpl {
     }
   }
 
-  void Object(TObject& obj, const TPropInfo& p, const TTypeInfo& type, const TFormValue& v, const String& line) {
+  void Object(TObject& obj, const TPropInfo& p, const TTypeInfo& type, const TFormValue& v, const TSite& line) {
     TClass cls = obj.ClassType();
     TObject* value = nullptr;
     if (p.GetObj) Guard(line, [&] { value = p.GetObj(&obj); });
@@ -336,7 +372,7 @@ struct TNodeReader::TImpl {
     Fixups.push_back({Component, Path, &p, SameIdent(name, "nil") ? String() : String(name), line});
   }
 
-  void Item(const TPropInfo& p, TCollection& collection, const TFormItem& item, const String& line) {
+  void Item(const TPropInfo& p, TCollection& collection, const TFormItem& item, const TSite& line) {
     TCollectionItem* made = collection.Add();
     Path.push_back({&p, &collection, made->ID(), made->ClassType()});
     for (const TFormItemProperty& prop : item.Properties)
@@ -357,7 +393,7 @@ struct TNodeReader::TImpl {
   }
 };
 
-TNodeReader::TNodeReader(TComponent& root, TWhere where) : FImpl(new TImpl{root, std::move(where), {}, {}, {}}) {}
+TNodeReader::TNodeReader(TComponent& root, TWhere where) : FImpl(new TImpl{root, std::move(where)}) {}
 
 TNodeReader::~TNodeReader() = default;
 
@@ -366,11 +402,12 @@ void TNodeReader::Apply(const TFormNode& node, TComponent& component) {
   impl.Component = &component;
   TClass cls = component.ClassType();
   const bool places = !HasPlaceProperty(cls);
+  std::size_t next = 0;
   for (std::size_t i = 0; i < node.PropertyCount(); ++i) {
     const TFormProperty& prop = node.Property(i);
     std::string_view name = prop.Name();
     if (name.find('.') != std::string_view::npos) continue;
-    const String line = impl.Line(node, &prop);
+    const TSite line = impl.Line(node, &prop);
     if (places && IsPlaceName(name)) {
       TFormValue v = prop.Value();
       if (v.Kind() != TFormValueKind::Integer || v.IsUnsigned() ||
@@ -383,7 +420,7 @@ void TNodeReader::Apply(const TFormNode& node, TComponent& component) {
       continue;
     }
     if (SameIdent(name, "Name")) Fail(line, "a component's name belongs on its object line");
-    const TPropInfo* p = cls->FindProp(String(name));
+    const TPropInfo* p = impl.Find(cls, name, next);
     if (!p) continue;
     impl.Set(component, *p, prop.Value(), line);
   }
