@@ -1,5 +1,6 @@
 #include "ide/FormDesign.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -409,19 +410,41 @@ void TNodeReader::Apply(const TFormNode& node, TComponent& component) {
     if (name.find('.') != std::string_view::npos) continue;
     const TSite line = impl.Line(node, &prop);
     if (places && IsPlaceName(name)) {
-      TFormValue v = prop.Value();
-      if (v.Kind() != TFormValueKind::Integer || v.IsUnsigned() ||
-          v.AsInteger() < std::numeric_limits<std::int32_t>::min() ||
-          v.AsInteger() > std::numeric_limits<std::int32_t>::max())
+      std::int64_t place = 0;
+      if (!prop.IntegerValue(place) || place < std::numeric_limits<std::int32_t>::min() ||
+          place > std::numeric_limits<std::int32_t>::max())
         Fail(line, Format("%s needs an integer of 32 bits", {String(name)}));
       bool left = SameIdent(name, "Left");
-      int value = static_cast<int>(v.AsInteger());
+      int value = static_cast<int>(place);
       component.SetDesignPlace(left ? value : component.DesignLeft(), left ? component.DesignTop() : value);
       continue;
     }
     if (SameIdent(name, "Name")) Fail(line, "a component's name belongs on its object line");
     const TPropInfo* p = impl.Find(cls, name, next);
     if (!p) continue;
+    // Integers and names, the most of a form, without a value made.
+    const TTypeInfo& type = *p->PropType();
+    std::int64_t integer = 0;
+    if (type.Kind == TTypeKind::tkInteger && p->SetOrd && prop.Kind() == TFormValueKind::Integer &&
+        prop.IntegerValue(integer) && integer >= std::numeric_limits<std::int32_t>::min() &&
+        integer <= std::numeric_limits<std::int32_t>::max()) {
+      Guard(line, [&] { p->SetOrd(&component, integer); });
+      continue;
+    }
+    if (type.Kind == TTypeKind::tkEnumeration && p->SetOrd && prop.Kind() == TFormValueKind::Ident) {
+      std::string_view ident = prop.IdentValue();
+      auto it = std::find_if(type.EnumNames.begin(), type.EnumNames.end(),
+                             [&](const String& e) { return SameIdent(e, ident); });
+      if (it != type.EnumNames.end()) {
+        Guard(line, [&] { p->SetOrd(&component, it - type.EnumNames.begin()); });
+        continue;
+      }
+    }
+    std::string_view plain;
+    if (type.Kind == TTypeKind::tkString && p->SetStr && prop.PlainStringValue(plain)) {
+      Guard(line, [&] { p->SetStr(&component, String(plain)); });
+      continue;
+    }
     impl.Set(component, *p, prop.Value(), line);
   }
 }

@@ -1,6 +1,8 @@
 // The form-file document's tree and its edits (ide/FormDocument.h).
 #include "ide/FormDocument.h"
 
+#include <charconv>
+
 #include "ide/FormSyntax.h"
 
 namespace Ide {
@@ -113,6 +115,71 @@ TFormValue TFormProperty::Value() const {
     FormDoc::TBinaryScanner<FormDoc::TValueBuilder>(b, b + FRaw.size(), builder).Value(b, 1);
   }
   return std::move(builder.Result);
+}
+
+bool TFormProperty::IntegerValue(std::int64_t& value) const {
+  if (FEdit) {
+    const TFormValue& v = FEdit->Value;
+    if (v.Kind() != TFormValueKind::Integer || v.IsUnsigned()) return false;
+    value = v.AsInteger();
+    return true;
+  }
+  if (FKind != TFormValueKind::Integer) return false;
+  if (FFormat == TFormFormat::Text) {
+    std::string_view text = FRaw;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // Decimal only; $hex and what does not fit go the long way.
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size()) return true;
+  } else if (!FRaw.empty()) {
+    const auto* b = reinterpret_cast<const unsigned char*>(FRaw.data());
+    std::size_t size = 0;
+    switch (b[0]) {
+      case 2: size = 1; break;   // vaInt8
+      case 3: size = 2; break;   // vaInt16
+      case 4: size = 4; break;   // vaInt32
+      case 19: size = 8; break;  // vaInt64
+      default: break;
+    }
+    if (size && FRaw.size() >= 1 + size) {
+      std::uint64_t bits = 0;
+      for (std::size_t i = 0; i < size; ++i) bits |= static_cast<std::uint64_t>(b[1 + i]) << (8 * i);
+      if (size < 8 && (bits >> (8 * size - 1)) & 1) bits |= ~std::uint64_t{0} << (8 * size);
+      value = static_cast<std::int64_t>(bits);
+      return true;
+    }
+  }
+  TFormValue v = Value();
+  if (v.Kind() != TFormValueKind::Integer || v.IsUnsigned()) return false;
+  value = v.AsInteger();
+  return true;
+}
+
+std::string_view TFormProperty::IdentValue() const {
+  if (FEdit) return FEdit->Value.Kind() == TFormValueKind::Ident ? std::string_view(FEdit->Value.IdentName()) : "";
+  if (FKind != TFormValueKind::Ident) return {};
+  if (FFormat == TFormFormat::Text) return FRaw;
+  if (FRaw.empty()) return {};
+  switch (static_cast<unsigned char>(FRaw[0])) {
+    case 8: return "False";   // vaFalse
+    case 9: return "True";    // vaTrue
+    case 13: return "nil";    // vaNil
+    case 7:                   // vaIdent: a short string
+      if (FRaw.size() >= 2 && FRaw.size() >= 2u + static_cast<unsigned char>(FRaw[1]))
+        return FRaw.substr(2, static_cast<unsigned char>(FRaw[1]));
+      break;
+    default: break;
+  }
+  return {};
+}
+
+bool TFormProperty::PlainStringValue(std::string_view& value) const {
+  if (FEdit || FKind != TFormValueKind::String || FFormat != TFormFormat::Text) return false;
+  if (FRaw.size() < 2 || FRaw.front() != '\'' || FRaw.back() != '\'') return false;
+  std::string_view inside = FRaw.substr(1, FRaw.size() - 2);
+  if (inside.find('\'') != std::string_view::npos) return false;
+  value = inside;
+  return true;
 }
 
 std::string_view TFormProperty::SourceText() const {

@@ -207,6 +207,14 @@ class TFormProperty {
   TFormValueKind Kind() const;
   // The value by its meaning.
   TFormValue Value() const;
+  // Shortcuts for the many integer and identifier values, without a
+  // TFormValue made: false, or empty, where Value() is not an integer of 64
+  // bits, or an identifier (True, False and nil of a binary file included).
+  bool IntegerValue(std::int64_t& value) const;
+  std::string_view IdentValue() const;
+  // A string written as one quoted run of the text ('abc'), its bytes as
+  // Value().Utf8() gives them; false for any other value or spelling.
+  bool PlainStringValue(std::string_view& value) const;
   // The value's exact text as read (from its first byte to its last, line
   // breaks and continuation lines included); empty when it came from binary
   // or was set in code.

@@ -130,6 +130,11 @@ void PrintUsage(std::ostream& out, const char* program) {
       << "      .lfm, .form or .txt and otherwise in the form IN is not in (.dfm holds either); OUT gets\n"
       << "      IN's very bytes when the forms are the same; status 0, or 2 with \"zarvo-ide: IN: line N:\n"
       << "      MESSAGE\" (\"offset N:\" for binary IN) on an error\n"
+      << "  " << program << " check FILE...\n"
+      << "      reads each form file as the designer would, both design packages installed, and prints\n"
+      << "      FILE:LINE: MESSAGE (FILE: offset N: MESSAGE for a binary form) for each it would refuse;\n"
+      << "      objects of classes no package installs are carried, not refused; status 0 when every\n"
+      << "      file opens, 1 when one does not\n"
       << "  " << program << " --help\n"
       << "      prints this\n";
 }

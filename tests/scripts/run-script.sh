@@ -2,13 +2,15 @@
 # run-script.sh ZARVO_IDE SCRIPT.zds: runs the script and compares its output
 # with SCRIPT.out; with SCRIPT.err beside it, also its error output, and the
 # run must end with status 2 (0 otherwise). The script runs in a fresh
-# temporary folder, so the files it saves land there and go with it.
+# temporary folder, so the files it saves land there and go with it; the
+# files of a folder SCRIPT.files beside it are copied there first.
 set -u
 ide=$(realpath "$1") script=$(realpath "$2")
 base=${script%.zds}
 work=$(mktemp -d)
 out=$work/.stdout err=$work/.stderr
 trap 'rm -rf "$work"' EXIT
+[ -d "$base.files" ] && cp -R "$base.files/." "$work/"
 cd "$work" || exit 1
 "$ide" script "$script" >"$out" 2>"$err"
 status=$?

@@ -1,0 +1,5 @@
+object F: TForm
+  object B: TPanel
+    Caption = #
+  end
+end

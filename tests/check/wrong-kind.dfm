@@ -1,0 +1,5 @@
+object F: TForm
+  object A: TZvTCPServer
+    DefaultPort = x
+  end
+end
