@@ -69,6 +69,24 @@
 //   a paste and their undo cost the same on a form of any size; a delete
 //   looks through the form for the references to what it deletes.
 // - Editors are made for each use and freed after it, on every path.
+// - The form is a document (FormDocument.h) first. Opening a file, text or
+//   binary, reads its document; the root's children whose class an
+//   installed package provides (and that are not inline frames) become
+//   components, each bound to its node; everything else is carried as read
+//   (FormDesign.h says what of a node a component takes). Every change
+//   brings the nodes of the components it touched up to date as the
+//   platform's writer would write them, touching only the properties whose
+//   meaning changed (a rename also the references to the component); a
+//   component placed or pasted adds its node after the root's last child,
+//   one deleted takes its node away. So a save without a change writes the
+//   file's very bytes, a property set changes its line, and a save keeps
+//   the file's format (text for a new form, which is Form1 of class TForm).
+//   An undo step keeps the touched nodes as each side had them, so undo and
+//   redo put their exact bytes back. Copy writes the selection's nodes as
+//   text; a paste reads the platform's whole grammar: blocks of installed
+//   classes become components, the others are carried (renamed when their
+//   names are taken), and a whole form's text gives its children. Opening
+//   costs about 1.5 times what reading the components alone did.
 // - Form files are written to a temporary file beside the target and then
 //   renamed over it, so a failure never loses the previous file (see
 //   FileStore.h for what is kept and refused). A form file larger than
