@@ -210,7 +210,7 @@ class TBinaryReader {
     *r.HeaderEnd = Offset(p);
     std::vector<TFormProperty>& props = TAccess::Properties(n);
     for (;;) {
-      FScanner.Need(p, 1, "an object's properties");
+      FScanner.Need(p, 1, "an object's property list");
       if (*p == vaNull) break;
       TFormProperty& prop = props.emplace_back(TAccess::NewProperty());
       TAccess::Begin(prop) = Offset(p);
@@ -225,7 +225,7 @@ class TBinaryReader {
     }
     *r.BodyStart = Offset(p++);
     for (;;) {
-      FScanner.Need(p, 1, "an object's children");
+      FScanner.Need(p, 1, "an object's child list");
       if (*p == vaNull) break;
       std::unique_ptr<TFormNode> child = Node(p, depth + 1, &n);
       TAccess::Parent(*child) = &n;

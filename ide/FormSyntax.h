@@ -822,8 +822,8 @@ class TBinaryScanner {
   void Need(const Byte* p, std::uint64_t count, const char* what) const {
     std::uint64_t left = static_cast<std::uint64_t>(FEnd - p);
     if (count > left)
-      Fail(p, String(what) + " of " + std::to_string(count) + (count == 1 ? " byte" : " bytes") +
-                  " runs past the end (" + std::to_string(left) + " left)");
+      Fail(p, String(what) + " runs past the end (needs " + std::to_string(count) + (count == 1 ? " byte, " : " bytes, ") +
+                  std::to_string(left) + " left)");
   }
 
   // A short string: a length byte and the bytes.

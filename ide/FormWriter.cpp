@@ -613,16 +613,18 @@ class TTextDocWriter {
         FScratch += lineBreak;
         Copy(FScratch);
       } else if (edited) {
+        // From its name on, "NAME = VALUE" anew: the old value may have
+        // begun on a line of its own.
         std::string_view raw = TAccess::RawOf(p);
-        auto valueStart = static_cast<std::uint32_t>(raw.data() - source.data());
-        auto valueEnd = static_cast<std::uint32_t>(valueStart + raw.size());
-        Copy(View(source, TAccess::BeginOf(p), valueStart));
+        auto nameEnd = static_cast<std::uint32_t>(p.Name().data() + p.Name().size() - source.data());
+        auto valueEnd = static_cast<std::uint32_t>(raw.data() + raw.size() - source.data());
+        Copy(View(source, TAccess::BeginOf(p), nameEnd));
         std::string_view indent;
         std::string childIndent;
         if (!PropertyIndent(n, p, indent)) indent = childIndent = ChildIndent(n);
         std::string_view lineBreak = PropertyLineBreak(n, p);
         if (lineBreak.empty()) lineBreak = LineBreakOf(n);
-        FScratch.clear();
+        FScratch.assign(" = ");
         IndirectValue(n, p, *edited, indent, lineBreak);
         Copy(FScratch);
         Copy(View(source, valueEnd, TAccess::EndOf(p)));
