@@ -263,6 +263,9 @@ static_assert(std::numeric_limits<long double>::digits == 64, "vaExtended needs 
 // The text of a float as the document writes it (see FormDocument.h), with
 // its suffix; TConvertError for a NaN or an infinity.
 void AppendFloat(std::string& out, long double value, TFormFloatType type);
+// Whether a currency's text rounds to a count of ten-thousandths that
+// 64 bits hold.
+inline bool InCurrencyRange(long double v) { return v >= -9223372036854775808.0L && v < 9223372036854775807.5L; }
 // Parses a float's digits (no suffix, an optional sign); false when they do
 // not make a finite number of that type.
 bool ParseFloat(std::string_view digits, TFormFloatType type, long double& value);

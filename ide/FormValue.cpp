@@ -506,7 +506,7 @@ bool ParseFloat(std::string_view text, TFormFloatType type, long double& value) 
     case TFormFloatType::Double:
       return magnitude <= DBL_MAX;
     case TFormFloatType::Currency:
-      return magnitude < 9223372036854775807.5L;
+      return InCurrencyRange(value);
     case TFormFloatType::Extended:
       break;
   }

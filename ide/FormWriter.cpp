@@ -251,7 +251,7 @@ void TBinaryValueWriter::Float(long double v, TFormFloatType type, std::string_v
       return;
     }
     case TFormFloatType::Currency: {
-      if (!finite || std::fabs(v) >= 9223372036854775807.5L) throw TConvertError{"a currency beyond its range"};
+      if (!finite || !InCurrencyRange(v)) throw TConvertError{"a currency beyond its range"};
       FOut += static_cast<char>(vaCurrency);
       AppendLE(FOut, static_cast<std::uint64_t>(static_cast<std::int64_t>(std::llrint(v))), 8);
       return;
