@@ -427,7 +427,7 @@ void AppendFloat(std::string& out, long double value, TFormFloatType type) {
                 : type == TFormFloatType::Currency ? 'c'
                                                    : '\0';
   // A currency's text is its count of ten-thousandths, a whole number.
-  if (type == TFormFloatType::Currency && magnitude < 9.2e18L && magnitude == std::floor(magnitude)) {
+  if (type == TFormFloatType::Currency && magnitude <= 9223372036854775808.0L && magnitude == std::floor(magnitude)) {
     AppendDecimal(out, static_cast<std::uint64_t>(magnitude));
     out += suffix;
     return;

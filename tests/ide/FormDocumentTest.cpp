@@ -798,6 +798,7 @@ TEST(FormDocumentBinary, EveryValueType) {
       {std::string("\x05\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x3F", 11), "1.5"},
       {"\x0F" + le(sglBits, 4), "0.5s"},
       {"\x10" + le(125000, 8), "125000c"},
+      {"\x10" + le(0x8000000000000000ull, 8), "-9223372036854775808c"},
       {"\x11" + le(dblBits, 8), "45576.25d"},
       {"\x15" + le(dblBits, 8), "45576.25", false},
       {BYTES("\x06\x04it's"), "'it'#39's'"},
