@@ -833,6 +833,83 @@ TEST(FormDocumentBinary, EveryValueType) {
   }
 }
 
+// Text to binary picks the value types as the platform's converter does.
+TEST(FormDocumentBinary, TextValuesTakeThePlatformsValueTypes) {
+  auto le = [](std::uint64_t v, int size) {
+    std::string s;
+    for (int i = 0; i < size; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+    return s;
+  };
+  double date = 45576;
+  std::uint64_t dateBits;
+  std::memcpy(&dateBits, &date, 8);
+  std::string s255(255, 's'), s256(256, 's');
+  struct TCase {
+    std::string Text, Encoding;
+  };
+  const TCase cases[] = {
+      {"5", BYTES("\x02\x05")},
+      {"-128", BYTES("\x02\x80")},
+      {"127", BYTES("\x02\x7F")},
+      {"128", BYTES("\x03\x80\x00")},
+      {"-129", BYTES("\x03\x7F\xFF")},
+      {"32767", BYTES("\x03\xFF\x7F")},
+      {"32768", "\x04" + le(32768, 4)},
+      {"-2147483648", "\x04" + le(0x80000000u, 4)},
+      {"2147483648", "\x13" + le(2147483648u, 8)},
+      {"18446744073709551615", "\x16" + le(~0ull, 8)},
+      {"$FF", BYTES("\x03\xFF\x00")},
+      {"1.5", BYTES("\x05\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x3F")},
+      {"0.5s", BYTES("\x0F\x00\x00\x00\x3F")},
+      {"45576d", "\x11" + le(dateBits, 8)},
+      {"12c", "\x10" + le(12, 8)},
+      {"12.5c", "\x10" + le(12, 8)},
+      {"13.5c", "\x10" + le(14, 8)},
+      {"''", BYTES("\x06\x00")},
+      {"'abc'", BYTES("\x06\x03" "abc")},
+      {"'" + s255 + "'", "\x06\xFF" + s255},
+      {"'" + s256 + "'", "\x0C" + le(256, 4) + s256},
+      {"'caf\xC3\xA9'", BYTES("\x06\x05" "caf\xC3\xA9")},
+      {"#127", BYTES("\x06\x01\x7F")},
+      {"#128", "\x12" + le(1, 4) + BYTES("\x80\x00")},
+      {"'x'#1058", "\x12" + le(2, 4) + BYTES("x\x00\x22\x04")},
+      {"True", BYTES("\x09")},
+      {"false", BYTES("\x08")},
+      {"NIL", BYTES("\x0D")},
+      {"clRed", BYTES("\x07\x05" "clRed")},
+      {"Form1.Button1", BYTES("\x07\x0D" "Form1.Button1")},
+      {"[]", BYTES("\x0B\x00")},
+      {"[a, b]", BYTES("\x0B\x01" "a\x01" "b\x00")},
+      {"()", BYTES("\x01\x00")},
+      {"(1 'a')", BYTES("\x01\x02\x01\x06\x01" "a\x00")},
+      {"<>", BYTES("\x0E\x00")},
+      {"<item A = 1 end item [2] end>", BYTES("\x0E\x01\x01" "A\x02\x01\x00\x02\x02\x01\x00\x00")},
+      {"{}", "\x0A" + le(0, 4)},
+      {"{0102}", "\x0A" + le(2, 4) + BYTES("\x01\x02")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text.substr(0, 40));
+    std::string binary = TFormDocument::Read("object A: TA\n  P = " + c.Text + "\nend\n").Write(TFormFormat::Binary);
+    EXPECT_EQ(binary, BYTES("TPF0\x02" "TA\x01" "A\x01" "P") + c.Encoding + std::string(2, '\0'));
+  }
+}
+
+// The binary forms in the folder were made by the platform's converter of
+// Free Pascal from the text files: ours are the same bytes.
+TEST(FormDocumentBinary, TheRealFilesConvertToThePlatformConvertersBytes) {
+  for (const auto& f : BinaryFiles()) {
+    SCOPED_TRACE(f.Name);
+    std::string stem = f.Name.substr(7, f.Name.size() - 11);
+    std::string text;
+    for (const char* ext : {".dfm", ".lfm"}) {
+      std::string candidate = FormDocumentSupport::ReadBytes(std::string(ZV_FORMS_DIR) + "/" + stem + ext);
+      if (!candidate.empty()) text = candidate;
+    }
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(TFormDocument::Read(text).Write(TFormFormat::Binary), f.Bytes);
+  }
+}
+
 TEST(FormDocumentBinary, FlagsOrderAndTrailingBytesAreKept) {
   std::string source = "TPF0" + std::string("\xF1\x03" "TF2\x02" "F2" "\x00", 9) + std::string("\xF6\x02\x05\x03" "TFr\x02" "Fr\x00\x00", 12) +
                        std::string("\x00", 1) + "tail";
