@@ -381,6 +381,8 @@ TEST(FormDocumentWriting, ValuesAsThePlatformWritesThem) {
       {TFormValue::Float(123456789012345.0L), "123456789012345.0"},
       {TFormValue::Float(66.1458333333333L), "66.1458333333333"},
       {TFormValue::Float(0.1L), "0.1"},
+      {TFormValue::Float(1.0L / 3), "0.33333333333333333334"},
+      {TFormValue::Float(0.1 + 0.2, TFormFloatType::Double), "0.30000000000000004", false},
       {TFormValue::Float(0.5L, TFormFloatType::Single), "0.5s"},
       {TFormValue::Float(0.1L, TFormFloatType::Single), "0.1s"},
       {TFormValue::Float(45576, TFormFloatType::Date), "45576d"},
@@ -505,6 +507,7 @@ TEST(FormDocumentEdits, NewPropertyGoesAfterTheLastPropertyInTheFilesStyle) {
 
 TEST(FormDocumentEdits, SetAndRemoveKeepEverythingElse) {
   TFormDocument doc = TFormDocument::Read(kCrlfForm);
+  doc.Root().SetProperty("caption", TFormValue::String("first"));
   doc.Root().SetProperty("caption", TFormValue::String(std::string(70, 'x')));
   EXPECT_TRUE(doc.Root().RemoveProperty("LEFT"));
   EXPECT_FALSE(doc.Root().RemoveProperty("Top"));
@@ -514,6 +517,39 @@ TEST(FormDocumentEdits, SetAndRemoveKeepEverythingElse) {
   EXPECT_EQ(doc.Write(), expected);
   EXPECT_EQ(doc.Root().Property(0).Name(), "Caption");
   EXPECT_EQ(doc.Root().Property(0).Value().Utf8(), std::string(70, 'x'));
+}
+
+// In a file of mixed line ends a new line ends as the lines around it, not
+// as the file's first.
+TEST(FormDocumentEdits, NewLinesEndAsTheirNeighbours) {
+  const std::string form =
+      "object F: TF\n"
+      "  object P: TP\r\n"
+      "    Left = 1\r\n"
+      "  end\r\n"
+      "  object Q: TQ\r\n"
+      "  end\r\n"
+      "end\n";
+  TFormDocument doc = TFormDocument::Read(form);
+  EXPECT_EQ(doc.LineBreak(), "\n");
+  doc.Root().Child(0).SetProperty("Top", TFormValue::Integer(2));
+  doc.Root().Child(1).SetProperty("Caption", TFormValue::String(std::string(65, 'c')));
+  auto clip = TFormDocument::ReadNodes(Shared("object R: TR\nend\n"));
+  doc.Root().Child(1).InsertChild(0, std::move(clip[0]));
+  EXPECT_EQ(doc.Write(),
+            "object F: TF\n"
+            "  object P: TP\r\n"
+            "    Left = 1\r\n"
+            "    Top = 2\r\n"
+            "  end\r\n"
+            "  object Q: TQ\r\n"
+            "    Caption = \r\n"
+            "      '" + std::string(64, 'c') + "' +\r\n"
+            "      'c'\r\n"
+            "    object R: TR\r\n"
+            "    end\r\n"
+            "  end\r\n"
+            "end\n");
 }
 
 TEST(FormDocumentEdits, RenamingRewritesTheHeaderOnly) {
