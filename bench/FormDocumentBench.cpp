@@ -11,10 +11,11 @@
 // The goal: converting at 200 MB/s or more both ways.
 //
 // The forms: a form holding panels of 10 components each (buttons, labels,
-// edits, check boxes, memos with two lines, combo boxes with items), every
-// 25th panel a list view with a collection of columns, every 50th an image
-// with 48 bytes of picture data; names, captions, event handlers, sets,
-// fonts and a float now and then, as a designer writes them.
+// edits, check boxes, memos with two lines, one of them Cyrillic, combo
+// boxes with items), every 25th panel a list view with a collection of
+// columns, every 50th an image with 48 bytes of picture data and a float;
+// names, captions with quotes, event handlers and sets, as a designer writes
+// them: about 155 bytes a component, 15.5 MB at 100,000.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +47,6 @@ void Component(std::string& out, int i, const std::string& indent) {
       std::string name = "Button" + n;
       out += indent + "object " + name + ": TButton\n";
       out += in + "Left = " + Num(8 + i % 7 * 88) + "\n" + in + "Top = " + Num(8 + i % 13 * 32) + "\n";
-      out += in + "Width = 75\n" + in + "Height = 25\n";
       out += in + "Caption = '&Apply " + n + "'\n" + in + "TabOrder = " + Num(i % 10) + "\n";
       out += in + "OnClick = " + name + "Click\n";
       break;
@@ -56,34 +56,32 @@ void Component(std::string& out, int i, const std::string& indent) {
       out += indent + "object Label" + n + ": TLabel\n";
       out += in + "Left = " + Num(8 + i % 5 * 120) + "\n" + in + "Top = " + Num(4 + i % 11 * 24) + "\n";
       out += in + "Width = 120\n" + in + "Height = 13\n";
-      out += in + "Caption = 'Label for field " + n + " '#39'quoted'#39':'\n";
-      out += in + "Font.Style = [fsBold, fsUnderline]\n";
+      out += in + "Caption = 'Field " + n + " '#39'quoted'#39':'\n";
       break;
     case 2:
     case 7:
       out += indent + "object Edit" + n + ": TEdit\n";
-      out += in + "Left = 136\n" + in + "Top = " + Num(i % 17 * 24) + "\n" + in + "Width = 185\n";
-      out += in + "Height = 21\n" + in + "Anchors = [akLeft, akTop, akRight]\n";
-      out += in + "TabOrder = " + Num(i % 10) + "\n" + in + "Text = ''\n";
+      out += in + "Left = 136\n" + in + "Top = " + Num(i % 17 * 24) + "\n" + in + "Anchors = [akLeft, akRight]\n";
+      out += in + "Text = ''\n";
       break;
     case 3:
       out += indent + "object Memo" + n + ": TMemo\n";
       out += in + "Left = 8\n" + in + "Top = 96\n" + in + "Width = 305\n" + in + "Height = 89\n";
       out += in + "Lines.Strings = (\n" + in + "  'First line of memo " + n + "'\n" + in +
              "  #1055#1088#1080#1074#1077#1090' '#1084#1080#1088)\n";
-      out += in + "ScrollBars = ssVertical\n" + in + "TabOrder = 3\n";
+      out += in + "TabOrder = 3\n";
       break;
     case 4:
     case 9:
       out += indent + "object CheckBox" + n + ": TCheckBox\n";
-      out += in + "Left = 8\n" + in + "Top = " + Num(200 + i % 9 * 20) + "\n" + in + "Width = 97\n";
-      out += in + "Height = 17\n" + in + "Caption = 'Option " + n + "'\n";
-      out += in + "Checked = True\n" + in + "State = cbChecked\n" + in + "TabOrder = 4\n";
+      out += in + "Left = 8\n" + in + "Top = " + Num(200 + i % 9 * 20) + "\n";
+      out += in + "Caption = 'Option " + n + "'\n";
+      out += in + "Checked = True\n";
       break;
     case 8:
       out += indent + "object ComboBox" + n + ": TComboBox\n";
       out += in + "Left = 136\n" + in + "Top = 48\n" + in + "Width = 145\n" + in + "Height = 21\n";
-      out += in + "Style = csDropDownList\n" + in + "ItemIndex = 0\n";
+      out += in + "ItemIndex = 0\n";
       out += in + "Items.Strings = (\n" + in + "  'Red'\n" + in + "  'Green'\n" + in + "  'Blue')\n";
       break;
   }

@@ -208,11 +208,11 @@ class TBinaryReader {
     p = FScanner.ShortString(p, TAccess::ClassName(n), "a class name");
     p = FScanner.ShortString(p, TAccess::Name(n), "an object name");
     *r.HeaderEnd = Offset(p);
-    std::vector<TFormProperty>& props = TAccess::Properties(n);
+    std::size_t first = FProperties.size();
     for (;;) {
       FScanner.Need(p, 1, "an object's property list");
       if (*p == vaNull) break;
-      TFormProperty& prop = props.emplace_back(TAccess::NewProperty());
+      TFormProperty& prop = FProperties.emplace_back(TAccess::NewProperty());
       TAccess::Begin(prop) = Offset(p);
       p = FScanner.ShortString(p, TAccess::Name(prop), "a property name");
       const Byte* value = p;
@@ -223,6 +223,10 @@ class TBinaryReader {
       TAccess::End(prop) = Offset(p);
       TAccess::Format(prop) = TFormFormat::Binary;
     }
+    std::vector<TFormProperty>& props = TAccess::Properties(n);
+    props.reserve(FProperties.size() - first);
+    for (std::size_t i = first; i < FProperties.size(); ++i) props.push_back(std::move(FProperties[i]));
+    FProperties.erase(FProperties.begin() + static_cast<std::ptrdiff_t>(first), FProperties.end());
     *r.BodyStart = Offset(p++);
     for (;;) {
       FScanner.Need(p, 1, "an object's child list");
@@ -247,6 +251,9 @@ class TBinaryReader {
   const Byte* FEnd;
   TNullSink FNull;
   TBinaryScanner<TNullSink> FScanner;
+  // The properties read for a node, from a stack shared by all nodes: each
+  // node's own list is allocated once, at its size.
+  std::vector<TFormProperty> FProperties;
 };
 
 }  // namespace
