@@ -3,10 +3,10 @@
 // reading binary, writing an unchanged document, one edit and its write,
 // and converting text to binary and binary to text (each a read and a
 // write), in bytes of the form per second. At 100,000 components (about 15
-// MB of text) the same conversions by Free Pascal's converter (its Classes
-// unit's ObjectTextToBinary and ObjectBinaryToText, tests/fpc/formconv.pas)
-// run on the same file in the same run, timed from its start to its end
-// (its reading and writing of the files included).
+// MB of text) the same conversions run as programs on the same file in the
+// same run, timed from start to end (reading and writing the files
+// included): zarvo-ide convert, and Free Pascal's converter (its Classes
+// unit's ObjectTextToBinary and ObjectBinaryToText, tests/fpc/formconv.pas).
 //
 // The goal: converting at 200 MB/s or more both ways.
 //
@@ -206,9 +206,11 @@ void BM_BinaryToText(benchmark::State& state) {
   Report(state, f.Text->size());
 }
 
-#ifdef ZV_FORMCONV
-// Free Pascal's converter on the same form, written to a file for it.
-void Fpc(benchmark::State& state, bool toBinary) {
+// A converter run as a program on the same form, written to a file for it,
+// timed from its start to its end: Free Pascal's (formconv t2b|b2t) and
+// zarvo-ide convert (whose OUT is written atomically: flushed to the disk
+// before it is renamed).
+void Program(benchmark::State& state, const char* exe, bool toBinary) {
   const TForms& f = Forms(static_cast<int>(state.range(0)));
   char folder[] = "/tmp/zv-formbench-XXXXXX";
   if (!mkdtemp(folder)) {
@@ -216,28 +218,36 @@ void Fpc(benchmark::State& state, bool toBinary) {
     return;
   }
   std::string in = std::string(folder) + (toBinary ? "/form.dfm" : "/form.bin");
-  std::string out = std::string(folder) + "/out";
+  std::string out = std::string(folder) + (toBinary ? "/out.bin" : "/out.dfm");
   std::ofstream(in, std::ios::binary) << (toBinary ? *f.Text : *f.Binary);
+  bool fpc = std::string(exe).ends_with("formconv");
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-      execl(ZV_FORMCONV, "formconv", toBinary ? "t2b" : "b2t", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+      if (fpc)
+        execl(exe, "formconv", toBinary ? "t2b" : "b2t", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+      else
+        execl(exe, "zarvo-ide", "convert", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("formconv failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the converter failed");
   }
   std::remove(in.c_str());
   std::remove(out.c_str());
   rmdir(folder);
   Report(state, f.Text->size());
 }
-void BM_FpcTextToBinary(benchmark::State& state) { Fpc(state, true); }
-void BM_FpcBinaryToText(benchmark::State& state) { Fpc(state, false); }
+
+#ifdef ZV_FORMCONV
+void BM_FpcTextToBinary(benchmark::State& state) { Program(state, ZV_FORMCONV, true); }
+void BM_FpcBinaryToText(benchmark::State& state) { Program(state, ZV_FORMCONV, false); }
 #endif
+void BM_ConvertCommandTextToBinary(benchmark::State& state) { Program(state, ZARVO_IDE_EXE, true); }
+void BM_ConvertCommandBinaryToText(benchmark::State& state) { Program(state, ZARVO_IDE_EXE, false); }
 
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); }
 BENCHMARK(BM_ReadText)->Apply(Sizes);
@@ -246,6 +256,8 @@ BENCHMARK(BM_WriteUnchanged)->Apply(Sizes);
 BENCHMARK(BM_WriteOneEdit)->Apply(Sizes);
 BENCHMARK(BM_TextToBinary)->Apply(Sizes);
 BENCHMARK(BM_BinaryToText)->Apply(Sizes);
+BENCHMARK(BM_ConvertCommandTextToBinary)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertCommandBinaryToText)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef ZV_FORMCONV
 BENCHMARK(BM_FpcTextToBinary)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FpcBinaryToText)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
