@@ -423,9 +423,17 @@ class TTextDocWriter {
 
   void Document(const TFormNode& root, const std::string* docSource) {
     const std::string* source = TAccess::SourceOf(root);
-    if (source && TAccess::FormatOf(root) == TFormFormat::Text) {
+    if (source && source == docSource && TAccess::FormatOf(root) == TFormFormat::Text) {
       SourceNode(root, TAccess::RangesOf(root).Begin);
-      if (source == docSource) Copy(View(*source, TAccess::RangesOf(root).End, static_cast<std::uint32_t>(source->size())));
+      Copy(View(*source, TAccess::RangesOf(root).End, static_cast<std::uint32_t>(source->size())));
+    } else if (source && TAccess::FormatOf(root) == TFormFormat::Text) {
+      // A node of other text as the root of a document built in code: its
+      // lines from its header's, at no indentation.
+      FT.Active = true;
+      FT.From = std::string(Indent(root));
+      FT.To.clear();
+      SourceNode(root, TAccess::RangesOf(root).HeaderLineStart);
+      FT = TTransform();
     } else {
       NewNode(root, std::string(), std::string(FDocLineBreak));
     }

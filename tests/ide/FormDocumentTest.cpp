@@ -612,6 +612,17 @@ TEST(FormDocumentEdits, NodesMovedWithinTheFileKeepTheirBytesReindented) {
   EXPECT_EQ(doc.Write(), form);
 }
 
+// A node taken out of one document as the root of another.
+TEST(FormDocumentEdits, AChildBecomesARoot) {
+  TFormDocument doc = TFormDocument::Read(kCrlfForm);
+  TFormDocument panel = TFormDocument::Create(doc.Root().RemoveChild(0));
+  EXPECT_EQ(panel.Write(), "object Panel1: TPanel\r\n  Width = 100\r\nend\r\n");
+  panel.Root().SetProperty("Height", TFormValue::Integer(5));
+  EXPECT_EQ(panel.Write(), "object Panel1: TPanel\r\n  Width = 100\r\n  Height = 5\r\nend\r\n");
+  EXPECT_EQ(TFormDocument::Read(panel.Write(TFormFormat::Binary)).Write(TFormFormat::Text),
+            "object Panel1: TPanel\n  Width = 100\n  Height = 5\nend\n");
+}
+
 TEST(FormDocumentEdits, TextNodesGoIntoBinaryDocumentsAndBack) {
   std::string file = FormDocumentSupport::ReadBytes(std::string(ZV_FORMS_DIR) + "/binary/zlog-UDateDialog.bin");
   TFormDocument doc = TFormDocument::Read(file);
