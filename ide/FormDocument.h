@@ -273,6 +273,9 @@ class TFormNode {
 
   TFormNodeKind FKind = TFormNodeKind::Object;
   bool FDirty = false;  // something in this subtree differs from its source
+  // A binary header's flag bits that say neither inherited, inline nor an
+  // order index: kept when the header is written anew.
+  std::uint8_t FOtherFlags = 0;
   std::optional<std::int64_t> FOrder;
   std::string_view FName, FClassName;
   TFormNode* FParent = nullptr;

@@ -198,6 +198,7 @@ class TBinaryReader {
     FScanner.Need(p, 1, "an object");
     if ((*p & 0xF0) == 0xF0) {
       unsigned flags = *p++ & 0x0F;
+      TAccess::OtherFlags(n) = static_cast<std::uint8_t>(flags & ~7u);
       if (flags & 2) {
         std::int64_t order = 0;
         p = FScanner.Integer(p, order, "an object's order index");

@@ -174,6 +174,8 @@ struct TAccess {
   static std::unique_ptr<TFormNode> NewNode() { return std::unique_ptr<TFormNode>(new TFormNode()); }
   static TFormNode& Self(TFormNode& n) { return n; }
   static TFormNodeKind& Kind(TFormNode& n) { return n.FKind; }
+  static std::uint8_t& OtherFlags(TFormNode& n) { return n.FOtherFlags; }
+  static std::uint8_t OtherFlagsOf(const TFormNode& n) { return n.FOtherFlags; }
   static bool Dirty(const TFormNode& n) { return n.FDirty; }
   static bool HeaderEdited(const TFormNode& n);
   static std::optional<std::int64_t>& Order(TFormNode& n) { return n.FOrder; }

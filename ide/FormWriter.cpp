@@ -784,8 +784,13 @@ class TBinaryDocWriter {
   void Header(const TFormNode& n) {
     unsigned flags = n.Kind() == TFormNodeKind::Inherited ? 1 : n.Kind() == TFormNodeKind::Inline ? 4 : 0;
     if (n.Order()) flags |= 2;
+    flags |= TAccess::OtherFlagsOf(n);
+    // A class name's length byte of 0 would end the list of children, one
+    // from $F0 up would be taken for the flag byte: the flag byte goes
+    // first then, even when it says nothing.
+    std::size_t classLength = n.ClassName().size();
     try {
-      if (flags) {
+      if (flags || classLength == 0 || classLength >= 0xF0) {
         FOut += static_cast<char>(0xF0 | flags);
         if (n.Order()) FValues.IntegerValue(*n.Order());
       }

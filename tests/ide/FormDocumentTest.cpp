@@ -973,6 +973,32 @@ TEST(FormDocumentBinary, FlagsOrderAndTrailingBytesAreKept) {
                         std::string("\xF6\x02\x05\x03" "TFr\x02" "Fr\x00\x00", 12) + std::string("\x00", 1) + "tail");
 }
 
+// A header written anew keeps the flag bits it does not know, and puts the
+// flag byte first whenever the class name's length byte alone would be
+// misread (0 ends a list of children, $F0 and up is a flag byte).
+TEST(FormDocumentBinary, HeadersWrittenAnewReadBackTheSame) {
+  std::string source = "TPF0" + BYTES("\x01" "A\x00\x00") + BYTES("\xF8\x00\x00\x00\x00") + BYTES("\x00");
+  TFormDocument doc = TFormDocument::Read(source);
+  ASSERT_EQ(doc.Root().ChildCount(), 1u);
+  EXPECT_EQ(doc.Root().Child(0).ClassName(), "");
+  doc.Root().Child(0).SetName("B");
+  std::string edited = doc.Write();
+  EXPECT_EQ(edited, "TPF0" + BYTES("\x01" "A\x00\x00") + BYTES("\xF8\x00\x01" "B\x00\x00") + BYTES("\x00"));
+  ASSERT_EQ(TFormDocument::Read(edited).Root().ChildCount(), 1u);
+  EXPECT_EQ(TFormDocument::Read(edited).Root().Child(0).Name(), "B");
+
+  for (std::size_t length : {239u, 240u, 255u}) {
+    SCOPED_TRACE(length);
+    std::string className(length, 'T');
+    std::string binary =
+        TFormDocument::Read("object A: TA\n  object B: " + className + "\n  end\nend\n").Write(TFormFormat::Binary);
+    TFormDocument back = TFormDocument::Read(binary);
+    ASSERT_EQ(back.Root().ChildCount(), 1u);
+    EXPECT_EQ(back.Root().Child(0).ClassName(), className);
+    EXPECT_EQ(binary.find(std::string("\xF0", 1) + static_cast<char>(length)) != std::string::npos, length >= 240);
+  }
+}
+
 TEST(FormDocumentText, LineEndsMixedTabsAndTrailingTextAreKept) {
   const std::string source =
       "object A: TA\r\n\tLeft = 1\n  Caption = 'x'\r\r\n\n  Lines.Strings = (\r\n\t\t'a'\n    'b')\r"
