@@ -825,10 +825,14 @@ class TBinaryScanner {
   }
 
   void Need(const Byte* p, std::uint64_t count, const char* what) const {
+    if (count > static_cast<std::uint64_t>(FEnd - p)) [[unlikely]]
+      PastTheEnd(p, count, what);
+  }
+
+  [[noreturn]] [[gnu::noinline]] void PastTheEnd(const Byte* p, std::uint64_t count, const char* what) const {
     std::uint64_t left = static_cast<std::uint64_t>(FEnd - p);
-    if (count > left)
-      Fail(p, String(what) + " runs past the end (needs " + std::to_string(count) + (count == 1 ? " byte, " : " bytes, ") +
-                  std::to_string(left) + " left)");
+    Fail(p, String(what) + " runs past the end (needs " + std::to_string(count) + (count == 1 ? " byte, " : " bytes, ") +
+                std::to_string(left) + " left)");
   }
 
   // A short string: a length byte and the bytes.
@@ -1060,7 +1064,8 @@ std::string WriteDocument(const TFormNode& root, const std::string* docSource, T
 
 // Writes values as the platform's text writer does (FormDocument.h).
 // Reset() before each value: `indent` is the indentation of the line the
-// value is on, `lineBreak` how its continuation lines end.
+// value is on, `lineBreak` how its continuation lines end; both must live
+// until the value is written.
 class TTextValueWriter {
  public:
   static constexpr bool kWantsBinary = true;
@@ -1095,8 +1100,8 @@ class TTextValueWriter {
     int Level;
   };
   std::string& FOut;
-  std::string FIndent;
-  std::string FLineBreak;
+  std::string_view FIndent;
+  std::string_view FLineBreak;
   int FLevel = 0;
   bool FSetFirst = false;
   std::vector<TFrame> FStack;

@@ -31,8 +31,8 @@ String Quoted(std::string_view s) { return "'" + SysUtils::Excerpt(s) + "'"; }
 // ---- TTextValueWriter ----------------------------------------------------------
 
 void TTextValueWriter::Reset(std::string_view indent, std::string_view lineBreak) {
-  FIndent.assign(indent);
-  FLineBreak.assign(lineBreak);
+  FIndent = indent;
+  FLineBreak = lineBreak;
   FLevel = 0;
   FStack.clear();
 }
@@ -856,7 +856,15 @@ class TBinaryDocWriter {
 std::string WriteDocument(const TFormNode& root, const std::string* docSource, TFormFormat format,
                           std::string_view lineBreak) {
   std::string out;
-  if (docSource) out.reserve(docSource->size() + docSource->size() / 8);
+  // What the output will take, so that it grows once: the same form as the
+  // source about its size, binary about half the text, text about twice
+  // the binary.
+  if (const std::string* source = TAccess::SourceOf(root)) {
+    std::size_t size = source->size();
+    out.reserve(TAccess::FormatOf(root) == format ? size + size / 8
+                : format == TFormFormat::Binary   ? size * 3 / 4
+                                                  : size * 2);
+  }
   if (format == TFormFormat::Text)
     TTextDocWriter(out, lineBreak).Document(root, docSource);
   else
