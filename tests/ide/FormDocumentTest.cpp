@@ -339,6 +339,11 @@ TEST(FormDocumentValues, IdentifiersSetsListsCollectionsBinary) {
   EXPECT_EQ(ValueOf("(\n  1 'a'\n  (2) [x]\n  )"),
             TFormValue::List({TFormValue::Integer(1), TFormValue::String("a"),
                               TFormValue::List({TFormValue::Integer(2)}), TFormValue::Set({"x"})}));
+  // Lazarus closes a list on a line of its own.
+  std::string lazarusList = "(\n    'Memo1'\n  )";
+  EXPECT_EQ(ValueOf(lazarusList), TFormValue::List({TFormValue::String("Memo1")}));
+  std::string lazarusForm = "object A: TA\n  Lines.Strings = " + lazarusList + "\nend\n";
+  EXPECT_EQ(TFormDocument::Read(lazarusForm).Write(), lazarusForm);
   EXPECT_EQ(ValueOf("<>"), TFormValue::Collection({}));
   TFormItem first{std::nullopt, {{"Caption", TFormValue::String("x")}, {"Font.Style", TFormValue::Set({"fsBold"})}}};
   TFormItem second{3, {{"Items", TFormValue::Collection({TFormItem{}})}}};
