@@ -2,7 +2,9 @@
 // loading the form file text (the reader, as the designer loads), saving it
 // and closing the form, against a baseline of creating and freeing the same
 // components without a form. Each iteration times the operation and the
-// baseline back to back, so the ratios come from one run.
+// baseline back to back, so the ratios come from one run. BM_ReadDocument
+// reads the text that BM_Load loads as a form-file document, which the
+// designer is to do before it makes the components.
 //
 // Like is compared with like: placing, loading and saving free nothing in
 // their timed part (the form is freed after it), and they are compared with
@@ -27,6 +29,7 @@
 #include "bench/CoreBench.h"
 #include "ide/Designer.h"
 #include "ide/FileStore.h"
+#include "ide/FormDocument.h"
 #include "ide/FormFile.h"
 
 namespace {
@@ -134,6 +137,25 @@ void BM_Load(benchmark::State& state) {
   });
 }
 
+// The same text as BM_Load read as a form-file document (ide/FormDocument.h),
+// which the designer is to read before it makes the components: what that
+// reading adds to a load.
+void BM_ReadDocument(benchmark::State& state) {
+  auto text = std::make_shared<const std::string>(
+      Ide::WriteFormFile(*PlacedForm(static_cast<int>(state.range(0)))->GetRoot()));
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    Ide::TFormDocument doc = Ide::TFormDocument::Read(text);
+    auto t1 = Clock::now();
+    if (doc.Root().ChildCount() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("not every component");
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["ns_per_component"] =
+      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                                  benchmark::Counter::kInvert);
+  state.counters["MB"] = static_cast<double>(text->size()) / 1e6;
+}
+
 void BM_Save(benchmark::State& state) {
   auto designer = PlacedForm(static_cast<int>(state.range(0)));
   Measure(state, TCompare::Create, [&](int) {
@@ -235,6 +257,7 @@ void FormSizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Place)->Apply(FormSizes);
 BENCHMARK(BM_Load)->Apply(FormSizes);
+BENCHMARK(BM_ReadDocument)->Apply(FormSizes);
 BENCHMARK(BM_Save)->Apply(FormSizes);
 BENCHMARK(BM_Close)->Apply(FormSizes);
 BENCHMARK(BM_Open)->Apply(FormSizes);

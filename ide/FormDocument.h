@@ -38,7 +38,11 @@
 // bits), 6 vaString (short), 7 vaIdent, 8 vaFalse, 9 vaTrue, 10 vaBinary,
 // 11 vaSet, 12 vaLString, 13 vaNil, 14 vaCollection, 15 vaSingle,
 // 16 vaCurrency, 17 vaDate, 18 vaWString (UTF-16), 19 vaInt64,
-// 20 vaUTF8String, 21 vaDouble, 22 vaQWord; numbers little-endian.
+// 20 vaUTF8String, 21 vaDouble (the platform's; Free Pascal's streams use 21
+// for a UTF-16 string, which this reads as a Double), 22 vaQWord; numbers
+// little-endian. A header written anew keeps the flag bits it does not know,
+// and starts with the flag byte whenever the class name's length byte alone
+// would be misread (0, or $F0 and up).
 //
 // Byte for byte. A document keeps its source and each node and property the
 // range of bytes it came from (for text: from the end of the element before
@@ -286,6 +290,9 @@ class TFormNode {
 
   TFormNodeKind FKind = TFormNodeKind::Object;
   bool FDirty = false;  // something in this subtree differs from its source
+  // A binary header's flag bits that say neither inherited, inline nor an
+  // order index: kept when the header is written anew.
+  std::uint8_t FOtherFlags = 0;
   std::optional<std::int64_t> FOrder;
   std::string_view FName, FClassName;
   TFormNode* FParent = nullptr;

@@ -198,6 +198,7 @@ class TBinaryReader {
     FScanner.Need(p, 1, "an object");
     if ((*p & 0xF0) == 0xF0) {
       unsigned flags = *p++ & 0x0F;
+      TAccess::OtherFlags(n) = static_cast<std::uint8_t>(flags & ~7u);
       if (flags & 2) {
         std::int64_t order = 0;
         p = FScanner.Integer(p, order, "an object's order index");
@@ -208,11 +209,11 @@ class TBinaryReader {
     p = FScanner.ShortString(p, TAccess::ClassName(n), "a class name");
     p = FScanner.ShortString(p, TAccess::Name(n), "an object name");
     *r.HeaderEnd = Offset(p);
-    std::vector<TFormProperty>& props = TAccess::Properties(n);
+    std::size_t first = FProperties.size();
     for (;;) {
-      FScanner.Need(p, 1, "an object's properties");
+      FScanner.Need(p, 1, "an object's property list");
       if (*p == vaNull) break;
-      TFormProperty& prop = props.emplace_back(TAccess::NewProperty());
+      TFormProperty& prop = FProperties.emplace_back(TAccess::NewProperty());
       TAccess::Begin(prop) = Offset(p);
       p = FScanner.ShortString(p, TAccess::Name(prop), "a property name");
       const Byte* value = p;
@@ -223,9 +224,13 @@ class TBinaryReader {
       TAccess::End(prop) = Offset(p);
       TAccess::Format(prop) = TFormFormat::Binary;
     }
+    std::vector<TFormProperty>& props = TAccess::Properties(n);
+    props.reserve(FProperties.size() - first);
+    for (std::size_t i = first; i < FProperties.size(); ++i) props.push_back(std::move(FProperties[i]));
+    FProperties.erase(FProperties.begin() + static_cast<std::ptrdiff_t>(first), FProperties.end());
     *r.BodyStart = Offset(p++);
     for (;;) {
-      FScanner.Need(p, 1, "an object's children");
+      FScanner.Need(p, 1, "an object's child list");
       if (*p == vaNull) break;
       std::unique_ptr<TFormNode> child = Node(p, depth + 1, &n);
       TAccess::Parent(*child) = &n;
@@ -247,6 +252,9 @@ class TBinaryReader {
   const Byte* FEnd;
   TNullSink FNull;
   TBinaryScanner<TNullSink> FScanner;
+  // The properties read for a node, from a stack shared by all nodes: each
+  // node's own list is allocated once, at its size.
+  std::vector<TFormProperty> FProperties;
 };
 
 }  // namespace

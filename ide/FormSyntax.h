@@ -176,6 +176,8 @@ struct TAccess {
   static std::unique_ptr<TFormNode> NewNode() { return std::unique_ptr<TFormNode>(new TFormNode()); }
   static TFormNode& Self(TFormNode& n) { return n; }
   static TFormNodeKind& Kind(TFormNode& n) { return n.FKind; }
+  static std::uint8_t& OtherFlags(TFormNode& n) { return n.FOtherFlags; }
+  static std::uint8_t OtherFlagsOf(const TFormNode& n) { return n.FOtherFlags; }
   static bool Dirty(const TFormNode& n) { return n.FDirty; }
   static bool HeaderEdited(const TFormNode& n);
   static std::optional<std::int64_t>& Order(TFormNode& n) { return n.FOrder; }
@@ -265,6 +267,9 @@ static_assert(std::numeric_limits<long double>::digits == 64, "vaExtended needs 
 // The text of a float as the document writes it (see FormDocument.h), with
 // its suffix; TConvertError for a NaN or an infinity.
 void AppendFloat(std::string& out, long double value, TFormFloatType type);
+// Whether a currency's text rounds to a count of ten-thousandths that
+// 64 bits hold.
+inline bool InCurrencyRange(long double v) { return v >= -9223372036854775808.0L && v < 9223372036854775807.5L; }
 // Parses a float's digits (no suffix, an optional sign); false when they do
 // not make a finite number of that type.
 bool ParseFloat(std::string_view digits, TFormFloatType type, long double& value);
@@ -822,10 +827,14 @@ class TBinaryScanner {
   }
 
   void Need(const Byte* p, std::uint64_t count, const char* what) const {
+    if (count > static_cast<std::uint64_t>(FEnd - p)) [[unlikely]]
+      PastTheEnd(p, count, what);
+  }
+
+  [[noreturn]] [[gnu::noinline]] void PastTheEnd(const Byte* p, std::uint64_t count, const char* what) const {
     std::uint64_t left = static_cast<std::uint64_t>(FEnd - p);
-    if (count > left)
-      Fail(p, String(what) + " of " + std::to_string(count) + (count == 1 ? " byte" : " bytes") +
-                  " runs past the end (" + std::to_string(left) + " left)");
+    Fail(p, String(what) + " runs past the end (needs " + std::to_string(count) + (count == 1 ? " byte, " : " bytes, ") +
+                std::to_string(left) + " left)");
   }
 
   // A short string: a length byte and the bytes.
@@ -1057,7 +1066,8 @@ std::string WriteDocument(const TFormNode& root, const std::string* docSource, T
 
 // Writes values as the platform's text writer does (FormDocument.h).
 // Reset() before each value: `indent` is the indentation of the line the
-// value is on, `lineBreak` how its continuation lines end.
+// value is on, `lineBreak` how its continuation lines end; both must live
+// until the value is written.
 class TTextValueWriter {
  public:
   static constexpr bool kWantsBinary = true;
@@ -1092,8 +1102,8 @@ class TTextValueWriter {
     int Level;
   };
   std::string& FOut;
-  std::string FIndent;
-  std::string FLineBreak;
+  std::string_view FIndent;
+  std::string_view FLineBreak;
   int FLevel = 0;
   bool FSetFirst = false;
   std::vector<TFrame> FStack;

@@ -184,8 +184,18 @@ String DescribeText(const char* p, const char* end) {
   }
   if (c == '\'' || c == '#') return "a string";
   auto byte = static_cast<unsigned char>(c);
-  if (byte > 32 && byte < 127) return String("'") + c + "'";
-  return "#" + std::to_string(byte);
+  // Built by appending: GCC's optimizer warns of an overlapping copy in
+  // the Release build when a short literal is concatenated.
+  String shown;
+  if (byte > 32 && byte < 127) {
+    shown += '\'';
+    shown += c;
+    shown += '\'';
+  } else {
+    shown += '#';
+    shown += std::to_string(byte);
+  }
+  return shown;
 }
 
 TFormValueKind KindOfText(std::string_view text) {
@@ -408,9 +418,13 @@ void DigitsOf(long double v, int precision, std::string& digits, int& exponent) 
 }
 
 long double ValueOf(const std::string& digits, int exponent) {
-  std::string text = digits.substr(0, 1);
-  if (digits.size() > 1) text += "." + digits.substr(1);
-  text += "e" + std::to_string(exponent);
+  std::string text(1, digits[0]);
+  if (digits.size() > 1) {
+    text += '.';
+    text.append(digits, 1);
+  }
+  text += 'e';
+  text += std::to_string(exponent);
   long double v = 0;
   std::from_chars(text.data(), text.data() + text.size(), v);
   return v;
@@ -427,7 +441,7 @@ void AppendFloat(std::string& out, long double value, TFormFloatType type) {
                 : type == TFormFloatType::Currency ? 'c'
                                                    : '\0';
   // A currency's text is its count of ten-thousandths, a whole number.
-  if (type == TFormFloatType::Currency && magnitude < 9.2e18L && magnitude == std::floor(magnitude)) {
+  if (type == TFormFloatType::Currency && magnitude <= 9223372036854775808.0L && magnitude == std::floor(magnitude)) {
     AppendDecimal(out, static_cast<std::uint64_t>(magnitude));
     out += suffix;
     return;
@@ -506,7 +520,7 @@ bool ParseFloat(std::string_view text, TFormFloatType type, long double& value) 
     case TFormFloatType::Double:
       return magnitude <= DBL_MAX;
     case TFormFloatType::Currency:
-      return magnitude < 9223372036854775807.5L;
+      return InCurrencyRange(value);
     case TFormFloatType::Extended:
       break;
   }

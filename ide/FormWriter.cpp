@@ -31,8 +31,8 @@ String Quoted(std::string_view s) { return "'" + SysUtils::Excerpt(s) + "'"; }
 // ---- TTextValueWriter ----------------------------------------------------------
 
 void TTextValueWriter::Reset(std::string_view indent, std::string_view lineBreak) {
-  FIndent.assign(indent);
-  FLineBreak.assign(lineBreak);
+  FIndent = indent;
+  FLineBreak = lineBreak;
   FLevel = 0;
   FStack.clear();
 }
@@ -251,7 +251,7 @@ void TBinaryValueWriter::Float(long double v, TFormFloatType type, std::string_v
       return;
     }
     case TFormFloatType::Currency: {
-      if (!finite || std::fabs(v) >= 9223372036854775807.5L) throw TConvertError{"a currency beyond its range"};
+      if (!finite || !InCurrencyRange(v)) throw TConvertError{"a currency beyond its range"};
       FOut += static_cast<char>(vaCurrency);
       AppendLE(FOut, static_cast<std::uint64_t>(static_cast<std::int64_t>(std::llrint(v))), 8);
       return;
@@ -450,19 +450,17 @@ class TTextDocWriter {
 
   void Document(const TFormNode& root, const std::string* docSource) {
     const std::string* source = TAccess::SourceOf(root);
-    if (source && TAccess::FormatOf(root) == TFormFormat::Text && TAccess::ReadParentOf(root)) {
-      // A node read below another, at the root now (a component copied):
-      // its own lines, unindented.
+    if (source && source == docSource && TAccess::FormatOf(root) == TFormFormat::Text) {
+      SourceNode(root, TAccess::RangesOf(root).Begin);
+      Copy(View(*source, TAccess::RangesOf(root).End, static_cast<std::uint32_t>(source->size())));
+    } else if (source && TAccess::FormatOf(root) == TFormFormat::Text) {
+      // A node of other text as the root of a document built in code: its
+      // lines from its header's, at no indentation.
       FT.Active = true;
       FT.From = std::string(Indent(root));
       FT.To.clear();
       SourceNode(root, TAccess::RangesOf(root).HeaderLineStart);
       FT = TTransform();
-      return;
-    }
-    if (source && TAccess::FormatOf(root) == TFormFormat::Text) {
-      SourceNode(root, TAccess::RangesOf(root).Begin);
-      if (source == docSource) Copy(View(*source, TAccess::RangesOf(root).End, static_cast<std::uint32_t>(source->size())));
     } else {
       NewNode(root, std::string(), std::string(FDocLineBreak));
     }
@@ -650,16 +648,18 @@ class TTextDocWriter {
         FScratch += lineBreak;
         Copy(FScratch);
       } else if (edited) {
+        // From its name on, "NAME = VALUE" anew: the old value may have
+        // begun on a line of its own.
         std::string_view raw = TAccess::RawOf(p);
-        auto valueStart = static_cast<std::uint32_t>(raw.data() - source.data());
-        auto valueEnd = static_cast<std::uint32_t>(valueStart + raw.size());
-        Copy(View(source, TAccess::BeginOf(p), valueStart));
+        auto nameEnd = static_cast<std::uint32_t>(p.Name().data() + p.Name().size() - source.data());
+        auto valueEnd = static_cast<std::uint32_t>(raw.data() + raw.size() - source.data());
+        Copy(View(source, TAccess::BeginOf(p), nameEnd));
         std::string_view indent;
         std::string childIndent;
         if (!PropertyIndent(n, p, indent)) indent = childIndent = ChildIndent(n);
         std::string_view lineBreak = PropertyLineBreak(n, p);
         if (lineBreak.empty()) lineBreak = LineBreakOf(n);
-        FScratch.clear();
+        FScratch.assign(" = ");
         IndirectValue(n, p, *edited, indent, lineBreak);
         Copy(FScratch);
         Copy(View(source, valueEnd, TAccess::EndOf(p)));
@@ -811,8 +811,13 @@ class TBinaryDocWriter {
   void Header(const TFormNode& n) {
     unsigned flags = n.Kind() == TFormNodeKind::Inherited ? 1 : n.Kind() == TFormNodeKind::Inline ? 4 : 0;
     if (n.Order()) flags |= 2;
+    flags |= TAccess::OtherFlagsOf(n);
+    // A class name's length byte of 0 would end the list of children, one
+    // from $F0 up would be taken for the flag byte: the flag byte goes
+    // first then, even when it says nothing.
+    std::size_t classLength = n.ClassName().size();
     try {
-      if (flags) {
+      if (flags || classLength == 0 || classLength >= 0xF0) {
         FOut += static_cast<char>(0xF0 | flags);
         if (n.Order()) FValues.IntegerValue(*n.Order());
       }
@@ -878,7 +883,15 @@ class TBinaryDocWriter {
 std::string WriteDocument(const TFormNode& root, const std::string* docSource, TFormFormat format,
                           std::string_view lineBreak) {
   std::string out;
-  if (docSource) out.reserve(docSource->size() + docSource->size() / 8);
+  // What the output will take, so that it grows once: the same form as the
+  // source about its size, binary about half the text, text about twice
+  // the binary.
+  if (const std::string* source = TAccess::SourceOf(root)) {
+    std::size_t size = source->size();
+    out.reserve(TAccess::FormatOf(root) == format ? size + size / 8
+                : format == TFormFormat::Binary   ? size * 3 / 4
+                                                  : size * 2);
+  }
   if (format == TFormFormat::Text)
     TTextDocWriter(out, lineBreak).Document(root, docSource);
   else

@@ -21,7 +21,8 @@ cmake --build "$build" --target "${targets[@]}"
 # slowly); the others keep libFuzzer's defaults.
 size_options() {
   case $1 in
-    fuzz_commatext | fuzz_bindings | fuzz_formfile | fuzz_script) echo "-max_len=65536 -len_control=0" ;;
+    fuzz_commatext | fuzz_bindings | fuzz_formfile | fuzz_formdoc_text | fuzz_formdoc_binary | fuzz_script)
+      echo "-max_len=65536 -len_control=0" ;;
   esac
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config netbase
-  libboost-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev zlib1g-dev libbrotli-dev chromium fonts-liberation2)
+  libboost-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev zlib1g-dev libbrotli-dev chromium fonts-liberation2 fp-compiler)
 # Node.js may come from elsewhere than Debian (its own npm with it); Debian's
 # only when there is none.
 command -v node >/dev/null || packages+=(nodejs)
