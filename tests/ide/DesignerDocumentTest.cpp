@@ -123,6 +123,52 @@ TEST_P(RealForms, OpenAndSaveWritesTheFileItselfAndAChangeTouchesOnlyItsLines) {
   EXPECT_EQ(Saved(designer), set);
 }
 
+// The text form with one of the library's components inserted before the
+// root's end, in the file's own line ends, as a developer would have placed
+// it in their IDE.
+String WithServer(const String& text) {
+  std::size_t lineEnd = text.find_first_of("\r\n");
+  String eol = lineEnd == String::npos ? "\n" : text.compare(lineEnd, 2, "\r\n") == 0 ? "\r\n" : text.substr(lineEnd, 1);
+  std::size_t end = text.rfind(eol + "end");
+  if (end == String::npos) return String();
+  end += eol.size();
+  return text.substr(0, end) + "  object ZvTCPServer1: TZvTCPServer" + eol + "    DefaultPort = 80" + eol +
+         "    OnExecute = ServerExecute" + eol + "    Left = 8" + eol + "    Top = 8" + eol + "  end" + eol +
+         text.substr(end);
+}
+
+TEST_P(RealForms, TheLibrarysComponentInItIsDesignedAndASetChangesItsLineAlone) {
+  String text = ReadAll(GetParam());
+  const bool binary = text.rfind("TPF0", 0) == 0;
+  if (binary) {
+    // The binary form's text, converted with the server in it.
+    text = Ide::TFormDocument::Read(text).Write(Ide::TFormFormat::Text);
+  }
+  String form = WithServer(text);
+  ASSERT_FALSE(form.empty());
+  if (binary) form = Ide::TFormDocument::Read(form).Write(Ide::TFormFormat::Binary);
+  TDesigner designer(Palette());
+  Open(designer, form);
+  TComponent* server = designer.Find("ZvTCPServer1");
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(designer.GetValue(server, "DefaultPort"), "80");
+  EXPECT_EQ(Saved(designer), form);
+  designer.SetValue(server, "DefaultPort", "8080");
+  const String set = Saved(designer);
+  if (binary) {
+    EXPECT_EQ(set.rfind("TPF0", 0), 0u) << "a binary form is saved as binary";
+  } else {
+    THunk line = Difference(form, set);
+    EXPECT_THAT(line.Removed, ElementsAre(::testing::HasSubstr("    DefaultPort = 80")));
+    EXPECT_THAT(line.Added, ElementsAre(::testing::HasSubstr("    DefaultPort = 8080")));
+  }
+  TDesigner reread(Palette());
+  Open(reread, set);
+  EXPECT_EQ(reread.GetValue(reread.Find("ZvTCPServer1"), "DefaultPort"), "8080");
+  designer.Undo();
+  EXPECT_EQ(Saved(designer), form);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, RealForms, ::testing::ValuesIn(RealFormFiles()), [](const auto& info) {
   String name = info.param.filename().string();
   std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
