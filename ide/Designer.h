@@ -91,7 +91,7 @@
 //   renamed over it, so a failure never loses the previous file (see
 //   FileStore.h for what is kept and refused). A form file larger than
 //   kMaxFormFileSize is refused unread: real forms are far smaller (a form
-//   of 100,000 components takes about 6 MB).
+//   of 100,000 components takes about 12 MB).
 #pragma once
 
 #include <memory>
