@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ide/FormItemPath.h"
 #include "rtl/UpdateScope.h"
 
 namespace Ide {
@@ -258,19 +259,9 @@ bool PropertiesMean(const TFind& find, const TObject& obj, const TComponent& roo
 
 // ---- Reading ----------------------------------------------------------------
 
-// One step from a component down into an item of one of its collections. The
-// collection and the item's ID, not a pointer to the item, say where to go:
-// a setter read later may have cleared the collection, and the item with it.
-struct TItemStep {
-  const TPropInfo* Prop;
-  const TCollection* Collection;
-  int ID;
-  TClass ItemClass;
-};
-
 struct TFixup {
   TComponent* Component;
-  std::vector<TItemStep> Path;
+  TItemPath Path;
   const TPropInfo* Prop;
   String Name;  // empty for nil
   TSite Where;
@@ -283,7 +274,7 @@ struct TNodeReader::TImpl {
   TComponent& Root;
   TWhere Where;
   std::vector<TFixup> Fixups;
-  std::vector<TItemStep> Path;
+  TItemPath Path;
   TComponent* Component = nullptr;
   // The published properties of each class met (class records do not
   // change while a reader lives), and the class looked up last.
@@ -381,17 +372,6 @@ struct TNodeReader::TImpl {
     Path.pop_back();
   }
 
-  // The object that a reference is set on, or null when it is gone.
-  static TObject* Holder(const TFixup& f) {
-    TObject* obj = f.Component;
-    for (const TItemStep& step : f.Path) {
-      if (step.Prop->GetObj(obj) != step.Collection) return nullptr;
-      TCollectionItem* item = step.Collection->FindItemID(step.ID);
-      if (!item || item->ClassType() != step.ItemClass) return nullptr;
-      obj = item;
-    }
-    return obj;
-  }
 };
 
 TNodeReader::TNodeReader(TComponent& root, TWhere where) : FImpl(new TImpl{root, std::move(where)}) {}
@@ -463,7 +443,7 @@ void TNodeReader::Resolve(const TOutside& outside) {
         Fail(f.Where, Format("%s is a %s, not a %s", {Excerpt(target->Name()), target->ClassName(), wanted->Name}));
     }
     Guard(f.Where, [&] {
-      if (TObject* holder = TImpl::Holder(f)) f.Prop->SetObj(holder, target);
+      if (TObject* holder = ItemHolder(f.Component, f.Path)) f.Prop->SetObj(holder, target);
     });
   }
   FImpl->Fixups.clear();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ide/FormItemPath.h"
 #include "rtl/UpdateScope.h"
 
 namespace Ide {
@@ -429,21 +430,9 @@ class TLexer {
 
 // ---- Reader -----------------------------------------------------------------
 
-// One step from an object down into an item of one of its collections. The
-// collection and the item's ID, not a pointer to the item, say where to go:
-// a setter read later may have cleared the collection, and the item with it,
-// or replaced the collection. The item's class guards the accessors against
-// a new collection that took the address of the old one.
-struct TItemStep {
-  const TPropInfo* Prop;
-  const TCollection* Collection;
-  int ID;
-  TClass ItemClass;
-};
-
 struct TFixup {
   TComponent* Component;
-  std::vector<TItemStep> Path;
+  TItemPath Path;
   const TPropInfo* Prop;
   String Name;  // empty for nil
   int Line;
@@ -698,18 +687,6 @@ class TReader {
     }
   }
 
-  // The object that a reference is set on, or null when it is gone.
-  static TObject* Holder(const TFixup& f) {
-    TObject* obj = f.Component;
-    for (const TItemStep& step : f.Path) {
-      if (step.Prop->GetObj(obj) != step.Collection) return nullptr;
-      TCollectionItem* item = step.Collection->FindItemID(step.ID);
-      if (!item || item->ClassType() != step.ItemClass) return nullptr;
-      obj = item;
-    }
-    return obj;
-  }
-
   void Resolve(const TFixup& f) {
     TComponent* target = nullptr;
     if (!f.Name.empty()) {
@@ -717,7 +694,7 @@ class TReader {
       if (!target && FObjects && FObjects->ResolveReference) {
         target = FObjects->ResolveReference(f.Name, f.Prop->PropType()->ClassType);
         Guard(f.Line, [&] {
-          if (TObject* holder = Holder(f)) f.Prop->SetObj(holder, target);
+          if (TObject* holder = ItemHolder(f.Component, f.Path)) f.Prop->SetObj(holder, target);
         });
         return;
       }
@@ -727,7 +704,7 @@ class TReader {
         Fail(f.Line, Format("%s is a %s, not a %s", {Excerpt(target->Name()), target->ClassName(), wanted->Name}));
     }
     Guard(f.Line, [&] {
-      if (TObject* holder = Holder(f)) f.Prop->SetObj(holder, target);
+      if (TObject* holder = ItemHolder(f.Component, f.Path)) f.Prop->SetObj(holder, target);
     });
   }
 

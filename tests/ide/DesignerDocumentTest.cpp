@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ide/FormDocumentSupport.h"
 #include "support/DesignerSupport.h"
 
 using Classes::TComponent;
@@ -24,20 +23,13 @@ using ZvTest::TTempFile;
 
 const Ide::TPalette& Palette() { return ZvTest::DesignPalette(); }
 
-String ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+String ReadAll(const std::filesystem::path& path) { return FormDocumentSupport::ReadBytes(path.string()); }
 
 // The form files of public projects (tests/data/forms), text and binary.
 std::vector<std::filesystem::path> RealFormFiles() {
   std::vector<std::filesystem::path> files;
-  for (const auto& dir : {std::filesystem::path(ZV_FORMS_DIR), std::filesystem::path(ZV_FORMS_DIR) / "binary"})
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      if (entry.is_regular_file() && entry.path().extension() != ".md") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  for (const FormDocumentSupport::TFormFile& file : FormDocumentSupport::AllFiles())
+    files.push_back(std::filesystem::path(ZV_FORMS_DIR) / file.Name);
   return files;
 }
 
