@@ -872,6 +872,9 @@ void TWebSession::WriteCarried() {
   }
   FCarriedState = out.End().Take();
   FHasCarried = !carried.empty();
+  FCarriedHolders.clear();
+  for (const TDesigner::TCarriedObject& o : carried)
+    if (o.Component) FCarriedHolders.insert(o.Component);
   FCarriedRevision = FDesigner->CarriedRevision();
   FCarriedStale = false;
 }
@@ -1090,6 +1093,7 @@ bool TWebSession::UpdateComponents() {
   auto componentAt = [root](std::size_t i) { return root->Components(static_cast<int>(i)); };
   if (FComponentsStale || !FComponentsWritten) {
     FComponentsStale = false;
+    FCarriedAffected = true;
     std::vector<std::string> entries;
     entries.reserve(count);
     FEntryComponents.resize(count);
@@ -1142,6 +1146,10 @@ bool TWebSession::UpdateComponents() {
     again.push_back(i);
     renamed |= FEntryNames[i] != c->Name();
   }
+  // Carried objects stand between the components and inside some of them.
+  FCarriedAffected = middle || renamed;
+  if (!FCarriedHolders.empty())
+    for (const TComponent* c : touched.Components) FCarriedAffected |= FCarriedHolders.count(c) != 0;
   if (renamed || middle)
     for (const TComponent* c : FCollectionHolders)
       if (!made.count(c)) {
@@ -1245,12 +1253,12 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
     FParts[spPalette] = FPaletteState;
     changed |= 1u << spPalette;
   }
-  const bool components = UpdateComponents();
-  if (components) changed |= 1u << spComponents;
-  if (FCarriedStale || FDesigner->CarriedRevision() != FCarriedRevision || (FHasCarried && components)) {
+  if (UpdateComponents()) changed |= 1u << spComponents;
+  if (FCarriedStale || FDesigner->CarriedRevision() != FCarriedRevision || (FHasCarried && FCarriedAffected)) {
     WriteCarried();
     put(spCarried, FCarriedState);
   }
+  FCarriedAffected = false;
   TJsonWriter selection;
   selection.Array();
   for (TComponent* c : FDesigner->Selection()) selection.String(c->Name());

@@ -233,11 +233,14 @@ class TWebSession {
   std::int64_t FOpened = 0;
   // The carried part is written again when the designer's carried objects
   // may have changed (its revision), packages changed (which are
-  // installed), or, while there are any, the components changed (their
-  // places among the components, a designed parent's name or place).
+  // installed), or, while there are any, the components changed in a way
+  // that moves them (FCarriedAffected: components made, freed, reordered or
+  // renamed, or one that holds some touched: its name or place).
   bool FCarriedStale = true;
   std::uint64_t FCarriedRevision = 0;
   bool FHasCarried = false;
+  bool FCarriedAffected = false;
+  std::unordered_set<const Classes::TComponent*> FCarriedHolders;
   std::string FCarriedState;
   std::string FInspectorState, FVerbsState;
   TPalette FPalette;
