@@ -4,7 +4,7 @@
 // text editor; Paste sends the browser clipboard's text, from wherever it
 // came, and the host says so in a message box when it holds no components.
 
-import { S } from './state.js';
+import { beginRequest, endRequest, S } from './state.js';
 import { command } from './connection.js';
 import { setStatus } from './status.js';
 import { showLocalMessage } from './messages.js';
@@ -27,7 +27,22 @@ export async function redo() {
   if (await command('redo')) setStatus('Redone');
 }
 
-async function toClipboard(cmd) {
+// The browser's clipboard is read and written around the host's answers:
+// the page counts as busy (data-pending) from the key on, until the
+// clipboard has what a copy gave or the paste is answered, so that nothing
+// waiting for the page to settle looks in between.
+function busy(run) {
+  return async (...args) => {
+    beginRequest();
+    try {
+      return await run(...args);
+    } finally {
+      endRequest();
+    }
+  };
+}
+
+const toClipboard = busy(async (cmd) => {
   if (!currentSelection().length) return;
   const answer = await command(cmd);
   if (!answer || answer.exception || typeof answer.text !== 'string') return;
@@ -43,7 +58,7 @@ async function toClipboard(cmd) {
   lastCopyUnshared = false;
   lastCopied = answer.text;
   setStatus(cmd === 'cut' ? 'Cut to the clipboard' : 'Copied to the clipboard');
-}
+});
 
 export const copy = () => toClipboard('copy');
 export const cut = () => toClipboard('cut');
@@ -71,7 +86,7 @@ async function sendPaste(args) {
 
 // Paste from a menu: the browser's clipboard, or the designer's own when
 // the browser keeps it from the page.
-export async function paste() {
+export const paste = busy(async () => {
   let text;
   try {
     text = await navigator.clipboard.readText();
@@ -81,7 +96,7 @@ export async function paste() {
     return;
   }
   await sendPaste({ text });
-}
+});
 
 // Ctrl+V: the clipboard's text as the browser reads it, else as the
 // browser's own paste event (which follows the key) brings it.
@@ -95,7 +110,7 @@ export function onPasteEvent(e) {
   pasteEventSeen();
 }
 
-export async function pasteFromKey() {
+export const pasteFromKey = busy(async () => {
   pasteEventText = null;
   const seen = new Promise((done) => { pasteEventSeen = done; setTimeout(done, 250); });
   let text;
@@ -113,7 +128,7 @@ export async function pasteFromKey() {
     return;
   }
   await sendPaste({ text });
-}
+});
 
 export async function duplicate() {
   if (!currentSelection().length) return;

@@ -97,9 +97,10 @@ describe('the clipboard', () => {
   });
 
   it('pastes a copy too big for a request from the designer\'s clipboard, and refuses other text that big', async () => {
-    // Two pastes of 5,000 servers each: a copy of all of them is about 1.2 MB.
-    const blocks = (from, length = 5000) =>
-      Array.from({ length }, (_, i) => `object Big${from + i}: ${SERVER}\nend\n`).join('');
+    // Two pastes of 5,000 servers with a binding each: a copy of all of them
+    // (each block as pasted, with its place) is about 1.3 MB.
+    const blocks = (from, length = 5000) => Array.from({ length }, (_, i) => `object Big${from + i}: ${SERVER}\n`
+      + "  Bindings = <\n    item\n      IP = '127.0.0.1'\n      Port = 8080\n    end>\nend\n").join('');
     await hostCommand({ cmd: 'paste', text: blocks(1) });
     await hostCommand({ cmd: 'paste', text: blocks(5001) });
     await settle(page);
