@@ -126,6 +126,7 @@ const std::map<std::string, TShape, std::less<>>& Shapes() {
       {"duplicate", {false, {}}},
       {"files", {false, {{"path", F::String}}}},
       {"uninstall-plan", {false, {{"package", F::String}}}},
+      {"rename-form", {false, {{"name", F::String}}}},
       {"click", {true, {{"control", F::String}}}},
       {"focus", {true, {{"control", F::String}}}},
       {"choose", {true, {{"control", F::String}, {"row", F::Integer}}}},

@@ -556,6 +556,8 @@ class TDesigner::TChange {
       std::size_t index = at == hint.end() ? SIZE_MAX : at->second;
       if (index >= root.ChildCount() || &root.Child(index) != it->second) index = IndexOfChild(root, it->second);
       if (index != SIZE_MAX) gone.push_back(index);
+      // The objects inside it went with it.
+      if (it->second->ChildCount() > 0) ++d.FCarriedRevision;
       d.FNodes.erase(it);
     }
     std::sort(gone.rbegin(), gone.rend());
@@ -573,12 +575,16 @@ class TDesigner::TChange {
         node = NewNode(*c, form);
       }
       TFormNode* live = node.get();
+      if (live->ChildCount() > 0) ++d.FCarriedRevision;
       std::size_t index = root.ChildCount();
       root.InsertChild(index, std::move(node));
       d.FNodes[c] = live;
       FStep.Entries[first + k].NodeAfter = {live->Clone(), index};
     }
-    if (!d.FPendingCarried.empty()) d.FCarriedNames.reset();
+    if (!d.FPendingCarried.empty()) {
+      d.FCarriedNames.reset();
+      ++d.FCarriedRevision;
+    }
     for (std::unique_ptr<TFormNode>& node : d.FPendingCarried) {
       TFormNode* live = node.get();
       std::size_t index = root.ChildCount();
@@ -690,9 +696,9 @@ void TDesigner::RenameForm(const String& name) {
 }
 
 std::vector<TDesigner::TCarriedObject> TDesigner::Carried() const {
-  std::unordered_set<const TFormNode*> live;
+  std::unordered_map<const TFormNode*, const TComponent*> live;
   live.reserve(FNodes.size());
-  for (const auto& [c, node] : FNodes) live.insert(node);
+  for (const auto& [c, node] : FNodes) live.emplace(node, c);
   std::vector<TCarriedObject> carried;
   auto integer = [](const TFormNode& node, const char* name, int& out) {
     const TFormProperty* p = node.FindProperty(name);
@@ -702,22 +708,32 @@ std::vector<TDesigner::TCarriedObject> TDesigner::Carried() const {
     out = static_cast<int>(v.AsInteger());
     return true;
   };
-  std::function<void(const TFormNode&, const String&, int)> walk = [&](const TFormNode& parent, const String& path,
-                                                                       int depth) {
-    for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
-      const TFormNode& node = parent.Child(i);
-      String name(node.Name());
-      String here = (path.empty() ? "" : path + ".") + (name.empty() ? "<" + String(node.ClassName()) + ">" : name);
-      if (!live.count(&node)) {
-        TCarriedObject object{here, name, String(node.ClassName()), depth};
-        object.HasBounds = integer(node, "Left", object.Left) && integer(node, "Top", object.Top) &&
-                           integer(node, "Width", object.Width) && integer(node, "Height", object.Height);
-        carried.push_back(std::move(object));
-      }
-      walk(node, here, depth + 1);
-    }
-  };
-  walk(FDocument->Root(), String(), 1);
+  std::size_t designed = 0;
+  std::function<void(const TFormNode&, const String&, int, int, const TComponent*)> walk =
+      [&](const TFormNode& parent, const String& path, int depth, int parentIndex, const TComponent* component) {
+        for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
+          const TFormNode& node = parent.Child(i);
+          String name(node.Name());
+          String here =
+              (path.empty() ? "" : path + ".") + (name.empty() ? "<" + String(node.ClassName()) + ">" : name);
+          if (auto it = live.find(&node); it != live.end()) {
+            walk(node, here, depth + 1, -1, it->second);
+            if (depth == 1) ++designed;
+            continue;
+          }
+          TCarriedObject object{here, name, String(node.ClassName()), depth};
+          object.HasPlace = integer(node, "Left", object.Left) && integer(node, "Top", object.Top);
+          object.HasBounds =
+              object.HasPlace && integer(node, "Width", object.Width) && integer(node, "Height", object.Height);
+          object.Parent = parentIndex;
+          object.Component = component;
+          object.Before = designed;
+          const int index = static_cast<int>(carried.size());
+          carried.push_back(std::move(object));
+          walk(node, here, depth + 1, index, component);
+        }
+      };
+  walk(FDocument->Root(), String(), 1, -1, nullptr);
   return carried;
 }
 
@@ -1119,8 +1135,10 @@ void TDesigner::Apply(const TStep& step, bool before) {
   // The objects the step added that the designer carries go with it.
   if (before)
     for (const TStep::TCarriedEntry& carried : step.Carried) freedNodes.push_back(std::exchange(carried.Live, nullptr));
-  for (TFormNode* node : freedNodes)
+  for (TFormNode* node : freedNodes) {
+    if (node && node->ChildCount() > 0) ++FCarriedRevision;
     if (std::size_t index = IndexOfChild(root, node); index != SIZE_MAX) root.RemoveChild(index);
+  }
   std::map<String, TComponent*, TTextLess> kept;
   std::unordered_set<TComponent*> renamed;
   for (std::size_t i = 0; i < step.Entries.size(); ++i) {
@@ -1178,6 +1196,7 @@ void TDesigner::Apply(const TStep& step, bool before) {
   for (const auto& [index, made] : remade) {
     std::unique_ptr<TFormNode> node = made.second ? made.second->Clone() : NewNode(*made.first, *FForm);
     TFormNode* live = node.get();
+    if (live->ChildCount() > 0) ++FCarriedRevision;
     root.InsertChild(std::min(index, root.ChildCount()), std::move(node));
     FNodes[made.first] = live;
   }
@@ -1187,7 +1206,10 @@ void TDesigner::Apply(const TStep& step, bool before) {
       carried.Live = node.get();
       root.InsertChild(std::min(carried.Index, root.ChildCount()), std::move(node));
     }
-  if (!step.Carried.empty()) FCarriedNames.reset();
+  if (!step.Carried.empty()) {
+    FCarriedNames.reset();
+    ++FCarriedRevision;
+  }
   SyncReferrers(renamed);
   const String& rootName = before ? step.RootBefore : step.RootAfter;
   const String& rootClass = before ? step.RootClassBefore : step.RootClassAfter;
@@ -1308,10 +1330,16 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
   }
   if (!carried.empty()) {
     // An object carried takes the first free number of its stem when its
-    // name is taken by a component or another of the form's objects.
+    // name is taken by a component or another of the form's objects, at
+    // any depth (the form owns them all: their names are one namespace).
     std::unordered_set<String> taken;
-    const TFormNode& root = FDocument->Root();
-    for (std::size_t i = 0; i < root.ChildCount(); ++i) taken.insert(LowerCase(String(root.Child(i).Name())));
+    std::function<void(const TFormNode&)> gather = [&](const TFormNode& parent) {
+      for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
+        taken.insert(LowerCase(String(parent.Child(i).Name())));
+        gather(parent.Child(i));
+      }
+    };
+    gather(FDocument->Root());
     for (TComponent* c : read) taken.insert(LowerCase(c->Name()));
     taken.insert(LowerCase(FForm->Name()));
     for (std::unique_ptr<TFormNode>& node : carried) {
@@ -1487,6 +1515,7 @@ void TDesigner::Load(const String& file) {
   FForm = std::move(loaded.Form);
   FUnplaced = std::move(loaded.Unplaced);
   FCarriedNames.reset();
+  ++FCarriedRevision;
   FNodesStale = false;
   FForm->Structure = true;
   FHistory->Clear();

@@ -252,16 +252,30 @@ class TDesigner : public DesignIntf::IDesigner {
   // An object of the form that the designer does not design: a class that
   // no installed package provides, an unnamed object, or one below the
   // form's own children. Path is the names from the form down joined by
-  // '.' (an unnamed object as <CLASS>); Bounds are its Left, Top, Width and
-  // Height when it has all four, in its parent's coordinates.
+  // '.' (an unnamed object as <CLASS>); Left and Top are its own when it has
+  // both (HasPlace), and with Width and Height too HasBounds, in its
+  // parent's coordinates. Where it stands: Parent is the index in the list
+  // of the carried object it is nested in (-1 for none), Component the
+  // designed component it is nested in, at any depth (nullptr for none),
+  // and Before how many designed components come before it among the
+  // form's children (for a child of the form, its place between them).
   struct TCarriedObject {
     String Path, Name, ClassName;
     int Depth = 1;
-    bool HasBounds = false;
+    bool HasPlace = false, HasBounds = false;
     int Left = 0, Top = 0, Width = 0, Height = 0;
+    int Parent = -1;
+    const Classes::TComponent* Component = nullptr;
+    std::size_t Before = 0;
   };
-  // In file order.
+  // In file order (a parent before its children). Costs a pass over the
+  // document: CarriedRevision tells when it may answer otherwise.
   std::vector<TCarriedObject> Carried() const;
+  // Changes whenever the carried objects may have changed (a form read, a
+  // paste or its undo that brought some, a designed component with objects
+  // inside it made or freed); a rename of a designed component they are in
+  // or a move of one changes their Path or place on the form without it.
+  std::uint64_t CarriedRevision() const { return FCarriedRevision; }
   TFormFormat FileFormat() const;
   // The document as it stands, every node up to date with its component.
   const TFormDocument& Document();
@@ -323,6 +337,7 @@ class TDesigner : public DesignIntf::IDesigner {
   // Components of the file read that it gave no place (laid out in slots).
   std::vector<const Classes::TComponent*> FUnplaced;
   mutable std::optional<std::unordered_set<String>> FCarriedNames;
+  std::uint64_t FCarriedRevision = 0;
   // The nodes of components that a paste is making, taken by its step.
   std::unordered_map<const Classes::TComponent*, std::unique_ptr<TFormNode>> FPending;
   std::vector<std::unique_ptr<TFormNode>> FPendingCarried;

@@ -27,21 +27,22 @@ export async function redo() {
   if (await command('redo')) setStatus('Redone');
 }
 
-// What a clipboard command does counts as a request pending from the key
-// press or click that starts it, the browser clipboard's read or write that
-// it waits for included: a page that shows nothing pending has done it all.
-function pendingWhile(f) {
+// The browser's clipboard is read and written around the host's answers:
+// the page counts as busy (data-pending) from the key on, until the
+// clipboard has what a copy gave or the paste is answered, so that nothing
+// waiting for the page to settle looks in between.
+function busy(run) {
   return async (...args) => {
     beginRequest();
     try {
-      return await f(...args);
+      return await run(...args);
     } finally {
       endRequest();
     }
   };
 }
 
-const toClipboard = pendingWhile(async (cmd) => {
+const toClipboard = busy(async (cmd) => {
   if (!currentSelection().length) return;
   const answer = await command(cmd);
   if (!answer || answer.exception || typeof answer.text !== 'string') return;
@@ -85,7 +86,7 @@ async function sendPaste(args) {
 
 // Paste from a menu: the browser's clipboard, or the designer's own when
 // the browser keeps it from the page.
-export const paste = pendingWhile(async () => {
+export const paste = busy(async () => {
   let text;
   try {
     text = await navigator.clipboard.readText();
@@ -109,7 +110,7 @@ export function onPasteEvent(e) {
   pasteEventSeen();
 }
 
-export const pasteFromKey = pendingWhile(async () => {
+export const pasteFromKey = busy(async () => {
   pasteEventText = null;
   const seen = new Promise((done) => { pasteEventSeen = done; setTimeout(done, 250); });
   let text;

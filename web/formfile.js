@@ -34,6 +34,6 @@ export async function openForm() {
   if (!(await leaveForm())) return;
   const file = await chooseFile('open');
   if (!file) return;
-  const answer = await command('open', { file });
-  if (answer && !answer.exception) setStatus(`Opened ${file}`);
+  // The status bar says what the open brought once the state shows it (status.js).
+  await command('open', { file });
 }

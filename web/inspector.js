@@ -4,32 +4,49 @@
 // next one, as the platform's inspector does; the others take typed text.
 // The split between names and values is dragged (splitters.js) and kept
 // for the session.
+//
+// With the form itself selected the rows are the form's: its Name, which
+// renames it (and its class) as one step, and its own properties as its
+// file holds them, read-only.
 
 import { byId, h, reconcile } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
-import { componentIndex } from './surface.js';
+import { componentIndex, selectForm, selectNames, setSurfaceCursor, updateSurfaceCursor } from './surface.js';
 import { setDesignerFocus } from './layers.js';
 import { makeSplitter } from './splitters.js';
+
+// The chooser's value for the form, which no component name can be.
+export const FORM_CHOICE = '.form';
+// The rows' selection key while they are the form's.
+const FORM_KEY = '\u0000form';
+
+const formSelected = () => S.form?.selected === true;
 
 export function renderInspector() {
   renderComponentChooser();
   const last = drawn.inspector;
-  if (last && last.inspector === S.inspector && last.lastSet === S.lastSet && last.selection === S.selection) return;
-  drawn.inspector = { inspector: S.inspector, lastSet: S.lastSet, selection: S.selection };
+  if (last && last.inspector === S.inspector && last.lastSet === S.lastSet && last.selection === S.selection
+    && last.formSelected === formSelected()) return;
+  drawn.inspector = { inspector: S.inspector, lastSet: S.lastSet, selection: S.selection, formSelected: formSelected() };
   const rows = S.inspector;
   const lastSet = S.lastSet && S.selection.length === 1
     && S.lastSet.component.toLowerCase() === S.selection[0].toLowerCase() ? S.lastSet : null;
   const body = byId('inspector-rows');
 
-  const existing = new Map([...body.querySelectorAll('tr[data-prop]')].map((tr) => [tr.dataset.prop, tr]));
-  const selectionKey = S.selection.join('\n');
+  const existing = new Map([...body.querySelectorAll('tr[data-prop]')].map((tr) => [tr.dataset.rowKey, tr]));
+  const selectionKey = formSelected() ? FORM_KEY : S.selection.join('\n');
   const wanted = [];
+  // A form file may hold a property twice: each row has a key of its own.
+  const taken = new Set();
   for (const row of rows) {
+    let rowKey = row.name;
+    for (let n = 1; taken.has(rowKey); n++) rowKey = `${row.name}#${n}`;
+    taken.add(rowKey);
     const warning = lastSet && lastSet.property.toLowerCase() === row.name.toLowerCase() ? lastSet.value : null;
     const key = JSON.stringify({ row, warning, selectionKey });
-    let tr = existing.get(row.name);
-    if (!tr || tr.dataset.key !== key) tr = updateRow(tr, row, warning, key, selectionKey);
+    let tr = existing.get(rowKey);
+    if (!tr || tr.dataset.key !== key) tr = updateRow(tr, row, warning, key, selectionKey, rowKey);
     wanted.push(tr);
     if (tr.warningRow) wanted.push(tr.warningRow);
   }
@@ -81,36 +98,39 @@ export function wireInspector() {
   });
 }
 
-// The list holds every component of the form: its options are made again
-// only when the components' names or classes change (not for a bitmap), and
-// a new selection changes only the leading line and the value.
+// The list holds the form and every component of the form: its options are
+// made again only when the components' names or classes or the form's name
+// change (not for a bitmap), and a new selection changes only the leading
+// line and the value.
 function renderComponentChooser() {
   const chooser = byId('inspector-component');
   const last = drawn.chooser;
-  if (last && last.components === S.components && last.selection === S.selection) return;
+  const form = S.form?.class ? `${S.form.name}: ${S.form.class}` : (S.form?.name ?? 'Form');
+  if (last && last.components === S.components && last.selection === S.selection && last.form === form
+    && last.formSelected === formSelected()) return;
   const names = last && last.components === S.components ? last.names : S.components.map((c) => `${c.name}: ${c.class}`).join('\n');
-  const namesChanged = !last || last.names !== names;
-  const selectionChanged = !last || last.selection !== S.selection;
-  drawn.chooser = { components: S.components, selection: S.selection, names };
-  if (!namesChanged && !selectionChanged) return;
+  const namesChanged = !last || last.names !== names || last.form !== form;
+  drawn.chooser = { components: S.components, selection: S.selection, names, form, formSelected: formSelected() };
   let lead = null;
-  if (S.selection.length === 0) lead = h('option', { value: '', dataset: { lead: '' } }, '(no component selected)');
+  if (S.selection.length === 0 && !formSelected()) lead = h('option', { value: '', dataset: { lead: '' } }, '(no component selected)');
   if (S.selection.length > 1) lead = h('option', { value: '', dataset: { lead: '' } }, `${S.selection.length} components selected`);
   if (namesChanged) {
-    chooser.replaceChildren(...(lead ? [lead] : []), ...S.components.map((c) => new Option(`${c.name}: ${c.class}`, c.name)));
+    chooser.replaceChildren(...(lead ? [lead] : []), h('option', { value: FORM_CHOICE, dataset: { form: '' } }, form),
+      ...S.components.map((c) => new Option(`${c.name}: ${c.class}`, c.name)));
   } else {
     chooser.querySelector('option[data-lead]')?.remove();
     if (lead) chooser.prepend(lead);
   }
-  chooser.value = S.selection.length === 1 ? S.components[componentIndex(S.selection[0])]?.name ?? '' : '';
+  chooser.value = formSelected() ? FORM_CHOICE
+    : S.selection.length === 1 ? S.components[componentIndex(S.selection[0])]?.name ?? '' : '';
   // A long name is cut in the closed list: the whole of it on hovering.
   chooser.title = chooser.selectedOptions[0]?.textContent ?? '';
 }
 
 function propId(name) { return `prop-${name.replace(/[^A-Za-z0-9_-]/g, '_')}`; }
 
-function updateRow(tr, row, warning, key, selectionKey) {
-  const id = propId(row.name);
+function updateRow(tr, row, warning, key, selectionKey, rowKey) {
+  const id = propId(rowKey);
   if (!tr) {
     const input = h('input', {
       type: 'text', id, spellcheck: 'false', autocomplete: 'off',
@@ -120,7 +140,7 @@ function updateRow(tr, row, warning, key, selectionKey) {
       onfocus: () => tr.classList.add('selected-row'),
       ondblclick: () => cycleValue(tr),
     });
-    tr = h('tr', { dataset: { prop: row.name } },
+    tr = h('tr', { dataset: { prop: row.name, rowKey } },
       h('th', { scope: 'row', title: row.name }, h('label', { for: id }, row.name)),
       h('td', {}, h('div', { class: 'value-cell' }, input)));
     tr.input = input;
@@ -245,10 +265,15 @@ function commitValue(tr, { leaving }) {
 }
 
 // Sets the value on every selected component: one command, one step to
-// undo. What the editor refuses stays in the row.
+// undo. What the editor refuses stays in the row. The form's Name renames
+// the form; a name it cannot take leaves the row showing the host's.
 async function setValue(tr, value, { leaving }) {
   const { input } = tr;
   if (input.readOnly || tr.committing) return;
+  if (tr.dataset.selection === FORM_KEY) {
+    if (tr.row.name === 'Name') await renameForm(tr, value, { leaving });
+    return;
+  }
   const selection = tr.dataset.selection ? tr.dataset.selection.split('\n') : [];
   if (!selection.length) return;
   tr.committing = true;
@@ -275,4 +300,36 @@ async function setValue(tr, value, { leaving }) {
   tr.refused = null;
   input.value = tr.baseValue;
   if (!leaving && document.activeElement === input) input.select();
+}
+
+async function renameForm(tr, value, { leaving }) {
+  const { input } = tr;
+  tr.committing = true;
+  input.value = value;
+  let refused = false;
+  try {
+    const answer = await command('rename-form', { name: value });
+    refused = !answer || !!answer.exception;
+  } finally {
+    tr.committing = false;
+  }
+  tr.draft = null;
+  tr.refused = null;
+  if (!tr.isConnected) return;
+  input.value = tr.baseValue;
+  if (refused) {
+    // Back to the row once the message box is closed, to type another name.
+    setDesignerFocus(input);
+    return;
+  }
+  if (!leaving && document.activeElement === input) input.select();
+}
+
+// The chooser's choice: the form, or a component.
+export function chooseInInspector(value) {
+  if (!value) return;
+  if (value === FORM_CHOICE) { selectForm(); return; }
+  setSurfaceCursor(value);
+  updateSurfaceCursor();
+  selectNames([value]);
 }

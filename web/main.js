@@ -40,7 +40,7 @@ import { byId } from './dom.js';
 import { S } from './state.js';
 import { connectEvents, onAddressChanged, refuse, token } from './connection.js';
 import { focusPalette, onPaletteKey, onTabKey, renderPalette, updateBitmapScale } from './palette.js';
-import { onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectNames, setSurfaceCursor, updateSurfaceCursor, wireSurface } from './surface.js';
+import { onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, wireSurface } from './surface.js';
 import { closeContextMenu, contextMenu } from './contextmenu.js';
 import { newForm, openForm, saveForm } from './formfile.js';
 import { openPackages } from './packages.js';
@@ -48,7 +48,7 @@ import { fitLabelCaptions } from './dialogs.js';
 import { setDesignerFocus } from './layers.js';
 import { wireMenus } from './menus.js';
 import { wireKeyboard } from './keyboard.js';
-import { wireInspector } from './inspector.js';
+import { chooseInInspector, wireInspector } from './inspector.js';
 import { wireTree } from './tree.js';
 
 function wire() {
@@ -80,11 +80,10 @@ function wire() {
   wireTree();
   wireInspector();
   byId('inspector-component').addEventListener('change', (e) => {
-    if (!e.target.value) return;
-    setSurfaceCursor(e.target.value);
-    updateSurfaceCursor();
-    selectNames([e.target.value]);
+    chooseInInspector(e.target.value);
   });
+  // The form's title bar, as the tree's form row, selects the form itself.
+  byId('form-title').closest('.title-bar').addEventListener('click', () => { if (S) selectForm(); });
   document.addEventListener('mousedown', (e) => {
     if (contextMenu && !contextMenu.contains(e.target)) closeContextMenu(false);
   });

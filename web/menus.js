@@ -10,7 +10,6 @@
 import { byId, captionNodes, h, parseCaption } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
-import { setStatus } from './status.js';
 import { newForm, saveForm } from './formfile.js';
 import { askSaveChanges } from './messages.js';
 import { showFileDialog } from './filedialog.js';
@@ -26,8 +25,8 @@ async function openRecent(file) {
     const choice = await askSaveChanges();
     if (choice === 'cancel' || (choice === 'yes' && !(await saveForm(false)))) return;
   }
-  const answer = await command('open', { file });
-  if (answer && !answer.exception) setStatus(`Opened ${file}`);
+  // The status bar says what the open brought once the state shows it (status.js).
+  await command('open', { file });
 }
 
 function recentItems() {

@@ -1,4 +1,7 @@
-// The page's title and status bar.
+// The page's title and status bar. Every form opened, by this page, another
+// or at the designer's start, is told once in the status bar with what the
+// designer only carries of it ("Opened settings.dfm: 3 objects of classes
+// not installed are kept as they are"), never as an error.
 
 import { byId } from './dom.js';
 import { drawn, S } from './state.js';
@@ -17,4 +20,28 @@ export function renderTitle() {
   byId('form-title').textContent = `${name}${modified ? ' *' : ''}`;
   byId('status-file').textContent = file || 'Not saved';
   byId('status-modified').textContent = modified ? 'Modified' : '';
+  tellOpened();
+}
+
+let toldOpened;               // the form part's "opened" last told
+
+function tellOpened() {
+  const { opened, file } = S.form;
+  if (opened === undefined || opened === toldOpened) return;
+  toldOpened = opened;
+  if (file) setStatus(openedText(file, Array.isArray(S.carried) ? S.carried : []));
+}
+
+function openedText(file, carried) {
+  const name = String(file).split('/').pop() || String(file);
+  const n = carried.length;
+  if (!n) return `Opened ${name}`;
+  const missing = carried.filter((o) => !o.installed).length;
+  const objects = n === 1 ? '1 object' : `${n} objects`;
+  if (missing === n) {
+    return `Opened ${name}: ${objects} of ${n === 1 ? 'a class' : 'classes'} not installed `
+      + `${n === 1 ? 'is' : 'are'} kept as ${n === 1 ? 'it is' : 'they are'}`;
+  }
+  return `Opened ${name}: ${objects} that the designer does not design ${n === 1 ? 'is' : 'are'} kept as `
+    + `${n === 1 ? 'it is' : 'they are'}${missing ? ` (${missing} of classes not installed)` : ''}`;
 }

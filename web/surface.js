@@ -14,11 +14,18 @@
 // A drag shows its moves in the page as it goes (snapped to the grid) and
 // sends one `move` when the button is released; until the host's answer is
 // drawn the cells stay where the page put them, so they never jump back.
+//
+// Behind the cells, the objects that the designer only carries and that
+// have bounds (another IDE's panels and buttons) are drawn as outlines at
+// their places, so that the form's real layout shows: a dashed rectangle
+// with the object's name. They take no input and are found through buckets
+// of the area they cover, so that only those in view are in the document.
 
 import { byId, h, reconcile } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
+import { carriedModel, carriedText } from './carried.js';
 import { openContextMenu } from './contextmenu.js';
 
 // The designer's surface constants (ide/Designer.h).
@@ -39,6 +46,10 @@ const BUCKET_ROW = 1 << 17;   // > MAX_PLACE / BUCKET + 1
 const DRAG_START = 4;
 // The most cells in the document at once (a pile of components in view).
 const MOST_CELLS = 1500;
+// The most outlines in the document at once, and how many buckets an
+// outline is filed under at most (a larger one is looked at every time).
+const MOST_OUTLINES = 1500;
+const OUTLINE_BUCKETS = 64;
 
 let surfaceCursor = null;    // the component the keyboard is on
 
@@ -180,6 +191,52 @@ function componentsIn(x0, y0, x1, y1) {
   return found.sort((a, b) => a - b);
 }
 
+// The outlines' spatial index, made again when the carried objects change.
+let outlineGrid = null;       // { model, buckets, wide, right, bottom }
+
+function outlineIndex() {
+  const model = carriedModel();
+  if (outlineGrid?.model === model) return outlineGrid;
+  const buckets = new Map();
+  const wide = [];
+  let right = 0;
+  let bottom = 0;
+  model.outlines.forEach((o, k) => {
+    right = Math.max(right, o.left + o.width);
+    bottom = Math.max(bottom, o.top + o.height);
+    const bx0 = Math.floor(Math.max(0, o.left) / BUCKET);
+    const bx1 = Math.floor(Math.max(0, o.left + o.width) / BUCKET);
+    const by0 = Math.floor(Math.max(0, o.top) / BUCKET);
+    const by1 = Math.floor(Math.max(0, o.top + o.height) / BUCKET);
+    if ((bx1 - bx0 + 1) * (by1 - by0 + 1) > OUTLINE_BUCKETS) { wide.push(k); return; }
+    for (let by = by0; by <= by1; by++) {
+      for (let bx = bx0; bx <= bx1; bx++) {
+        const key = by * BUCKET_ROW + bx;
+        const bucket = buckets.get(key);
+        if (bucket) bucket.push(k); else buckets.set(key, [k]);
+      }
+    }
+  });
+  outlineGrid = { model, buckets, wide, right, bottom };
+  return outlineGrid;
+}
+
+// The outlines that meet the rectangle, in file order (a parent before
+// what is inside it, which is drawn over it).
+function outlinesIn(x0, y0, x1, y1) {
+  const { model, buckets, wide } = outlineIndex();
+  if (!model.outlines.length) return [];
+  const found = new Set();
+  const meets = (o) => o.left < x1 && o.left + o.width > x0 && o.top < y1 && o.top + o.height > y0;
+  for (let by = Math.floor(Math.max(0, y0) / BUCKET); by <= Math.floor(Math.max(0, y1) / BUCKET); by++) {
+    for (let bx = Math.floor(Math.max(0, x0) / BUCKET); bx <= Math.floor(Math.max(0, x1) / BUCKET); bx++) {
+      for (const k of buckets.get(by * BUCKET_ROW + bx) ?? []) if (meets(model.outlines[k])) found.add(k);
+    }
+  }
+  for (const k of wide) if (meets(model.outlines[k])) found.add(k);
+  return [...found].sort((a, b) => a - b);
+}
+
 // The components in reading order of their places (rows from the top, each
 // from the left), made when the keyboard first needs it after a change.
 let reading = null;           // { components, order, rank }
@@ -217,6 +274,8 @@ function firstSelected() {
 
 const cells = new Map();      // name -> its cell in the document
 const pool = [];              // cells out of the document, kept for reuse
+const outlineEls = new Map(); // carried object's key -> its outline in the document
+let outlineLayer = null;      // the outlines' layer, behind the cells
 let spacer = null;
 let band = null;              // the rubber band while one is drawn
 let shown = null;             // what drawCells last drew
@@ -226,6 +285,9 @@ function parts(surface) {
     spacer = h('div', { class: 'surface-spacer', 'aria-hidden': 'true' });
     surface.prepend(spacer);
   }
+  // Out of the accessibility tree: the form is a list of components, and
+  // the component tree lists what the outlines show.
+  if (!outlineLayer) outlineLayer = h('div', { class: 'carried-layer', 'aria-hidden': 'true' });
 }
 
 // The spacer reaches the farthest cell, of the host's places and the
@@ -241,8 +303,12 @@ function layoutSurface() {
     right = Math.max(right, p.left + CELL_W);
     bottom = Math.max(bottom, p.top + CELL_H);
   }
-  const width = S.components.length ? `${right + END_MARGIN}px` : '0';
-  const height = S.components.length ? `${bottom + END_MARGIN}px` : '0';
+  const outlines = outlineIndex();
+  right = Math.max(right, outlines.right);
+  bottom = Math.max(bottom, outlines.bottom);
+  const any = S.components.length || outlines.model.outlines.length;
+  const width = any ? `${right + END_MARGIN}px` : '0';
+  const height = any ? `${bottom + END_MARGIN}px` : '0';
   if (spacer.style.width !== width) spacer.style.width = width;
   if (spacer.style.height !== height) spacer.style.height = height;
   shown = null;
@@ -282,8 +348,9 @@ function drawCells() {
   const view = { x: surface.scrollLeft, y: surface.scrollTop, w: surface.clientWidth, h: surface.clientHeight };
   const at = componentIndex(surfaceCursor);
   if (shown && shown.x === view.x && shown.y === view.y && shown.w === view.w && shown.h === view.h && shown.at === at
-    && shown.components === S.components && shown.selection === S.selection) return;
-  shown = { ...view, at, components: S.components, selection: S.selection };
+    && shown.components === S.components && shown.selection === S.selection && shown.carried === S.carried) return;
+  shown = { ...view, at, components: S.components, selection: S.selection, carried: S.carried };
+  drawOutlines(view);
 
   let found = componentsIn(view.x - view.w, view.y - view.h, view.x + 2 * view.w, view.y + 2 * view.h);
   // A pile in view: the topmost ones.
@@ -314,7 +381,35 @@ function drawCells() {
     return el;
   });
   const note = surface.querySelector('p.note');
-  reconcile(surface, [spacer, ...nodes, ...(band ? [band] : []), ...(note ? [note] : [])]);
+  const layer = outlineEls.size ? [outlineLayer] : [];
+  reconcile(surface, [spacer, ...layer, ...nodes, ...(band ? [band] : []), ...(note ? [note] : [])]);
+}
+
+// The outlines in view and a screen around it.
+function drawOutlines(view) {
+  const model = carriedModel();
+  let found = outlinesIn(view.x - view.w, view.y - view.h, view.x + 2 * view.w, view.y + 2 * view.h);
+  if (found.length > MOST_OUTLINES) found = found.slice(0, MOST_OUTLINES);
+  const wanted = new Map();
+  for (const k of found) {
+    const o = model.outlines[k];
+    const entry = model.list[o.i];
+    const key = model.keys[o.i];
+    const look = `${o.left},${o.top},${o.width},${o.height},${carriedText(entry)}`;
+    let el = outlineEls.get(key);
+    if (!el) el = h('div', { class: 'carried-outline' }, h('span', { class: 'carried-name' }));
+    if (el.dataset.look !== look) {
+      el.dataset.look = look;
+      el.dataset.carried = entry.path;
+      Object.assign(el.style, { left: `${o.left}px`, top: `${o.top}px`, width: `${o.width}px`, height: `${o.height}px` });
+      el.firstChild.textContent = carriedText(entry);
+    }
+    wanted.set(key, el);
+  }
+  for (const [key, el] of outlineEls) if (!wanted.has(key)) el.remove();
+  outlineEls.clear();
+  for (const [key, el] of wanted) outlineEls.set(key, el);
+  reconcile(outlineLayer, [...wanted.values()]);
 }
 
 // The page's places changed: the spacer and the cells again.
@@ -332,9 +427,10 @@ export function renderSurface() {
   if (selectionChanged && first && !selecting && !isSelected(surfaceCursor ?? '')) surfaceCursor = first;
   const at = componentIndex(surfaceCursor);
   surfaceCursor = at >= 0 ? S.components[at].name : first ?? S.components[0]?.name ?? null;
-  if (!selectionChanged && S.components === drawn.surface.components) { updateSurfaceCursor(); return; }
+  const carriedChanged = S.carried !== drawn.surface?.carried;
+  if (!selectionChanged && !carriedChanged && S.components === drawn.surface.components) { updateSurfaceCursor(); return; }
   const componentsChanged = S.components !== drawn.surface?.components;
-  drawn.surface = { components: S.components, selection: S.selection };
+  drawn.surface = { components: S.components, selection: S.selection, carried: S.carried };
 
   surface.setAttribute('role', S.components.length ? 'listbox' : 'group');
   if (S.components.length) surface.setAttribute('aria-multiselectable', 'true');
@@ -348,10 +444,13 @@ export function renderSurface() {
       if (!c || c.name !== name || c.class !== el.dataset.class || String(c.bitmap) !== el.dataset.bitmap) dropCell(name, el, false);
     }
     for (const name of overrides.keys()) if (componentIndex(name) < 0) overrides.delete(name);
-    const note = surface.querySelector('p.note');
-    if (S.components.length) note?.remove();
-    else if (!note) surface.append(h('p', { class: 'note' }, 'Choose a class on the palette to place a component.'));
     layoutSurface();
+  }
+  if (componentsChanged || carriedChanged) {
+    const note = surface.querySelector('p.note');
+    if (S.components.length || carriedModel().outlines.length) note?.remove();
+    else if (!note) surface.append(h('p', { class: 'note' }, 'Choose a class on the palette to place a component.'));
+    if (!componentsChanged) layoutSurface();
   }
   if (!spacer) layoutSurface();
   updateSurfaceCursor();
@@ -436,6 +535,17 @@ export async function selectNames(names, all = false) {
   sentSelection = names;
   try {
     return await command('select', all ? { all: true } : { names });
+  } finally {
+    selecting--;
+  }
+}
+
+// The form itself, whose selection holds no component.
+export async function selectForm() {
+  selecting++;
+  sentSelection = [];
+  try {
+    return await command('select', { form: true });
   } finally {
     selecting--;
   }

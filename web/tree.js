@@ -1,22 +1,32 @@
-// The component tree: the form at the root, its components under it ("Name:
-// Class"), and under each component its collection properties with their
-// items' texts. A click selects (an item or a collection selects its
-// component), Ctrl+click adds or takes away, the keyboard moves as in any
-// tree (ARIA tree and treeitems, the focus on the tree and the current row
-// its active descendant), Delete deletes the selection. The selection is the
-// host's: the tree marks it and follows it wherever it was made.
+// The component tree: the form at the root ("Name: Class"), its components
+// under it ("Name: Class"), under each component its collection properties
+// with their items' texts, and the objects that the designer only carries
+// (another IDE's controls, an image list) where the file has them: between
+// the components, nested in their parents, greyed and marked as not
+// installed. A click selects (an item or a collection selects its
+// component, the form's row the form itself), Ctrl+click adds or takes
+// away, the keyboard moves as in any tree (ARIA tree and treeitems, the
+// focus on the tree and the current row its active descendant), Delete
+// deletes the selection. A carried object's row is shown as chosen only in
+// the tree: it selects nothing on the host, and its name is never sent. The
+// selection is the host's: the tree marks it and follows it wherever it was
+// made.
 //
 // Rows are of one height, so only those in view and a screen's margin
 // either side (and the keyboard's) are in the document, placed over a
 // spacer of the whole tree's height. Where a row is is arithmetic over the
-// components, plus the rows of the few that are expanded: nothing here
-// walks the whole form but the filter.
+// components, plus the rows of the few places that add rows: the components
+// expanded and the carried objects between components. Nothing here walks
+// the whole form but the filter.
 
 import { byId, h } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
-import { componentIndex, deleteSelection, isSelected, selectNames, setSurfaceCursor, updateSurfaceCursor } from './surface.js';
+import { carriedLabel, carriedModel, carriedText } from './carried.js';
+import {
+  componentIndex, deleteSelection, isSelected, selectForm, selectNames, setSurfaceCursor, updateSurfaceCursor,
+} from './surface.js';
 import { makeSplitter } from './splitters.js';
 
 const ROW_H = 18;
@@ -25,7 +35,9 @@ const INDENT = 14;
 let rootOpen = true;
 const opened = new Map();      // lower-case names of the components expanded -> {index, cls} last seen
 const shut = new Set();        // "name\nproperty" of the collections collapsed
+const shutCarried = new Set(); // keys of the carried objects collapsed (they start open)
 let cursor = { kind: 'form' }; // the row the keyboard is on, by what it shows
+let shownCarried = null;       // the key of the carried object chosen in the tree, which the host never hears of
 let model = null;              // the rows as last laid out (layout())
 let filterText = '';
 let filtered = null;           // { components, text, indices } when filtering
@@ -36,11 +48,28 @@ const lower = (name) => String(name).toLowerCase();
 
 function collectionsOf(c) { return Array.isArray(c?.collections) ? c.collections : []; }
 
-// The rows a component adds below itself when expanded.
-function extraRows(c) {
+function collectionRows(c) {
   let n = 0;
   for (const col of collectionsOf(c)) n += 1 + (shut.has(`${lower(c.name)}\n${lower(col.property)}`) ? 0 : (col.items?.length ?? 0));
   return n;
+}
+
+// The carried objects directly inside a component.
+function carriedIn(c) { return carriedModel().inComponent.get(lower(c.name)) ?? []; }
+
+// The rows of the carried objects `entries` and, for those open, of what
+// is inside them, in order: {kind: 'carried', e, level, size, pos}. `first`
+// is where the first of them stands among its siblings, `siblings` how
+// many there are.
+function carriedRows(entries, first = 0, siblings = entries.length) {
+  const cm = carriedModel();
+  const rows = [];
+  const add = (list, from, size) => list.forEach((e, k) => {
+    rows.push({ kind: 'carried', e, level: 1 + (cm.list[e].depth ?? 1), size, pos: from + k + 1 });
+    if (cm.children[e].length && !shutCarried.has(cm.keys[e])) add(cm.children[e], 0, cm.children[e].length);
+  });
+  add(entries, first, siblings);
+  return rows;
 }
 
 // The components the tree lists: all of them, or those whose "Name: Class"
@@ -55,21 +84,33 @@ function listed() {
   return filtered.indices;
 }
 
-// The tree's shape: how many components are listed, and for each expanded
-// one its place in the list and the rows before it that expansions add.
+// Whether a carried object or one inside it holds the filter's text.
+function carriedMatches(e) {
+  const cm = carriedModel();
+  return carriedText(cm.list[e]).toLowerCase().includes(filterText) || cm.children[e].some(carriedMatches);
+}
+
+// The tree's shape: how many components are listed, and the places that
+// add rows, in order of their slot: 2p before the component at list place
+// p (carried objects between components), 2p + 1 after it (its rows when
+// expanded). Each place knows its rows, the rows before it that places add
+// (before) and the carried children of the form before it (topsBefore).
 function layout() {
   const list = listed();
   const count = list ? list.length : S.components.length;
+  const lowerBound = (i) => {
+    let lo = 0;
+    let hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (list[mid] < i) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  };
   const posOf = (i) => {
     if (!list) return i;
-    let lo = 0;
-    let hi = list.length - 1;
-    while (lo <= hi) {
-      const mid = (lo + hi) >> 1;
-      if (list[mid] === i) return mid;
-      if (list[mid] < i) lo = mid + 1; else hi = mid - 1;
-    }
-    return -1;
+    const p = lowerBound(i);
+    return list[p] === i ? p : -1;
   };
   const segs = [];
   for (const [name, seen] of [...opened]) {
@@ -84,53 +125,110 @@ function layout() {
     }
     seen.index = i;
     const p = posOf(i);
-    const extra = extraRows(S.components[i]);
-    if (p >= 0 && extra > 0) segs.push({ p, i, extra });
+    const c = S.components[i];
+    const cols = collectionsOf(c);
+    const inside = carriedIn(c);
+    const colRows = collectionRows(c);
+    const carried = carriedRows(inside, cols.length, cols.length + inside.length);
+    if (p >= 0 && colRows + carried.length > 0) {
+      segs.push({ slot: 2 * p + 1, kind: 'component', i, colRows, carried, extra: colRows + carried.length, tops: 0 });
+    }
   }
-  segs.sort((a, b) => a.p - b.p);
+  const cm = carriedModel();
+  const tops = [];
+  for (const { before, entries } of cm.groups) {
+    const shown = filterText ? entries.filter(carriedMatches) : entries;
+    if (!shown.length) continue;
+    const at = Math.min(S.components.length, before);
+    tops.push({ p: list ? lowerBound(at) : at, entries: shown });
+  }
+  // Groups that the filter brings to one place go as one.
+  for (let k = 0; k < tops.length; k++) {
+    const { p, entries } = tops[k];
+    const last = segs.length && segs[segs.length - 1].kind === 'carried' && segs[segs.length - 1].slot === 2 * p
+      ? segs[segs.length - 1] : null;
+    if (last) last.entries.push(...entries);
+    else segs.push({ slot: 2 * p, kind: 'carried', entries: [...entries] });
+  }
+  let topCount = 0;
+  for (const s of segs) if (s.kind === 'carried') topCount += s.entries.length;
+  segs.sort((a, b) => a.slot - b.slot);
   let before = 0;
-  for (const s of segs) { s.before = before; before += s.extra; }
+  let topsBefore = 0;
+  const carriedAt = new Map();   // entry -> { s, offset } of its row
+  for (const s of segs) {
+    if (s.kind === 'carried') {
+      const p = (s.slot + 1) >> 1;
+      s.carried = [];
+      s.entries.forEach((e, k) => {
+        // Among the form's children: the components before it and the
+        // carried children of the form before it.
+        const rows = carriedRows([e], p + topsBefore + k, count + topCount);
+        s.carried.push(...rows);
+      });
+      s.colRows = 0;
+      s.extra = s.carried.length;
+      s.tops = s.entries.length;
+    }
+    s.before = before;
+    s.topsBefore = topsBefore;
+    before += s.extra;
+    topsBefore += s.tops;
+    s.carried.forEach((row, k) => carriedAt.set(row.e, { s, offset: s.colRows + k }));
+  }
   const total = 1 + (rootOpen ? count + before : 0);
-  model = { list, count, segs, total, posOf };
+  model = { list, count, segs, total, posOf, carriedAt, topCount };
   return model;
 }
 
 const componentAtPos = (p) => (model.list ? model.list[p] : p);
 
-// The row number of a component at list place p.
-function rowOfPos(p) {
+// The last place that adds rows at or before slot, or null.
+function segAtOrBefore(slot) {
   let lo = 0;
   let hi = model.segs.length - 1;
-  let added = 0;
+  let found = null;
   while (lo <= hi) {
     const mid = (lo + hi) >> 1;
-    if (model.segs[mid].p < p) { added = model.segs[mid].before + model.segs[mid].extra; lo = mid + 1; } else hi = mid - 1;
+    if (model.segs[mid].slot <= slot) { found = model.segs[mid]; lo = mid + 1; } else hi = mid - 1;
   }
-  return 1 + p + added;
+  return found;
 }
+
+// The row number of a component at list place p.
+function rowOfPos(p) {
+  const s = segAtOrBefore(2 * p);
+  return 1 + p + (s ? s.before + s.extra : 0);
+}
+
+// The first row of a place's rows.
+const segStart = (s) => 1 + ((s.slot + 1) >> 1) + s.before;
 
 // What row r shows.
 function rowAt(r) {
   if (r <= 0) return { kind: 'form', level: 1 };
-  let k = r - 1;
+  let added = 0;
   for (const s of model.segs) {
-    if (k <= s.p + s.before) break;
-    if (k <= s.p + s.before + s.extra) {
-      // Inside the rows under component s.i.
-      let off = k - (s.p + s.before) - 1;
+    const start = segStart(s);
+    if (r < start) break;
+    if (r < start + s.extra) {
+      const off = r - start;
+      if (off >= s.colRows) return s.carried[off - s.colRows];
+      // Inside the collections of component s.i.
+      let k = off;
       const c = S.components[s.i];
       const cols = collectionsOf(c);
       for (let ci = 0; ci < cols.length; ci++) {
-        if (off === 0) return { kind: 'collection', i: s.i, ci, level: 3 };
-        off--;
+        if (k === 0) return { kind: 'collection', i: s.i, ci, level: 3 };
+        k--;
         const items = shut.has(`${lower(c.name)}\n${lower(cols[ci].property)}`) ? 0 : (cols[ci].items?.length ?? 0);
-        if (off < items) return { kind: 'item', i: s.i, ci, ii: off, level: 4 };
-        off -= items;
+        if (k < items) return { kind: 'item', i: s.i, ci, ii: k, level: 4 };
+        k -= items;
       }
     }
+    added = s.before + s.extra;
   }
-  let p = k;
-  for (const s of model.segs) { if (s.p + s.before + s.extra < k) p = k - s.before - s.extra; else break; }
+  const p = r - 1 - added;
   return { kind: 'component', i: componentAtPos(p), p, level: 2 };
 }
 
@@ -138,6 +236,11 @@ function rowAt(r) {
 function rowOf(target) {
   if (target.kind === 'form') return 0;
   if (!rootOpen) return -1;
+  if (target.kind === 'carried') {
+    const e = carriedModel().byKey.get(target.key);
+    const at = e === undefined ? undefined : model.carriedAt.get(e);
+    return at ? segStart(at.s) + at.offset : -1;
+  }
   const i = componentIndex(target.name);
   if (i < 0) return -1;
   const p = model.posOf(i);
@@ -163,6 +266,7 @@ function rowOf(target) {
 // A row's cursor: what it shows, by names, so that it survives changes.
 function targetOf(row) {
   if (row.kind === 'form') return { kind: 'form' };
+  if (row.kind === 'carried') return { kind: 'carried', key: carriedModel().keys[row.e] };
   const c = S.components[row.i];
   if (row.kind === 'component') return { kind: 'component', name: c.name };
   const property = collectionsOf(c)[row.ci].property;
@@ -172,6 +276,7 @@ function targetOf(row) {
 
 function rowKey(row) {
   if (row.kind === 'form') return 'form';
+  if (row.kind === 'carried') return `k:${carriedModel().keys[row.e]}`;
   const c = S.components[row.i];
   if (row.kind === 'component') return `c:${c.name}`;
   if (row.kind === 'collection') return `c:${c.name}:${row.ci}`;
@@ -179,15 +284,17 @@ function rowKey(row) {
 }
 
 function expandable(row) {
-  if (row.kind === 'form') return S.components.length > 0;
+  if (row.kind === 'form') return S.components.length > 0 || carriedModel().count > 0;
+  if (row.kind === 'carried') return carriedModel().children[row.e].length > 0;
   const c = S.components[row.i];
-  if (row.kind === 'component') return collectionsOf(c).length > 0;
+  if (row.kind === 'component') return collectionsOf(c).length > 0 || carriedIn(c).length > 0;
   if (row.kind === 'collection') return (collectionsOf(c)[row.ci].items?.length ?? 0) > 0;
   return false;
 }
 
 function expanded(row) {
   if (row.kind === 'form') return rootOpen;
+  if (row.kind === 'carried') return !shutCarried.has(carriedModel().keys[row.e]);
   const c = S.components[row.i];
   if (row.kind === 'component') return opened.has(lower(c.name));
   if (row.kind === 'collection') return !shut.has(`${lower(c.name)}\n${lower(collectionsOf(c)[row.ci].property)}`);
@@ -197,7 +304,10 @@ function expanded(row) {
 function setExpanded(row, on) {
   if (!expandable(row) || expanded(row) === on) return;
   if (row.kind === 'form') rootOpen = on;
-  else {
+  else if (row.kind === 'carried') {
+    const key = carriedModel().keys[row.e];
+    if (on) shutCarried.delete(key); else shutCarried.add(key);
+  } else {
     const c = S.components[row.i];
     if (row.kind === 'component') {
       if (on) opened.set(lower(c.name), { index: row.i, cls: c.class }); else opened.delete(lower(c.name));
@@ -214,8 +324,14 @@ function setExpanded(row, on) {
   drawRows(true);
 }
 
+function formText() {
+  const name = S.form?.name ?? 'Form';
+  return S.form?.class ? `${name}: ${S.form.class}` : name;
+}
+
 function rowText(row) {
-  if (row.kind === 'form') return S.form?.name ?? 'Form';
+  if (row.kind === 'form') return formText();
+  if (row.kind === 'carried') return carriedText(carriedModel().list[row.e]);
   const c = S.components[row.i];
   if (row.kind === 'component') return `${c.name}: ${c.class}`;
   const col = collectionsOf(c)[row.ci];
@@ -223,24 +339,35 @@ function rowText(row) {
   return String(col.items[row.ii]);
 }
 
+// aria-setsize and aria-posinset: a component among the form's children
+// (its components and the carried objects between them), a collection
+// among its component's collections and carried objects.
 function setInfo(row) {
   if (row.kind === 'form') return [1, 1];
-  if (row.kind === 'component') return [model.count, row.p + 1];
-  const cols = collectionsOf(S.components[row.i]);
-  if (row.kind === 'collection') return [cols.length, row.ci + 1];
+  if (row.kind === 'carried') return [row.size, row.pos];
+  if (row.kind === 'component') {
+    const s = segAtOrBefore(2 * row.p);
+    return [model.count + model.topCount, row.p + 1 + (s ? s.topsBefore + s.tops : 0)];
+  }
+  const c = S.components[row.i];
+  const cols = collectionsOf(c);
+  if (row.kind === 'collection') return [cols.length + carriedIn(c).length, row.ci + 1];
   return [cols[row.ci].items.length, row.ii + 1];
 }
 
 function rowElement(row, r, key) {
   let el = rowEls.get(key);
   const text = rowText(row);
-  const c = row.kind === 'form' ? null : S.components[row.i];
+  const c = row.kind === 'form' || row.kind === 'carried' ? null : S.components[row.i];
   const canExpand = expandable(row);
   const isOpen = canExpand && expanded(row);
   const [size, pos] = setInfo(row);
-  const selectedState = row.kind === 'form' ? S.selection.length === 0
-    : row.kind === 'component' ? isSelected(c.name) : null;
-  const look = JSON.stringify([text, canExpand, isOpen, size, pos, row.kind === 'component' ? c.bitmap : null]);
+  const carried = row.kind === 'carried' ? carriedModel().list[row.e] : null;
+  const selectedState = row.kind === 'form' ? S.form?.selected === true
+    : row.kind === 'component' ? isSelected(c.name)
+      : carried ? shownCarried === carriedModel().keys[row.e] : null;
+  const look = JSON.stringify([text, canExpand, isOpen, size, pos, row.kind === 'component' ? c.bitmap : null,
+    carried ? carriedLabel(carried) : null, row.level]);
   if (!el) {
     el = h('div', { role: 'treeitem', dataset: { key } });
     el.id = `tree-${key.replace(/[^A-Za-z0-9_:-]/g, (ch) => `_${ch.codePointAt(0).toString(16)}_`)}`;
@@ -251,10 +378,17 @@ function rowElement(row, r, key) {
     const toggle = canExpand
       ? h('span', { class: 'toggle', 'aria-hidden': 'true', dataset: { toggle: '' } })
       : h('span', { class: 'no-toggle', 'aria-hidden': 'true' });
-    const icon = row.kind === 'component' ? bitmapNode(c.bitmap) : null;
+    let icon = row.kind === 'component' ? bitmapNode(c.bitmap) : null;
     if (icon) icon.classList.replace('bitmap', 'tree-icon') || icon.classList.add('tree-icon');
+    // The outline that the form shows of it, in small.
+    if (carried) icon = h('span', { class: 'tree-icon carried-icon', 'aria-hidden': 'true' });
     el.replaceChildren(toggle, ...(icon ? [icon] : []), h('span', { class: 'text' }, text));
-    el.title = text;
+    // A carried object says what it is in its tooltip and its accessible
+    // name; it cannot be chosen as a component.
+    el.title = carried ? carriedLabel(carried) : text;
+    if (carried) el.setAttribute('aria-label', carriedLabel(carried));
+    else el.removeAttribute('aria-label');
+    el.classList.toggle('carried', !!carried);
     el.setAttribute('aria-level', String(row.level));
     el.setAttribute('aria-setsize', String(size));
     el.setAttribute('aria-posinset', String(pos));
@@ -325,32 +459,43 @@ let sentSelection = null;      // the selection the tree last asked for, while u
 
 export function renderTree() {
   const last = drawn.tree;
-  if (last && last.components === S.components && last.selection === S.selection && last.form === S.form) return;
+  if (last && last.components === S.components && last.selection === S.selection && last.form === S.form
+    && last.carried === S.carried) return;
   const selectionChanged = !last || last.selection !== S.selection;
-  drawn.tree = { components: S.components, selection: S.selection, form: S.form };
+  const formChosen = S.form?.selected === true && !(last?.form?.selected === true);
+  drawn.tree = { components: S.components, selection: S.selection, form: S.form, carried: S.carried };
   layout();
+  // A carried object stays chosen only while nothing else is.
+  if (shownCarried && (S.selection.length || S.form?.selected || !carriedModel().byKey.has(shownCarried))) {
+    shownCarried = null;
+  }
   // The cursor follows a selection made elsewhere (the form, the inspector's
-  // list, another page) to its first component; one the tree made keeps it.
-  if (selectionChanged && !sentSelection) {
-    const cursorName = cursor.kind === 'form' ? null : cursor.name;
+  // list, another page) to its first component, or to the form's row when
+  // the form was chosen; one the tree made keeps it.
+  if ((selectionChanged || formChosen) && !sentSelection) {
+    const cursorName = cursor.kind === 'form' || cursor.kind === 'carried' ? null : cursor.name;
     const first = firstSelected();
     if (first >= 0 && !(cursorName && isSelected(cursorName))) {
       cursor = { kind: 'component', name: S.components[first].name };
       if (!rootOpen) { rootOpen = true; layout(); }
       if (model.posOf(first) >= 0) scrollToRow(rowOf(cursor));
+    } else if (formChosen) {
+      cursor = { kind: 'form' };
+      scrollToRow(0);
     }
   }
   const note = byId('tree').querySelector('p.note');
-  if (model.list && model.list.length === 0 && S.components.length) {
+  if (model.list && model.list.length === 0 && !model.topCount && S.components.length) {
     if (!note) byId('tree').append(h('p', { class: 'note', 'aria-hidden': 'true' }, 'No component matches.'));
   } else note?.remove();
   drawRows(false);
 }
 
-async function select(names) {
+// `form`: the form itself, whose selection holds no component.
+async function select(names, form = false) {
   sentSelection = names;
   try {
-    await selectNames(names);
+    await (form ? selectForm() : selectNames(names));
   } finally {
     if (sentSelection === names) sentSelection = null;
   }
@@ -359,12 +504,22 @@ async function select(names) {
 function selectionNow() { return sentSelection ?? S.selection; }
 
 // The row's component selected (Ctrl: added or taken away); the form's row
-// selects none. The form shows the component too.
+// selects the form. The form shows the component too. A carried object's
+// row is chosen in the tree alone: the host's selection is emptied, so that
+// nothing else seems to be what the row shows, and nothing names it.
 function chooseRow(row, toggle) {
   if (row.kind === 'form') {
-    if (!toggle) select([]);
+    if (!toggle) select([], true);
     return;
   }
+  if (row.kind === 'carried') {
+    if (toggle) return;
+    shownCarried = carriedModel().keys[row.e];
+    drawRows(true);
+    if (selectionNow().length || S.form?.selected) select([]);
+    return;
+  }
+  shownCarried = null;
   const name = S.components[row.i].name;
   setSurfaceCursor(name);
   updateSurfaceCursor();
@@ -390,6 +545,7 @@ function moveCursor(r, { choose = true, toggle = false } = {}) {
 // or an item's property editor; the form's row opens or closes.
 function activate(row) {
   if (row.kind === 'form') { setExpanded(row, !rootOpen); return; }
+  if (row.kind === 'carried') { setExpanded(row, !expanded(row)); return; }
   const c = S.components[row.i];
   if (row.kind === 'component') command('dblclick', { component: c.name });
   else command('edit', { component: c.name, property: collectionsOf(c)[row.ci].property });
@@ -419,6 +575,7 @@ function onKey(e) {
     e.preventDefault();
     if (expandable(row) && expanded(row)) { setExpanded(row, false); return; }
     if (row.kind === 'component') moveCursor(0, { choose });
+    else if (row.kind === 'carried') moveCursor(carriedParentRow(row.e), { choose });
     else if (row.kind === 'collection') moveCursor(rowOf({ kind: 'component', name: S.components[row.i].name }), { choose });
     else if (row.kind === 'item') {
       const c = S.components[row.i];
@@ -430,18 +587,28 @@ function onKey(e) {
   if (e.key === 'Enter') { e.preventDefault(); activate(row); return; }
   if (e.key === 'Delete') {
     e.preventDefault();
-    if (selectionNow().length) deleteSelection();
+    // Nothing the designer carries is deleted from here.
+    if (row.kind !== 'carried' && selectionNow().length) deleteSelection();
     return;
   }
   if (e.key === 'Escape' && selectionNow().length) { e.preventDefault(); select([]); return; }
   if ([...e.key].length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey) { e.preventDefault(); findByLetter(e.key, row); }
 }
 
+// The row of what a carried object is in: another carried object, a
+// component, or the form.
+function carriedParentRow(e) {
+  const o = carriedModel().list[e];
+  if (Number.isInteger(o.parent) && o.parent >= 0) return rowOf({ kind: 'carried', key: carriedModel().keys[o.parent] });
+  if (typeof o.component === 'string' && o.component) return rowOf({ kind: 'component', name: o.component });
+  return 0;
+}
+
 // A letter goes to the next component whose name starts with it.
 function findByLetter(letter, row) {
   if (!rootOpen || !model.count) return;
   const key = letter.toLowerCase();
-  const from = row.kind === 'form' ? -1 : model.posOf(row.i);
+  const from = row.kind === 'component' || row.i !== undefined ? model.posOf(row.i) : -1;
   for (let step = 1; step <= model.count; step++) {
     const p = (from + step) % model.count;
     const c = S.components[componentAtPos(p)];

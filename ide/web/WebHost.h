@@ -17,8 +17,8 @@
 //   publishes a new version when any part's text differs from the last.
 //
 // Changes, not states. The state's top-level parts (form, packages,
-// available, palette, components, selection, inspector, verbs, lastSet,
-// messages, sounds, dialogs, recent) each carry the version at which they
+// available, palette, components, carried, selection, inspector, verbs,
+// lastSet, messages, sounds, dialogs, recent) each carry the version at which they
 // last changed; a new version is sent as the parts that changed since the one
 // before, so what a change costs and sends does not grow with the form.
 // The components' part, a list of one entry per component, goes on the
@@ -35,7 +35,11 @@
 // collections when one was renamed, made or freed (an item may show a
 // component by name); the whole list only when the form was opened or made
 // new, or packages changed; the inspector after a command or an editor's
-// change. The components' whole text is made only when a page asks for it.
+// change; the carried objects when the designer says they may have changed
+// (TDesigner::CarriedRevision: a form opened, a paste or an undo that
+// brought or took some), packages changed, or, while the form has any, the
+// components changed (a form without them costs nothing more per change).
+// The components' whole text is made only when a page asks for it.
 // A page that connects or reconnects gets the whole state once; a page
 // that missed a version asks for the parts changed since the one it has.
 //
@@ -157,6 +161,16 @@
 //   shows its effect, is published; a command that opens a modal dialog is
 //   answered as soon as the dialog shows, with the state that has it:
 //     place {"class":C[,"name":N]} -> also "name"   select {"names":[...]}
+//     select {"form":true}: the form itself (400 beside "names" or "all");
+//         the designer's selection is empty then, and the inspector shows
+//         the form's rows (below) until a component is selected, in any
+//         way (a select, a paste, an undo that selects)
+//     rename-form {"name":N}: TDesigner::RenameForm, one undo step, the
+//         class following (TNAME); a name the form cannot take (not an
+//         identifier, a keyword, a component's) is the designer's
+//         EComponentError (a message box), nothing changed. Objects the
+//         designer carries are never components: no command takes their
+//         names (404 "no component N")
 //     set {"component","property","value"}          edit {"component","property"}
 //     verb {"component","index"}   dblclick {"component"}   delete {"component"}
 //     select {"all":true}: every component, in the form's order (Select
@@ -244,7 +258,12 @@
 // The state JSON (keys in this order; fields a control lacks left out):
 // { "version": V,
 //   "parts": {"form": V, ..., "recent": V},               the version each part last changed at
-//   "form": {"name","file": path|null, "modified","canUndo","canRedo"},
+//   "form": {"name","class","file": path|null, "modified","canUndo","canRedo",
+//              "selected","opened"},
+//              name and class as the form file names them (a new form:
+//              Form1, TForm); selected: the form itself is selected;
+//              opened: how many forms were opened or made new in this run
+//              (a page tells what an open brought when it changes)
 //   "packages": [{"name","description","file"}],          installed, in load order
 //   "available": [{"name","file","installed"}],           design packages of the folder
 //   "palette": [{"page","classes":[{"name","bitmap": url|null}]}],
@@ -256,9 +275,30 @@
 //              published order, TEXT each item's DisplayName (a binding
 //              "0.0.0.0:80" or "[::1]:81", a SASL entry its mechanism's
 //              name or "(none)")
+//   "carried": [{"path","name","class","depth","installed","parent": I|null,
+//              "component": NAME|null,"before","bounds":{"left","top",
+//              "width","height"}}],
+//              the objects of the form that the designer does not design
+//              but carries as read (TDesigner::Carried), in file order, a
+//              parent before its children: path the names from the form down
+//              joined by "." (an unnamed one as <CLASS>), name "" for an
+//              unnamed one, depth 1 for a child of the form, installed
+//              whether an installed package has its class; parent the index
+//              in this list of the carried object it is in, component the
+//              designed component it is in (at any depth), before how many
+//              of the form's components come before it among the form's
+//              children (a child of the form stands there between them);
+//              bounds only for one with Left, Top, Width and Height, its
+//              Left and Top on the form (those of the objects it is in
+//              added, a component's place for a component). None is ever
+//              in "components" or "selection".
 //   "selection": [names],
 //   "inspector": [{"name","value","attributes":["dialog",...],"readOnly",
 //              "values":[...] (rows with "valuelist" only: the value list)}],
+//              with the form selected: "Name" (the form's name; the page
+//              sends rename-form for it), then the form's own properties
+//              in file order as its file spells them (FormProperties),
+//              read-only, without attributes
 //   "verbs": [{"index","caption"}],                       of the one selected component
 //   "lastSet": {"component","property","typed","value"} | null,
 //              after a set whose value reads back otherwise than typed

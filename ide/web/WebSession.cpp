@@ -141,6 +141,9 @@ void TWebSession::OpenAtStart(const String& file, std::ostream& log) {
 void TWebSession::Opened(const String& file) {
   FFile = file;
   FComponentsStale = true;
+  FCarriedStale = true;
+  FFormSelected = false;
+  ++FOpened;
   FRecent.Add(file);
 }
 
@@ -186,6 +189,8 @@ void TWebSession::PackagesChanged() {
   // Classes may have left, and their records' addresses be taken again.
   FCollectionProps.clear();
   FComponentsStale = true;
+  // Which carried objects' classes are installed.
+  FCarriedStale = true;
   TJsonWriter pages;
   pages.Array();
   std::map<std::string, TBlob> bitmaps;
@@ -280,6 +285,7 @@ TAnswer TWebSession::Command(const TJson& r) {
       {"duplicate", &TWebSession::Duplicate},
       {"move", &TWebSession::Move},
       {"files", &TWebSession::Files},
+      {"rename-form", &TWebSession::RenameForm},
   };
   try {
     const String& name = StringField(r, "cmd");
@@ -322,6 +328,14 @@ TJson TWebSession::Place(const TJson& r) {
 }
 
 TJson TWebSession::Select(const TJson& r) {
+  // The form itself: its inspector shows its name and its own properties.
+  if (auto form = r.find("form"); form != r.end()) {
+    if (!form->is_boolean() || !form->get<bool>() || r.contains("names") || r.contains("all"))
+      throw TRefused(400, "\"form\" must be true, without \"names\" or \"all\"");
+    FDesigner->Select({});
+    FFormSelected = true;
+    return TJson::object();
+  }
   // Every component, in the form's order: Select All on a form whose names
   // would not fit in a request.
   if (auto all = r.find("all"); all != r.end()) {
@@ -332,9 +346,18 @@ TJson TWebSession::Select(const TJson& r) {
     selection.reserve(root->ComponentCount());
     for (int i = 0; i < root->ComponentCount(); ++i) selection.push_back(root->Components(i));
     FDesigner->Select(selection);
+    FFormSelected = false;
     return TJson::object();
   }
   FDesigner->Select(Components(r, "names"));
+  FFormSelected = false;
+  return TJson::object();
+}
+
+TJson TWebSession::RenameForm(const TJson& r) {
+  const String& name = StringField(r, "name");
+  FLastSet.reset();
+  FDesigner->RenameForm(name);
   return TJson::object();
 }
 
@@ -411,6 +434,9 @@ TJson TWebSession::New(const TJson&) {
   FDesigner = std::make_unique<TFormDesigner>(FPalette, FInspectorStale);
   FFile.clear();
   FComponentsStale = true;
+  FCarriedStale = true;
+  FFormSelected = false;
+  ++FOpened;
   return TJson::object();
 }
 
@@ -761,8 +787,16 @@ void TWebSession::WriteInspector() {
   std::vector<TInspectorRow> rows;
   std::vector<String> verbs;
   try {
-    rows = FDesigner->Inspector();
-    if (FDesigner->Selection().size() == 1) verbs = FDesigner->Verbs(FDesigner->Selection().front());
+    if (FFormSelected) {
+      // The form's name, which RenameForm sets, and its own properties as
+      // its file holds them, which no editor of this designer knows.
+      rows.push_back({"Name", FDesigner->FormName(), 0, {}});
+      for (auto& [name, value] : FDesigner->FormProperties())
+        rows.push_back({std::move(name), std::move(value), DesignIntf::paReadOnly, {}});
+    } else {
+      rows = FDesigner->Inspector();
+      if (FDesigner->Selection().size() == 1) verbs = FDesigner->Verbs(FDesigner->Selection().front());
+    }
   } catch (...) {
     rows.clear();
     verbs.clear();
@@ -794,6 +828,55 @@ void TWebSession::WriteInspector() {
     captions.Object().Field("index", static_cast<std::int64_t>(i)).Field("caption", verbs[i]).End();
   FVerbsState = captions.End().Take();
   FInspectorStale = false;
+}
+
+void TWebSession::WriteCarried() {
+  const std::vector<TDesigner::TCarriedObject> carried = FDesigner->Carried();
+  // Where each is on the form: its own Left and Top and those of the
+  // objects it is nested in (a designed component's: its place).
+  std::vector<std::pair<std::int64_t, std::int64_t>> onForm(carried.size());
+  TJsonWriter out;
+  out.Array();
+  for (std::size_t i = 0; i < carried.size(); ++i) {
+    const TDesigner::TCarriedObject& o = carried[i];
+    std::pair<std::int64_t, std::int64_t> origin{0, 0};
+    if (o.Parent >= 0) {
+      origin = onForm[static_cast<std::size_t>(o.Parent)];
+    } else if (o.Component) {
+      const TDesignPlace place = FDesigner->PlaceOf(o.Component);
+      origin = {place.Left, place.Top};
+    }
+    onForm[i] = o.HasPlace ? std::pair{origin.first + o.Left, origin.second + o.Top} : origin;
+    out.Object()
+        .Field("path", o.Path)
+        .Field("name", o.Name)
+        .Field("class", o.ClassName)
+        .Field("depth", o.Depth)
+        .Field("installed", FPalette.Find(o.ClassName) != nullptr);
+    out.Key("parent");
+    if (o.Parent >= 0)
+      out.Int(o.Parent);
+    else
+      out.Null();
+    out.TextOrNull("component", o.Component ? std::string_view(o.Component->Name()) : std::string_view());
+    out.Field("before", static_cast<std::int64_t>(o.Before));
+    if (o.HasBounds)
+      out.Key("bounds")
+          .Object()
+          .Field("left", onForm[i].first)
+          .Field("top", onForm[i].second)
+          .Field("width", o.Width)
+          .Field("height", o.Height)
+          .End();
+    out.End();
+  }
+  FCarriedState = out.End().Take();
+  FHasCarried = !carried.empty();
+  FCarriedHolders.clear();
+  for (const TDesigner::TCarriedObject& o : carried)
+    if (o.Component) FCarriedHolders.insert(o.Component);
+  FCarriedRevision = FDesigner->CarriedRevision();
+  FCarriedStale = false;
 }
 
 namespace {
@@ -841,9 +924,9 @@ std::string TWebSession::DialogsPatch(const std::vector<TShownForm>& old, const 
 
 const char* StatePartName(int part) {
   static const char* const names[kStateParts] = {"form",      "packages",  "available", "palette",
-                                                 "components", "selection", "inspector", "verbs",
-                                                 "lastSet",   "messages",  "sounds",    "dialogs",
-                                                 "recent"};
+                                                 "components", "carried",  "selection", "inspector",
+                                                 "verbs",     "lastSet",   "messages",  "sounds",
+                                                 "dialogs",   "recent"};
   return names[part];
 }
 
@@ -1010,6 +1093,7 @@ bool TWebSession::UpdateComponents() {
   auto componentAt = [root](std::size_t i) { return root->Components(static_cast<int>(i)); };
   if (FComponentsStale || !FComponentsWritten) {
     FComponentsStale = false;
+    FCarriedAffected = true;
     std::vector<std::string> entries;
     entries.reserve(count);
     FEntryComponents.resize(count);
@@ -1062,6 +1146,10 @@ bool TWebSession::UpdateComponents() {
     again.push_back(i);
     renamed |= FEntryNames[i] != c->Name();
   }
+  // Carried objects stand between the components and inside some of them.
+  FCarriedAffected = middle || renamed;
+  if (!FCarriedHolders.empty())
+    for (const TComponent* c : touched.Components) FCarriedAffected |= FCarriedHolders.count(c) != 0;
   if (renamed || middle)
     for (const TComponent* c : FCollectionHolders)
       if (!made.count(c)) {
@@ -1125,14 +1213,22 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
     FParts[part] = std::move(text);
     changed |= 1u << part;
   };
-  TComponent* root = FDesigner->GetRoot();
+  // Components selected in any way (a paste, an undo, an editor) are the
+  // selection instead of the form.
+  if (FFormSelected && !FDesigner->Selection().empty()) {
+    FFormSelected = false;
+    FInspectorStale = true;
+  }
   put(spForm, TJsonWriter()
                   .Object()
-                  .Field("name", root->Name())
+                  .Field("name", FDesigner->FormName())
+                  .Field("class", FDesigner->FormClassName())
                   .TextOrNull("file", FFile)
                   .Field("modified", FDesigner->IsModified())
                   .Field("canUndo", FDesigner->CanUndo())
                   .Field("canRedo", FDesigner->CanRedo())
+                  .Field("selected", FFormSelected)
+                  .Field("opened", FOpened)
                   .End()
                   .Take());
   TJsonWriter packages;
@@ -1158,6 +1254,11 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
     changed |= 1u << spPalette;
   }
   if (UpdateComponents()) changed |= 1u << spComponents;
+  if (FCarriedStale || FDesigner->CarriedRevision() != FCarriedRevision || (FHasCarried && FCarriedAffected)) {
+    WriteCarried();
+    put(spCarried, FCarriedState);
+  }
+  FCarriedAffected = false;
   TJsonWriter selection;
   selection.Array();
   for (TComponent* c : FDesigner->Selection()) selection.String(c->Name());

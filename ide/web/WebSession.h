@@ -84,6 +84,7 @@ enum TStatePart {
   spAvailable,
   spPalette,
   spComponents,
+  spCarried,
   spSelection,
   spInspector,
   spVerbs,
@@ -204,6 +205,7 @@ class TWebSession {
   TJson Duplicate(const TJson& r);
   TJson Move(const TJson& r);
   TJson Files(const TJson& r);
+  TJson RenameForm(const TJson& r);
 
   struct TShownForm {
     std::uintptr_t Id;
@@ -220,9 +222,26 @@ class TWebSession {
   std::size_t EntryIndex(const Classes::TComponent* c);
   void PackagesChanged();
   void WriteInspector();
+  // The carried part (WebHost.h), from the designer's carried objects.
+  void WriteCarried();
   void RescanAvailable();
 
   bool FInspectorStale = true;
+  // The form itself is selected (the designer's selection is empty then).
+  bool FFormSelected = false;
+  // Forms opened or made new so far: the form part's "opened".
+  std::int64_t FOpened = 0;
+  // The carried part is written again when the designer's carried objects
+  // may have changed (its revision), packages changed (which are
+  // installed), or, while there are any, the components changed in a way
+  // that moves them (FCarriedAffected: components made, freed, reordered or
+  // renamed, or one that holds some touched: its name or place).
+  bool FCarriedStale = true;
+  std::uint64_t FCarriedRevision = 0;
+  bool FHasCarried = false;
+  bool FCarriedAffected = false;
+  std::unordered_set<const Classes::TComponent*> FCarriedHolders;
+  std::string FCarriedState;
   std::string FInspectorState, FVerbsState;
   TPalette FPalette;
   TPackageList FPackages;

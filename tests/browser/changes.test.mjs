@@ -162,7 +162,9 @@ describe('changes, not states', () => {
       assert.deepEqual(await pageState(page), withoutParts(whole));
       const drawn = await drawnDigest(page);
       assert.deepEqual(drawn.components.map((c) => c.split(' ')[0]), whole.components.map((c) => c.name), `${step.cmd} drawn`);
-      assert.deepEqual(drawn.chooser.filter((o) => o.includes(': ')), whole.components.map((c) => `${c.name}: ${c.class}`));
+      // The form first, then its components.
+      assert.deepEqual(drawn.chooser.filter((o) => o.includes(': ')),
+        [`${whole.form.name}: ${whole.form.class}`, ...whole.components.map((c) => `${c.name}: ${c.class}`)]);
     }
     assert.ok((await state(page)).components.some((c) => c.name === 'Renamed'));
   });

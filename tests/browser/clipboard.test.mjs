@@ -97,12 +97,12 @@ describe('the clipboard', () => {
   });
 
   it('pastes a copy too big for a request from the designer\'s clipboard, and refuses other text that big', async () => {
-    // Two pastes of 10,000 servers each: a copy of all of them (their places
-    // and names) is about 1.2 MB.
-    const blocks = (from, length = 10000) =>
-      Array.from({ length }, (_, i) => `object Big${from + i}: ${SERVER}\nend\n`).join('');
+    // Two pastes of 5,000 servers with a binding each: a copy of all of them
+    // (each block as pasted, with its place) is about 1.3 MB.
+    const blocks = (from, length = 5000) => Array.from({ length }, (_, i) => `object Big${from + i}: ${SERVER}\n`
+      + "  Bindings = <\n    item\n      IP = '127.0.0.1'\n      Port = 8080\n    end>\nend\n").join('');
     await hostCommand({ cmd: 'paste', text: blocks(1) });
-    await hostCommand({ cmd: 'paste', text: blocks(10001) });
+    await hostCommand({ cmd: 'paste', text: blocks(5001) });
     await settle(page);
     await page.locator('#surface').focus();
     await press(page, 'Control+a');
@@ -110,12 +110,12 @@ describe('the clipboard', () => {
     assert.ok((await clipboardText()).length > 1 << 20, 'the copy is bigger than a request may be');
     await press(page, 'Control+v');
     let s = await state(page);
-    assert.equal(s.components.length, 40000);
-    assert.equal(s.selection.length, 20000, 'the pasted ones are selected');
+    assert.equal(s.components.length, 20000);
+    assert.equal(s.selection.length, 10000, 'the pasted ones are selected');
     assert.deepEqual(s.messages, []);
 
     const before = s.version;
-    await setClipboard(blocks(40001, 40000));
+    await setClipboard(blocks(20001, 40000));
     assert.ok((await clipboardText()).length > 1 << 20);
     await press(page, 'Control+v');
     const box = page.getByRole('alertdialog');
@@ -124,7 +124,7 @@ describe('the clipboard', () => {
     await page.keyboard.press('Enter');
     await box.waitFor({ state: 'detached' });
     s = await state(page);
-    assert.equal(s.components.length, 40000, 'nothing pasted');
+    assert.equal(s.components.length, 20000, 'nothing pasted');
     assert.equal(s.version, before, 'nothing sent');
   });
 

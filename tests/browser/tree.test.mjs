@@ -1,6 +1,7 @@
-// The component tree in the page, against the real host: the form at the
-// root, its components and their collections' items, in step with the form
-// and the inspector whichever of them changes the selection; the mouse, the
+// The component tree in the page, against the real host: the form ("Name:
+// Class") at the root, its components and their collections' items, in step
+// with the form and the inspector whichever of them changes the selection
+// (the form's row selects the form itself); the mouse, the
 // keys of a tree, Delete, the filter, a rename and the Binding Editor's
 // bindings; and a form of 100,000 components, of which the tree holds only
 // the rows in view.
@@ -15,6 +16,7 @@ import * as harness from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 const CLIENT = 'TZvTCPClient';
+const FORM = 'Form1: TForm';
 
 // The rows drawn, in order: [level, text, selected] ("-" when a row has no
 // selection of its own).
@@ -46,7 +48,7 @@ describe('the component tree', () => {
   it('shows the form and its components, the one placed last selected and current', async () => {
     const [a, b, c] = names;
     assert.deepEqual(await drawnRows(page), [
-      [1, 'Form1', 'false'], [2, `${a}: ${SERVER}`, 'false'], [2, `${b}: ${CLIENT}`, 'false'], [2, `${c}: ${SERVER}`, 'true'],
+      [1, FORM, 'false'], [2, `${a}: ${SERVER}`, 'false'], [2, `${b}: ${CLIENT}`, 'false'], [2, `${c}: ${SERVER}`, 'true'],
     ]);
     assert.equal(await currentRow(page), `${c}: ${SERVER}`);
     assert.deepEqual(await axeViolations(page), []);
@@ -66,10 +68,12 @@ describe('the component tree', () => {
     await row(page, `${a}: ${SERVER}`).click({ modifiers: ['Shift'] });
     await settle(page);
     assert.deepEqual((await state(page)).selection, [b], 'Shift+click takes away as on the form');
-    await row(page, 'Form1').click();
+    await row(page, FORM).click();
     await settle(page);
-    assert.deepEqual((await state(page)).selection, []);
-    assert.equal(await row(page, 'Form1').getAttribute('aria-selected'), 'true', 'the form\'s row stands for no selection');
+    const s = await state(page);
+    assert.deepEqual([s.selection, s.form.selected], [[], true], 'the form\'s row selects the form itself');
+    assert.equal(await row(page, FORM).getAttribute('aria-selected'), 'true');
+    assert.equal(await page.getByRole('textbox', { name: 'Name', exact: true }).inputValue(), 'Form1');
   });
 
   it('follows a selection made on the form and in the inspector\'s list', async () => {
@@ -89,12 +93,12 @@ describe('the component tree', () => {
     await page.locator('#tree').focus();
     await press(page, 'Home');
     await press(page, 'ArrowLeft');
-    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), ['Form1'], 'the form\'s row closed');
+    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), [FORM], 'the form\'s row closed');
     await press(page, 'ArrowRight');
     assert.equal((await drawnRows(page)).length, 4, 'and opened again');
     const steps = [
-      ['Home', 'Form1', []], ['ArrowDown', `${a}: ${SERVER}`, [a]], ['End', `${c}: ${SERVER}`, [c]],
-      ['ArrowUp', `${b}: ${CLIENT}`, [b]], ['ArrowLeft', 'Form1', []], ['ArrowRight', `${a}: ${SERVER}`, [a]],
+      ['Home', FORM, []], ['ArrowDown', `${a}: ${SERVER}`, [a]], ['End', `${c}: ${SERVER}`, [c]],
+      ['ArrowUp', `${b}: ${CLIENT}`, [b]], ['ArrowLeft', FORM, []], ['ArrowRight', `${a}: ${SERVER}`, [a]],
       ['Control+ArrowDown', `${b}: ${CLIENT}`, [a]], ['Control+Space', `${b}: ${CLIENT}`, [a, b]],
       ['z', `${c}: ${SERVER}`, [c]], ['z', `${a}: ${SERVER}`, [a]], ['Control+ArrowDown', `${b}: ${CLIENT}`, [a]],
       ['Control+Space', `${b}: ${CLIENT}`, [a, b]],
@@ -107,7 +111,7 @@ describe('the component tree', () => {
     await press(page, 'Delete');
     const s = await harness.waitForState(page, (x) => x.components.length === 1, 'the selection deleted');
     assert.deepEqual(s.components.map((x) => x.name), [c]);
-    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), ['Form1', `${c}: ${SERVER}`]);
+    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), [FORM, `${c}: ${SERVER}`]);
   });
 
   it('shows a rename made in the inspector, the component open as it was', async () => {
@@ -127,11 +131,11 @@ describe('the component tree', () => {
     const [a, b, c] = names;
     const filter = page.getByRole('searchbox', { name: 'Find component:' });
     await filter.fill('server');
-    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), ['Form1', `${a}: ${SERVER}`, `${c}: ${SERVER}`]);
+    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), [FORM, `${a}: ${SERVER}`, `${c}: ${SERVER}`]);
     await filter.fill('CLIENT');
-    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), ['Form1', `${b}: ${CLIENT}`]);
+    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), [FORM, `${b}: ${CLIENT}`]);
     const d = (await hostCommand({ cmd: 'place', class: CLIENT })).name;
-    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), ['Form1', `${b}: ${CLIENT}`, `${d}: ${CLIENT}`]);
+    assert.deepEqual((await drawnRows(page)).map((r) => r[1]), [FORM, `${b}: ${CLIENT}`, `${d}: ${CLIENT}`]);
     await filter.press('Escape');
     assert.equal(await filter.inputValue(), '');
     assert.equal((await drawnRows(page)).length, 5);
@@ -213,7 +217,7 @@ describe('the component tree of a form of 100,000 components', () => {
     assert.equal(await row(page, `${last}: ${CLIENT}`).getAttribute('aria-posinset'), String(COUNT));
     await press(page, 'PageUp');
     await press(page, 'Home');
-    assert.equal(await currentRow(page), 'Form1');
+    assert.equal(await currentRow(page), FORM);
     assert.deepEqual(page.problems, []);
   });
 });

@@ -279,6 +279,82 @@ TEST(DesignerDocument, CopyAndPasteCarryWhatTheDesignerDoesNotDesign) {
   EXPECT_EQ(Saved(designer), kMixed);
 }
 
+// Where each carried object stands in the form's tree: nested in a carried
+// object, in a designed component, or between the form's designed
+// components; and the revision that tells a front end when to ask again.
+TEST(DesignerDocument, CarriedObjectsSayWhereTheyStandAndWhenTheyChange) {
+  TDesigner designer(Palette());
+  const std::uint64_t fresh = designer.CarriedRevision();
+  Open(designer,
+       "object F: TF\n"
+       "  object Pnl: TPanel\n"
+       "    Left = 8\n"
+       "    Top = 200\n"
+       "    object Btn: TButton\n"
+       "      Left = 4\n"
+       "      Top = 6\n"
+       "      Width = 75\n"
+       "      Height = 25\n"
+       "    end\n"
+       "  end\n"
+       "  object ZvTCPServer1: TZvTCPServer\n"
+       "    object TLabel\n"
+       "      Left = 1\n"
+       "    end\n"
+       "  end\n"
+       "  object ZvTCPServer2: TZvTCPServer\n"
+       "  end\n"
+       "  object Images: TImageList\n"
+       "    Left = 152\n"
+       "    Top = 16\n"
+       "  end\n"
+       "end\n");
+  const std::uint64_t opened = designer.CarriedRevision();
+  EXPECT_NE(opened, fresh);
+  // Path depth parent component before, and P and B for HasPlace and HasBounds.
+  std::vector<String> where;
+  for (const auto& o : designer.Carried())
+    where.push_back(SysUtils::Format("%s %d %d %s %d%s%s", {o.Path, o.Depth, o.Parent, o.Component ? o.Component->Name() : String("-"),
+                                                   static_cast<int>(o.Before), o.HasPlace ? " P" : "",
+                                                   o.HasBounds ? " B" : ""}));
+  EXPECT_THAT(where, ElementsAre("Pnl 1 -1 - 0 P", "Pnl.Btn 2 0 - 0 P B", "ZvTCPServer1.<TLabel> 2 -1 ZvTCPServer1 0",
+                                 "Images 1 -1 - 2 P"));
+  EXPECT_EQ(designer.Carried()[0].Top, 200);
+
+  // What changes no carried object leaves the revision as it was: a place,
+  // a set, a move, a delete of a component with nothing inside, and their
+  // undo.
+  TComponent* placed = designer.Place("TZvTCPClient");
+  designer.SetValue(placed, "Port", "21");
+  designer.Move({{placed, {400, 400}}});
+  designer.Delete(designer.Find("ZvTCPServer2"));
+  for (int i = 0; i < 4; ++i) designer.Undo();
+  EXPECT_EQ(designer.CarriedRevision(), opened);
+  // A delete of the component that holds one, its undo, a paste of a
+  // peer's control and its undo change it, each.
+  std::uint64_t last = opened;
+  auto changed = [&] {
+    const std::uint64_t now = designer.CarriedRevision();
+    return std::exchange(last, now) != now;
+  };
+  designer.Delete(designer.Find("ZvTCPServer1"));
+  EXPECT_TRUE(changed());
+  EXPECT_EQ(designer.Carried().size(), 3u);
+  designer.Undo();
+  EXPECT_TRUE(changed());
+  EXPECT_EQ(designer.Carried().size(), 4u);
+  // A name that an object inside another has is taken too.
+  designer.Paste("object Btn: TButton\nend\n");
+  EXPECT_TRUE(changed());
+  EXPECT_EQ(designer.Carried().back().Path, "Btn1");
+  EXPECT_EQ(designer.Carried().back().Before, 2u);
+  designer.Undo();
+  EXPECT_TRUE(changed());
+  EXPECT_EQ(designer.Carried().size(), 4u);
+  designer.Redo();
+  EXPECT_TRUE(changed());
+}
+
 TEST(DesignerDocument, TheFormIsRenamedWithItsClassAndANewFormIsWrittenAsThePlatformWrites) {
   TDesigner designer(Palette());
   TComponent* server = designer.Place("TZvTCPServer");

@@ -352,7 +352,9 @@ class WebFuzzTest : public ::testing::Test {
                                                          "TZvSASLPlain", "TZvSASLLogin", "TZvAntiFreeze"};
         return {{"cmd", "place"}, {"class", g.Chance(70) ? g.Pick(classes) : g.Pick(FView.Classes)}};
       }
-      case 2: return {{"cmd", "select"}, {"names", components.empty() ? TJson::array() : TJson::array({any})}};
+      case 2:
+        if (g.Chance(20)) return {{"cmd", "select"}, {"form", true}};
+        return {{"cmd", "select"}, {"names", components.empty() ? TJson::array() : TJson::array({any})}};
       case 3: return {{"cmd", "set"}, {"component", any}, {"property", "Tag"}, {"value", std::to_string(g.Below(99))}};
       case 4:
         return {{"cmd", "set"},
@@ -394,6 +396,8 @@ class WebFuzzTest : public ::testing::Test {
       }
       default:
         if (g.Chance(30)) return {{"cmd", "uninstall-plan"}, {"package", "ZarvoCoreDesign"}};
+        if (g.Chance(20))
+          return {{"cmd", "rename-form"}, {"name", g.Pick(std::vector<std::string>{"Main", "Form1", "end", any})}};
         return {{"cmd", "set"},
                 {"components", {any, g.Pick(components).first}},
                 {"property", "Tag"},
@@ -468,6 +472,8 @@ class WebFuzzTest : public ::testing::Test {
         {"paste", {{"text", "object X: TZvTCPServer\nend\n"}}},
         {"files", {{"path", THostEnvironment::Folder.string()}}},
         {"uninstall-plan", {{"package", "ZarvoCoreDesign"}}},
+        {"select", {{"form", true}}},
+        {"rename-form", {{"name", "Main"}}},
     };
     static const std::vector<TShape> inputs = {
         {"click", {{"control", "btnOk"}}},
@@ -832,11 +838,13 @@ TEST_F(WebFuzzTest, AnswersEveryRequestWellAndRefusesWithoutChange) {
       ++refused;
       // A change that no state showed yet would show after a request that
       // changes nothing (the state is published after every one carried
-      // out): a select of the selection, or the focus to the focused
-      // control of the dialog.
+      // out): a select of the selection (or of the form when it is the
+      // one selected), or the focus to the focused control of the dialog.
       const TJson* dialog = FView.Dialog();
       TReply same;
-      if (!dialog)
+      if (!dialog && FView.State["form"].value("selected", false))
+        same = Post("/api/command", {{"cmd", "select"}, {"form", true}});
+      else if (!dialog)
         same = Post("/api/command", {{"cmd", "select"}, {"names", FView.State["selection"]}});
       else if ((*dialog)["focused"].is_string())
         same = Post("/api/input", {{"form", (*dialog)["id"]}, {"kind", "focus"}, {"control", (*dialog)["focused"]}});
