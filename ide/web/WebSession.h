@@ -232,8 +232,8 @@ class TWebSession {
   // Forms opened or made new so far: the form part's "opened".
   std::int64_t FOpened = 0;
   // The carried part is written again when the designer's carried objects
-  // may have changed (its revision), packages changed (which are
-  // installed), or, while there are any, the components changed in a way
+  // may have changed (its revision) or, while there are any, packages
+  // changed (which are installed) or the components changed in a way
   // that may move them (FCarriedAffected: components made, freed or
   // reordered at or before the place of the last of them among the
   // components, FCarriedLastBefore, or one that holds some touched: its
