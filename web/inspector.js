@@ -109,7 +109,7 @@ function renderComponentChooser() {
   if (last && last.components === S.components && last.selection === S.selection && last.form === form
     && last.formSelected === formSelected()) return;
   const names = last && last.components === S.components ? last.names : S.components.map((c) => `${c.name}: ${c.class}`).join('\n');
-  const namesChanged = !last || last.names !== names || last.form !== form;
+  const namesChanged = !last || last.names !== names;
   drawn.chooser = { components: S.components, selection: S.selection, names, form, formSelected: formSelected() };
   let lead = null;
   if (S.selection.length === 0 && !formSelected()) lead = h('option', { value: '', dataset: { lead: '' } }, '(no component selected)');
@@ -118,6 +118,10 @@ function renderComponentChooser() {
     chooser.replaceChildren(...(lead ? [lead] : []), h('option', { value: FORM_CHOICE, dataset: { form: '' } }, form),
       ...S.components.map((c) => new Option(`${c.name}: ${c.class}`, c.name)));
   } else {
+    // The form's option alone follows a rename of the form: another form
+    // of components of the same names keeps their options.
+    const formOption = chooser.querySelector('option[data-form]');
+    if (formOption.textContent !== form) formOption.textContent = form;
     chooser.querySelector('option[data-lead]')?.remove();
     if (lead) chooser.prepend(lead);
   }

@@ -24,7 +24,9 @@
 //   editing.js      undo, redo, the clipboard's commands and Duplicate
 //   menus.js        the menu bar, the toolbar's Undo and Redo
 //   keyboard.js     the edit keys, the focus shortcuts, the Help box of keys
-//   tree.js         the component tree: the form, its components, their collections
+//   tree.js         the component tree: the form, its components, their collections,
+//                   the objects the designer only carries
+//   carried.js      what the designer only carries, as the tree and the form show it
 //   inspector.js    the object inspector
 //   splitters.js    the bars between panes, dragged and kept for the session
 //   filedialog.js   the Open and Save As dialogs over the host's folders

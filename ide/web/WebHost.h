@@ -37,8 +37,10 @@
 // new, or packages changed; the inspector after a command or an editor's
 // change; the carried objects when the designer says they may have changed
 // (TDesigner::CarriedRevision: a form opened, a paste or an undo that
-// brought or took some), packages changed, or, while the form has any, the
-// components changed (a form without them costs nothing more per change).
+// brought or took some) or, while the form has any, packages changed or
+// the components changed where it may move them (made, freed or reordered
+// at or before the last one's place among them; one that holds some moved
+// or renamed): a move or a set, or a form without any, costs nothing more.
 // The components' whole text is made only when a page asks for it.
 // A page that connects or reconnects gets the whole state once; a page
 // that missed a version asks for the parts changed since the one it has.

@@ -873,8 +873,11 @@ void TWebSession::WriteCarried() {
   FCarriedState = out.End().Take();
   FHasCarried = !carried.empty();
   FCarriedHolders.clear();
-  for (const TDesigner::TCarriedObject& o : carried)
+  FCarriedLastBefore = 0;
+  for (const TDesigner::TCarriedObject& o : carried) {
     if (o.Component) FCarriedHolders.insert(o.Component);
+    FCarriedLastBefore = std::max(FCarriedLastBefore, o.Before);
+  }
   FCarriedRevision = FDesigner->CarriedRevision();
   FCarriedStale = false;
 }
@@ -1146,8 +1149,11 @@ bool TWebSession::UpdateComponents() {
     again.push_back(i);
     renamed |= FEntryNames[i] != c->Name();
   }
-  // Carried objects stand between the components and inside some of them.
-  FCarriedAffected = middle || renamed;
+  // Carried objects stand between the components (those at or after a
+  // change's first index may stand elsewhere now: a component made again
+  // where it was goes before them) and inside some of them (a name or place
+  // of one of those).
+  FCarriedAffected = middle && head <= FCarriedLastBefore;
   if (!FCarriedHolders.empty())
     for (const TComponent* c : touched.Components) FCarriedAffected |= FCarriedHolders.count(c) != 0;
   if (renamed || middle)

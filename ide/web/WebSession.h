@@ -232,14 +232,17 @@ class TWebSession {
   // Forms opened or made new so far: the form part's "opened".
   std::int64_t FOpened = 0;
   // The carried part is written again when the designer's carried objects
-  // may have changed (its revision), packages changed (which are
-  // installed), or, while there are any, the components changed in a way
-  // that moves them (FCarriedAffected: components made, freed, reordered or
-  // renamed, or one that holds some touched: its name or place).
+  // may have changed (its revision) or, while there are any, packages
+  // changed (which are installed) or the components changed in a way
+  // that may move them (FCarriedAffected: components made, freed or
+  // reordered at or before the place of the last of them among the
+  // components, FCarriedLastBefore, or one that holds some touched: its
+  // name or place).
   bool FCarriedStale = true;
   std::uint64_t FCarriedRevision = 0;
   bool FHasCarried = false;
   bool FCarriedAffected = false;
+  std::size_t FCarriedLastBefore = 0;
   std::unordered_set<const Classes::TComponent*> FCarriedHolders;
   std::string FCarriedState;
   std::string FInspectorState, FVerbsState;

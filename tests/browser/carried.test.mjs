@@ -5,10 +5,11 @@
 // bounds at their places on the form, behind the components' icons; the
 // status bar's word on what an open brought; the form itself selected, its
 // rows in the inspector and its rename, undone; a peer IDE's copied button
-// pasted and undone.
+// pasted and undone; and a form of 20,000 carried panels, of which the page
+// holds only what is in view.
 
 import assert from 'node:assert/strict';
-import { copyFileSync } from 'node:fs';
+import { copyFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, beforeEach, describe, it } from 'node:test';
 
@@ -24,7 +25,12 @@ function drawnRows(page) {
     .map((el) => [Number(el.getAttribute('aria-level')), el.textContent, el.title]));
 }
 
-const row = (page, text) => page.locator('#tree [role=treeitem]', { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) });
+const row = (page, text) => page.locator('#tree [role=treeitem]',
+  { hasText: new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) });
+
+// The text of the tree's current row (its active descendant).
+const currentRow = (page) => page.locator('#tree')
+  .evaluate((tree) => document.getElementById(tree.getAttribute('aria-activedescendant'))?.textContent ?? null);
 
 // An outline's box on the form, from the surface's padding edge (where the
 // places count from), and the text it shows.
@@ -118,8 +124,7 @@ describe('a form of another IDE', () => {
     await page.locator('#tree').focus();
     await press(page, 'Delete');
     await press(page, 'ArrowLeft');
-    assert.equal(await page.locator('#tree').evaluate((t) => document.getElementById(t.getAttribute('aria-activedescendant')).textContent),
-      'pnlButtons: TPanel', 'Left goes to the panel it is on');
+    assert.equal(await currentRow(page), 'pnlButtons: TPanel', 'Left goes to the panel it is on');
     await press(page, 'Enter');
     assert.deepEqual((await drawnRows(page)).map((r) => r[1]).slice(1, 3), ['pnlButtons: TPanel', 'SMTP: TZvSMTP'], 'Enter closes it');
     await press(page, 'Enter');
@@ -184,8 +189,7 @@ describe('a form of another IDE', () => {
     await page.locator('#form-title').click();
     await settle(page);
     assert.equal((await state(page)).form.selected, true);
-    assert.equal(await page.locator('#tree').evaluate((t) => document.getElementById(t.getAttribute('aria-activedescendant')).textContent),
-      'SettingsForm: TSettingsForm', 'the tree follows to the form\'s row');
+    assert.equal(await currentRow(page), 'SettingsForm: TSettingsForm', 'the tree follows to the form\'s row');
     assert.deepEqual(await axeViolations(page), []);
   });
 
@@ -212,5 +216,56 @@ describe('a form of another IDE', () => {
 
   it('looks right: the tree with its carried rows, the outlines on the form', async () => {
     await screenshot(page, 'carried.png');
+  });
+});
+
+describe('a form of another IDE with 20,000 panels', () => {
+  const COLUMNS = 100;
+  const COUNT = 20_000;
+  let page;
+  let host;
+  const { hostCommand } = designerSuite((p, h) => { page = p; host = h; }, {
+    fresh: false, open: { width: 1280, height: 800 },
+  });
+
+  before(async () => {
+    // Panels of 120 x 40 on a grid of 128 x 48, each with a button on it.
+    const objects = [];
+    for (let i = 0; i < COUNT; i++) {
+      const left = (i % COLUMNS) * 128;
+      const top = Math.floor(i / COLUMNS) * 48;
+      objects.push(`  object Panel${i + 1}: TPanel\n    Left = ${left}\n    Top = ${top}\n`
+        + '    Width = 120\n    Height = 40\n'
+        + `    object Button${i + 1}: TButton\n      Left = 4\n      Top = 4\n`
+        + '      Width = 60\n      Height = 20\n    end\n  end\n');
+    }
+    writeFileSync(join(host.cwd, 'panels.dfm'), `object Panels: TForm\n${objects.join('')}end\n`);
+    await hostCommand({ cmd: 'open', file: 'panels.dfm' });
+    await settle(page);
+  });
+
+  it('draws only the outlines and rows in view, and reaches the last of them', async () => {
+    const outlines = () => page.locator('#surface .carried-outline').count();
+    const rows = () => page.locator('#tree [role=treeitem]').count();
+    assert.ok(await outlines() <= 1500, `${await outlines()} outlines in the document`);
+    assert.ok(await rows() <= 200, `${await rows()} rows in the document`);
+    assert.equal(await page.locator('#status-text').textContent(),
+      `Opened panels.dfm: ${2 * COUNT} objects of classes not installed are kept as they are`);
+    // The far corner of the form.
+    await page.locator('#surface').evaluate((el) => {
+      el.scrollLeft = el.scrollWidth;
+      el.scrollTop = el.scrollHeight;
+    });
+    const last = page.locator(`#surface .carried-outline[data-carried="Panel${COUNT}.Button${COUNT}"]`);
+    await last.waitFor();
+    assert.ok(await outlines() <= 1500, `${await outlines()} outlines at the far corner`);
+    const first = page.locator('#surface .carried-outline[data-carried="Panel1"]');
+    assert.equal(await first.count(), 0, 'the first is out of view');
+    // The tree's last row, by the keyboard.
+    await page.locator('#tree').focus();
+    await press(page, 'End');
+    assert.equal(await currentRow(page), `Button${COUNT}: TButton`);
+    assert.ok(await rows() <= 200, `${await rows()} rows at the end`);
+    assert.deepEqual(page.problems, []);
   });
 });

@@ -213,6 +213,26 @@ TEST_F(WebSessionCarried, AnObjectInsideAComponentFollowsItsPlace) {
   EXPECT_EQ(inner()["bounds"]["left"], 98);
 }
 
+// An object of an installed class inside another is carried too, and says
+// that its class is installed until its package goes.
+TEST_F(WebSessionCarried, SaysWhetherEachClassIsInstalledAsPackagesComeAndGo) {
+  Ok(PasteOf("object Box: TGroupBox\n  Left = 8\n  object Client: TZvTCPClient\n  end\nend\n"));
+  auto installed = [&] {
+    const TJson state = State();
+    std::vector<String> flags;
+    for (const TJson& o : state["carried"]) flags.push_back(o["path"].get<String>() + (o["installed"] ? " yes" : " no"));
+    return flags;
+  };
+  EXPECT_EQ(installed(), (std::vector<String>{"pnlButtons no", "pnlButtons.btnOK no", "ImageList1 no", "Box no",
+                                              "Box.Client yes"}));
+  Update();
+  Ok(Named("uninstall", "package", "ZarvoCoreDesign"));
+  EXPECT_TRUE(Update() & Bit(Ide::Web::spCarried));
+  EXPECT_EQ(installed().back(), "Box.Client no");
+  Ok(Named("install", "package", "ZarvoCoreDesign"));
+  EXPECT_EQ(installed().back(), "Box.Client yes");
+}
+
 // The form selected shows its rows; its Name renames it with its class as
 // one step, which undo and redo take back and forth; components selected
 // in any way are the selection instead.
