@@ -309,6 +309,32 @@ TEST(DesignerPaste, TakenNamesAreNumberedAndReferencesFollowThePastedOnes) {
   EXPECT_EQ(Mechanism(pasted[0], 1), nullptr);
 }
 
+TEST(DesignerPaste, NamesThatClashWithEachOtherAsWellAsWithTheFormAllCome) {
+  TDesigner designer(Palette());
+  LoadText(designer, kForm);
+  designer.Select({designer.Find("ZvTCPServer1"), designer.Find("ZvTCPServer2")});
+  designer.Copy();
+  designer.Delete(designer.Find("ZvTCPServer2"));
+  // ZvTCPServer1 is taken, ZvTCPServer2 free again: the first takes the
+  // first number free of the form and of the text (3), the second keeps 2.
+  std::vector<String> names;
+  for (TComponent* c : designer.PasteClipboard()) names.push_back(c->Name());
+  EXPECT_THAT(names, ElementsAre("ZvTCPServer3", "ZvTCPServer2"));
+}
+
+TEST(DesignerUndo, UndoPutsBackTheSelectionOfBeforeTheChangeAndRedoThatOfAfter) {
+  TDesigner designer(Palette());
+  LoadText(designer, kForm);
+  TComponent* plain = designer.Find("ZvSASLPlain1");
+  designer.Select({plain, designer.Find("ZvTCPServer1")});
+  TComponent* placed = designer.Place("TZvTCPServer");
+  EXPECT_THAT(designer.Selection(), ElementsAre(placed));
+  designer.Undo();
+  EXPECT_THAT(designer.Selection(), ElementsAre(plain, designer.Find("ZvTCPServer1")));
+  designer.Redo();
+  EXPECT_THAT(designer.Selection(), ElementsAre(designer.Find("ZvTCPServer3")));
+}
+
 TEST(DesignerPaste, AWholeFormFilePastesItsComponents) {
   TDesigner designer(Palette());
   LoadText(designer, kForm);

@@ -152,6 +152,19 @@ TEST_F(RecentFiles, AddPutsThePathInFrontOnceAndKeepsTen) {
 
 // The folders made for the list are the user's own; those that were there
 // keep their modes.
+TEST_F(RecentFiles, AddReplacesTheListSoThatAReaderOfTheOldOneReadsItWhole) {
+  TRecentFiles recent(FList);
+  recent.Add("/old.dfm");
+  // Another designer reading the list while this one adds to it.
+  std::ifstream reader(FList);
+  ASSERT_TRUE(reader);
+  for (int i = 0; i < 10; ++i) recent.Add("/new" + std::to_string(i) + ".dfm");
+  std::string line, read;
+  while (std::getline(reader, line)) read += line + "\n";
+  EXPECT_EQ(read, "/old.dfm\n");
+  EXPECT_EQ(TRecentFiles(FList).Files().front(), "/new9.dfm");
+}
+
 TEST_F(RecentFiles, AddMakesTheFoldersPrivate) {
   const auto config = FDir / "config";
   TRecentFiles recent(FList);
