@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -235,6 +236,12 @@ void WriteAll(int fd, const String& text, const String& file) {
 
 }  // namespace
 
+namespace {
+std::atomic<TSyncFile> gSyncFile{nullptr};
+}  // namespace
+
+void SetSyncFileForTesting(TSyncFile sync) { gSyncFile.store(sync); }
+
 void WriteTextFile(const String& file, const String& text, TFileUse use) {
   CheckName(kCreate, file);
   if (file.empty()) FailErrno(kCreate, file, ENOENT);
@@ -265,7 +272,8 @@ void WriteTextFile(const String& file, const String& text, TFileUse use) {
     if (st.st_uid != geteuid() || st.st_gid != getegid()) (void)!fchown(temp.Fd(), st.st_uid, st.st_gid);
   }
   WriteAll(temp.Fd(), text, file);
-  if (fsync(temp.Fd()) != 0) FailErrno(kCreate, file, errno);
+  TSyncFile sync = gSyncFile.load();
+  if ((sync ? sync : ::fsync)(temp.Fd()) != 0) FailErrno(kCreate, file, errno);
   if (temp.Close() != 0) FailErrno(kCreate, file, errno);
   if (rename(temp.Name().c_str(), target.c_str()) != 0) FailErrno(kCreate, file, errno);
   temp.Release();

@@ -65,4 +65,10 @@ enum class TFileUse {
 void WriteTextFile(const String& file, const String& text, TFileUse use = TFileUse::UserFile);
 String ReadTextFile(const String& file, std::size_t limit, TFileUse use = TFileUse::UserFile);
 
+// What flushes a written temporary file to the disk before it replaces the
+// target (fsync): a seam for tests of a disk that fails there, where the
+// write must fail and keep the previous file. Null puts fsync back.
+using TSyncFile = int (*)(int fd);
+void SetSyncFileForTesting(TSyncFile sync);
+
 }  // namespace Ide

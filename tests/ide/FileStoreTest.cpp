@@ -236,6 +236,21 @@ TEST_F(FileStore, AFailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(Entries(), std::set<String>{"a.form"});
 }
 
+TEST_F(FileStore, AFailingFlushToTheDiskFailsTheWriteAndKeepsThePreviousFile) {
+  Put(Path("a.form"), "previous");
+  Ide::SetSyncFileForTesting([](int) {
+    errno = EIO;
+    return -1;
+  });
+  String message = ErrorOf([&] { WriteTextFile(Path("a.form"), "next"); });
+  Ide::SetSyncFileForTesting(nullptr);
+  EXPECT_NE(message.find("Input/output error"), String::npos) << message;
+  EXPECT_EQ(Contents(Path("a.form")), "previous");
+  EXPECT_EQ(Entries(), std::set<String>{"a.form"});
+  WriteTextFile(Path("a.form"), "next");
+  EXPECT_EQ(Contents(Path("a.form")), "next");
+}
+
 // A save killed part way (here by the signal of the file size limit) leaves
 // its temporary file, `.BASE.PID.RANDOM.tmp` with the PID of the process that
 // died; the next save of that file removes it, and no other file's. A long
