@@ -279,6 +279,28 @@ TEST_F(HttpServerTest, ACrowdOfSlowConnectionsGivesWayToANewOne) {
   EXPECT_EQ(responses[0].Body, "GET /again");
 }
 
+TEST_F(HttpServerTest, APeerKeepsExactlyItsCapOfUntrustedConnections) {
+  THttpServerOptions options;
+  options.MaxUntrusted = 20;
+  options.MaxUntrustedPerPeer = 3;
+  Start(options);
+  std::vector<TRawConnection> peer;
+  peer.reserve(4);
+  for (int i = 0; i < 3; ++i) {
+    peer.emplace_back(FPort, "127.0.0.2");
+    ASSERT_TRUE(peer.back().Connected());
+    peer.back().Send("GET / HTTP/1.1\r\n");
+  }
+  ASSERT_TRUE(Becomes([&] { return FServer->Connections(); }, 3));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(peer[i].ClosedWithin(50ms)) << i;
+  // One more than its cap: its oldest gives way, the others stay.
+  peer.emplace_back(FPort, "127.0.0.2");
+  peer.back().Send("GET / HTTP/1.1\r\n");
+  EXPECT_TRUE(peer[0].ClosedWithin(kAnswerWait));
+  ASSERT_TRUE(Becomes([&] { return FServer->Connections(); }, 3));
+  for (int i = 1; i < 4; ++i) EXPECT_FALSE(peer[i].ClosedWithin(50ms)) << i;
+}
+
 TEST_F(HttpServerTest, AStreamEndsAndFreesItsSlotWhenItsPeerGoes) {
   THttpServerOptions options;
   options.MaxStreams = 3;
