@@ -64,11 +64,16 @@ describe('cookies that a page of another port plants for 127.0.0.1', () => {
       // assets carried there.
       const answers = [];
       const carried = [];
+      // The page's own requests to the API send none: what another page
+      // planted never travels with them.
+      const apiCarried = [];
       const onResponse = (r) => { if (new URL(r.url()).origin === host.origin) answers.push(`${r.status()} ${r.url()}`); };
       const onRequest = async (r) => {
         const url = new URL(r.url());
         if (url.origin === host.origin && (url.pathname === '/' || url.pathname.startsWith('/assets/'))) {
           carried.push(((await r.allHeaders()).cookie ?? '').length);
+        } else if (url.origin === host.origin && url.pathname.startsWith('/api/')) {
+          apiCarried.push(((await r.allHeaders()).cookie ?? '').length);
         }
       };
       tab.on('response', onResponse);
@@ -82,6 +87,8 @@ describe('cookies that a page of another port plants for 127.0.0.1', () => {
 
       assert.ok(carried.length > 1, `${how}: the page and its assets were loaded`);
       assert.ok(carried.every((length) => length >= COOKIES * COOKIE_SIZE), `${how}: each load carried the cookies`);
+      assert.ok(apiCarried.length > 0, `${how}: the page asked the API`);
+      assert.deepEqual(apiCarried.filter((length) => length > 0), [], `${how}: no request of the page carried a cookie`);
       assert.deepEqual(answers.filter((a) => !/^(200|204|304) /.test(a)), [], `${how}: every answer was a success`);
       assert.equal(await tab.locator('#notice').isHidden(), true);
       assert.deepEqual(tab.problems, []);
