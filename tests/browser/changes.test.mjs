@@ -154,10 +154,13 @@ describe('changes, not states', () => {
     ];
     for (const step of steps) {
       const from = proxy.events.length;
+      const requestsFrom = proxy.stateRequests.length;
       await post(page, step);
       const whole = await caughtUp(page);
       const sent = proxy.events.slice(from).filter((e) => e.type === 'change');
       assert.ok(sent.some((e) => 'componentsSplice' in e.data.changes), `${step.cmd} came as a splice`);
+      // A placement's splice and the last one's rename reach the list's end.
+      assert.deepEqual(proxy.stateRequests.slice(requestsFrom), [], `${step.cmd}: the page applied it, asking for nothing`);
       assert.ok(sent.every((e) => !('components' in e.data.changes)), `${step.cmd} sent no whole list`);
       assert.deepEqual(await pageState(page), withoutParts(whole));
       const drawn = await drawnDigest(page);
