@@ -187,6 +187,7 @@ TEST_F(PackageLoading, BadPackageFilesGiveOneErrorNamingTheFileAndLeaveNothingLo
       {"ZvTestMissing", "file not found"},
       {"ZvTestNoManifest", "no PACKAGEINFO"},
       {"ZvTestDamaged", "damaged manifest"},
+      {"ZvTestLibrary", "is not a package: its manifest describes another kind of module"},
   };
   for (const Case& c : cases) {
     try {
@@ -302,6 +303,8 @@ TEST_F(RequiredPackages, ThatCannotBeFoundOrLoadedStopTheLoadBeforeAnyCodeRuns) 
        required + "cannot be loaded: 'ZvTestRequired.so' is not a package: it has no PACKAGEINFO resource"},
       {"a damaged manifest", "ZvTestDamaged.so", "ZvTestRequirer",
        required + "cannot be loaded: 'ZvTestRequired.so' has a damaged manifest: "},
+      {"a library's manifest", "ZvTestLibrary.so", "ZvTestRequirer",
+       required + "cannot be loaded: 'ZvTestRequired.so' is not a package: its manifest describes another kind of module"},
       {"a package that requires itself", "ZvTestRequirer.so", "ZvTestRequired", required + "is the package itself"},
   };
   SetPackagePath({Folder.Path()});

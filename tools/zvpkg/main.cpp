@@ -7,6 +7,9 @@
 // The description, one statement a line (# starts a comment line):
 //   package NAME
 //   flags never-build | design-only | run-only | ignore-duplicates ...
+//   module package | library | program   the kind of module the manifest
+//                                   describes (package unless given: the
+//                                   others are for the loader's tests)
 //   requires PACKAGE ...            the manifest stores PACKAGE.so
 //   contains UNIT [main] [source]   one line per unit, in order
 //   uses UNIT ...                   imported units whose initialization and
@@ -76,6 +79,18 @@ TDescription ReadDescription(const String& path) {
         else if (f == "ignore-duplicates") d.Info.Flags |= pfIgnoreDupUnits;
         else Fail(where, "unknown flag '" + f + "'");
       }
+    } else if (keyword == "module") {
+      if (args.size() != 1) Fail(where, "module takes one kind");
+      std::uint32_t kind = 0;
+      if (args[0] == "package")
+        kind = pfPackageModule;
+      else if (args[0] == "library")
+        kind = pfLibModule;
+      else if (args[0] == "program")
+        kind = pfExeModule;
+      else
+        Fail(where, "unknown module kind '" + args[0] + "'");
+      d.Info.Flags = (d.Info.Flags & ~std::uint32_t{pfModuleTypeMask}) | kind;
     } else if (keyword == "requires") {
       checkIdents(0, args.size());
       for (const String& r : args) d.Info.Requires.push_back(r + ".so");
