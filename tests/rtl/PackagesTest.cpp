@@ -255,8 +255,8 @@ class TTempFolder {
   String FPath;
 };
 
-// ZvTestRequirer requires ZvTestRequired, which the loader finds only where
-// the package path says.
+// ZvTestRequirer requires ZvTestRequired and ZvTestRequired2, which the
+// loader finds only where the package path says.
 class RequiredPackages : public PackageLoading {
  protected:
   void SetUp() override {
@@ -278,9 +278,11 @@ TEST_F(RequiredPackages, AreOpenedBeforeThePackageAndClosedAfterIt) {
   EXPECT_TRUE(IsPathLoaded(RequiredFile()));
   UnloadPackage(m);
   EXPECT_THAT(ZvTestTrace::Take(),
-              ElementsAre("attach ZvTestRequired", "attach ZvTestRequirer", "Initialize ZvTestRequirer",
-                          "initialization ZvTestRuntimeUnit", "Finalize ZvTestRequirer",
-                          "Finalization ZvTestRuntimeUnit", "detach ZvTestRequirer", "detach ZvTestRequired"));
+              ElementsAre("attach ZvTestRequired", "attach ZvTestRequired2", "attach ZvTestRequirer",
+                          "Initialize ZvTestRequirer", "initialization ZvTestRuntimeUnit", "Finalize ZvTestRequirer",
+                          "Finalization ZvTestRuntimeUnit", "detach ZvTestRequirer",
+                          // Those it required close newest first.
+                          "detach ZvTestRequired2", "detach ZvTestRequired"));
   EXPECT_FALSE(IsFileLoaded("ZvTestRequirer"));
   EXPECT_FALSE(IsPathLoaded(RequiredFile()));
 }
