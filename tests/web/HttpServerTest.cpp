@@ -240,6 +240,28 @@ TEST_F(HttpServerTest, AWholeRequestMustArriveWithinTheDeadline) {
   EXPECT_TRUE(Becomes([&] { return FServer->Connections(); }, 0));
 }
 
+TEST_F(HttpServerTest, TheDeadlineCountsFromTheRequestsStartNotFromItsHead) {
+  THttpServerOptions options;
+  options.RequestDeadline = 2s;
+  Start(options);
+  TRawConnection slow(FPort);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(slow.Send("POST / HTTP/1.1\r\n"));
+  // The head whole just inside the deadline, then a body that trickles in:
+  // complete at 3.2 s, before the deadline had it counted from the head
+  // (3.6 s), long after the one counted from the start (2 s).
+  std::this_thread::sleep_until(start + 1600ms);
+  slow.Send("Host: h\r\nContent-Length: 8\r\n\r\n");
+  std::string answer;
+  for (int i = 0; i < 8; ++i) {
+    answer += slow.Read(200ms);
+    if (!slow.Send("x")) break;
+  }
+  answer += slow.Read(500ms);
+  EXPECT_EQ(answer.find("POST /"), std::string::npos) << answer;
+  EXPECT_TRUE(slow.ClosedWithin(kAnswerWait));
+}
+
 TEST_F(HttpServerTest, ACrowdOfSlowConnectionsGivesWayToANewOne) {
   THttpServerOptions options;
   options.MaxUntrusted = 8;
