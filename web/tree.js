@@ -347,10 +347,10 @@ export function renderTree() {
   drawRows(false);
 }
 
-async function select(names) {
+async function select(names, change = null) {
   sentSelection = names;
   try {
-    await selectNames(names);
+    await selectNames(names, false, change);
   } finally {
     if (sentSelection === names) sentSelection = null;
   }
@@ -371,7 +371,8 @@ function chooseRow(row, toggle) {
   const now = selectionNow();
   if (toggle) {
     const rest = now.filter((n) => lower(n) !== lower(name));
-    select(rest.length === now.length ? [...now, name] : rest);
+    const adds = rest.length === now.length;
+    select(adds ? [...now, name] : rest, adds ? { add: [name] } : { remove: [name] });
   } else if (now.length !== 1 || lower(now[0]) !== lower(name)) {
     select([name]);
   }
