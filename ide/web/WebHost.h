@@ -179,9 +179,12 @@
 //         an empty list)
 //     save {["file"]} (without: the form's file)   open {"file"}   new {}
 //     install {"package"} (a name in `available`)  uninstall {"package"}
-//     uninstall-plan {"package"} -> {"packages":[NAME,...],"components":N}:
-//         what uninstall would remove, in its order (the package last), and
-//         how many placed components go with them; changes nothing
+//     uninstall-plan {"package"} -> {"packages":[NAME,...],"components":N,
+//         "names":[NAME,...]}: what uninstall would remove, in its order
+//         (the package last), how many placed components go with them and
+//         the first ten of those in the form's order; changes nothing.
+//         Undo of the uninstall installs those packages again and brings
+//         their components back, one step; redo uninstalls them again
 //     dismiss {"id"} (closes message box id)
 //     undo {} | redo {}   (nothing when there is none)
 //     copy {} -> {"text":T}   cut {} -> {"text":T}: the selection's object

@@ -466,6 +466,17 @@ TJson TWebSession::New(const TJson&) {
   return TJson::object();
 }
 
+// An undo or redo that installed or uninstalled packages (an uninstall's
+// step) brings the palette and the package lists up to date, however it ends.
+struct TWebSession::TPackagesMoved {
+  TWebSession& Session;
+  explicit TPackagesMoved(TWebSession& session) : Session(session) { Session.FPackagesMoved = false; }
+  ~TPackagesMoved() {
+    if (Session.FPackagesMoved) Session.PackagesChanged();
+    Session.FPackagesMoved = false;
+  }
+};
+
 TJson TWebSession::Install(const TJson& r) {
   const String& name = StringField(r, "package");
   auto it =
@@ -490,7 +501,9 @@ TJson TWebSession::Uninstall(const TJson& r) {
   // Every package that goes takes its components in one undo step.
   std::vector<System::HMODULE> going;
   for (const TInstalledPackage* p : FPackages.UninstallPlan(name)) going.push_back(p->Module);
-  FDesigner->DeletePackageComponents(going);
+  // Undo installs them again and redo uninstalls them, in the same step.
+  TPackageList::TUndoable undoable = FPackages.UndoableUninstall(name, [this] { FPackagesMoved = true; });
+  FDesigner->DeletePackageComponents(going, {std::move(undoable.Reinstall), std::move(undoable.Uninstall)});
   FPackages.Uninstall(name);
   return TJson::object();
 }
@@ -505,18 +518,23 @@ TJson TWebSession::UninstallPlan(const TJson& r) {
     names.push_back(p->Name);
     modules.push_back(p->Module);
   }
-  const auto count = static_cast<std::int64_t>(FDesigner->PackageComponents(modules).size());
-  return {{"packages", names}, {"components", count}};
+  const std::vector<TComponent*> going = FDesigner->PackageComponents(modules);
+  // The question names the first few; the count says how many more.
+  TJson first = TJson::array();
+  for (std::size_t i = 0; i < going.size() && i < kNamedComponents; ++i) first.push_back(going[i]->Name());
+  return {{"packages", names}, {"components", static_cast<std::int64_t>(going.size())}, {"names", std::move(first)}};
 }
 
 TJson TWebSession::Undo(const TJson&) {
   FLastSet.reset();
+  TPackagesMoved moved{*this};
   FDesigner->Undo();
   return TJson::object();
 }
 
 TJson TWebSession::Redo(const TJson&) {
   FLastSet.reset();
+  TPackagesMoved moved{*this};
   FDesigner->Redo();
   return TJson::object();
 }

@@ -166,6 +166,9 @@ class TWebSession {
   // class and message.
   TJson ShowCurrentException();
 
+  // How many of the components that an uninstall deletes its plan names.
+  static constexpr std::size_t kNamedComponents = 10;
+
   // The most entries that `files` lists of a folder.
   static constexpr std::size_t kMaxFileEntries = 2000;
 
@@ -274,6 +277,9 @@ class TWebSession {
   std::string FComponentsSplice;
   std::vector<TShownForm> FShownForms;
   std::string FDialogsPatch;
+  // An undo or redo installed or uninstalled packages.
+  bool FPackagesMoved = false;
+  struct TPackagesMoved;
   // The newest published version, and the one at which the selection last
   // changed.
   std::uint64_t FPublishedVersion = 0;

@@ -519,19 +519,45 @@ TEST_F(WebSessionForm, TheUninstallPlanNamesWhatGoes) {
 }
 
 // An uninstall that takes the protocols package with the core deletes the
-// components of both as one step, which an undo brings back once their
-// classes are installed again.
-TEST_F(WebSessionForm, AnUninstallsDeletionsAreOneStep) {
-  const TJson before = State()["components"];
+// components of both as one step; its undo installs both packages again and
+// brings the components back as they were (the mail client's references to
+// the mechanisms among them), its redo uninstalls them again, twice over.
+TEST_F(WebSessionForm, AnUninstallIsUndoneWithItsPackages) {
+  const TJson before = State();
+  auto names = [](const TJson& packages) {
+    std::vector<String> list;
+    for (const TJson& p : packages) list.push_back(p["name"]);
+    return list;
+  };
+  const std::vector<String> installed = names(before["packages"]);
+  ASSERT_EQ(installed, (std::vector<String>{"ZarvoCoreDesign", "ZarvoProtocolsDesign", "ZvTestDesign"}));
   Ok({{"cmd", "uninstall"}, {"package", "ZarvoCoreDesign"}});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TJson gone = State();
+    EXPECT_TRUE(gone["components"].empty());
+    EXPECT_EQ(names(gone["packages"]), std::vector<String>{"ZvTestDesign"});
+    EXPECT_EQ(gone["palette"].dump().find("TZvSMTP"), std::string::npos);
+    EXPECT_TRUE(gone["form"]["canUndo"]);
+    Ok({{"cmd", "undo"}});
+    const TJson back = State();
+    EXPECT_EQ(back["components"], before["components"]);
+    // Its pages are in the packages' new load order: the same pages.
+    EXPECT_EQ(back["palette"].size(), before["palette"].size());
+    EXPECT_NE(back["palette"].dump().find("TZvSMTP"), std::string::npos);
+    EXPECT_EQ(back["available"], before["available"]);
+    EXPECT_FALSE(back["form"]["modified"]);
+    EXPECT_FALSE(back["form"]["canUndo"]);
+    // In load order, the test package now first.
+    std::vector<String> now = names(back["packages"]);
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, installed);
+    // The components' entries hold the references: the client's list
+    // shows its mechanisms by name.
+    EXPECT_EQ((*Entry(back["components"], "ZvSMTP1"))["collections"][0]["items"], TJson({"ZvSASLPlain1", "ZvSASLLogin1"}));
+    Ok({{"cmd", "redo"}});
+  }
   EXPECT_TRUE(State()["components"].empty());
-  const TAnswer early = Command({{"cmd", "undo"}});
-  EXPECT_TRUE(early.Body.contains("exception")) << early.Body.dump();
-  EXPECT_TRUE(State()["components"].empty());
-  Ok({{"cmd", "install"}, {"package", "ZarvoProtocolsDesign"}});
-  Ok({{"cmd", "undo"}});
-  EXPECT_EQ(State()["components"], before);
-  EXPECT_FALSE(State()["form"]["canUndo"]);
 }
 
 // Opening and saving put the file's absolute path in front of the recent
