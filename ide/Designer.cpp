@@ -315,6 +315,9 @@ struct TDesigner::TStep {
   String Before, After;
   bool HasAfter = false;
   std::vector<String> SelectionBefore, SelectionAfter;
+  // An uninstall's packages, put back before "before" and taken away after
+  // "after".
+  TPackageStep Packages;
   std::uint64_t Serial = 0;
   std::size_t Bytes = 0;
 
@@ -888,12 +891,13 @@ std::vector<TComponent*> TDesigner::PackageComponents(const std::vector<System::
   return found;
 }
 
-void TDesigner::DeletePackageComponents(const std::vector<System::HMODULE>& packages) {
+void TDesigner::DeletePackageComponents(const std::vector<System::HMODULE>& packages, TPackageStep packageStep) {
   std::vector<TComponent*> gone = PackageComponents(packages);
   if (gone.empty()) return;
   // Newest first, as the form would free them.
   std::reverse(gone.begin(), gone.end());
   Delete(gone);
+  FHistory->ToUndo().Packages = std::move(packageStep);
 }
 
 void TDesigner::Select(const std::vector<TComponent*>& components) {
@@ -1073,20 +1077,36 @@ void TDesigner::Undo() {
     // The nodes hold about as much again (TStep::Measure).
     FHistory->Grew(step, 2 * step.After.size());
   }
+  // The packages first: the components' classes come with them.
+  if (step.Packages.Reinstall) step.Packages.Reinstall();
   try {
     Apply(step, true);
   } catch (const EFormFileError& e) {
+    if (step.Packages.Uninstall) step.Packages.Uninstall();
     RefuseStep("undo", e);
+  } catch (...) {
+    if (step.Packages.Uninstall) step.Packages.Uninstall();
+    throw;
   }
   FHistory->Undone();
 }
 
 void TDesigner::Redo() {
   if (!FHistory->CanRedo()) return;
+  const TStep& step = FHistory->ToRedo();
   try {
-    Apply(FHistory->ToRedo(), false);
+    Apply(step, false);
   } catch (const EFormFileError& e) {
     RefuseStep("redo", e);
+  }
+  if (step.Packages.Uninstall) {
+    try {
+      step.Packages.Uninstall();
+    } catch (...) {
+      // The packages stay: so do their components.
+      Apply(step, true);
+      throw;
+    }
   }
   FHistory->Redone();
 }

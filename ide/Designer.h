@@ -41,7 +41,10 @@
 //   freed; redo puts "after" back the same way. The text is read once aside
 //   first, so that whatever the form reader refuses raises before anything
 //   changes. A new step drops the steps undone; at most kMaxUndoSteps steps
-//   and kMaxUndoBytes of their text are kept, the oldest going first.
+//   and kMaxUndoBytes of their text are kept, the oldest going first. The
+//   step of an uninstall's deletions also carries its packages: its undo
+//   installs them again before the components come back, its redo
+//   uninstalls them after the components go (TPackageStep).
 //   Selecting, looking, opening the context menu and verbs that change
 //   nothing are no steps.
 // - The form is modified unless the undo stack stands where it stood when
@@ -94,6 +97,7 @@
 //   of 100,000 components takes about 12 MB).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -162,9 +166,16 @@ class TDesigner : public DesignIntf::IDesigner {
   // Every placed component of a class that one of the packages registered
   // on the palette or defines, in the form's order.
   std::vector<Classes::TComponent*> PackageComponents(const std::vector<System::HMODULE>& packages) const;
+  // What an uninstall does beside its step: Reinstall puts the packages
+  // back before undo brings their components back, Uninstall takes them
+  // away again after redo has deleted the components. Either may raise;
+  // then the undo or redo puts back what it did and the stack stays.
+  struct TPackageStep {
+    std::function<void()> Reinstall, Uninstall;
+  };
   // Deletes them as one step, however many packages go together (call it
-  // before they leave the palette).
-  void DeletePackageComponents(const std::vector<System::HMODULE>& packages);
+  // before they leave the palette); the step carries `packageStep`.
+  void DeletePackageComponents(const std::vector<System::HMODULE>& packages, TPackageStep packageStep = {});
   // A placed component by name (letter case ignored), or nullptr.
   Classes::TComponent* Find(const String& name) const;
 

@@ -115,6 +115,41 @@ bool TPackageList::Uninstall(const String& name) {
   return true;
 }
 
+TPackageList::TUndoable TPackageList::UndoableUninstall(const String& name, std::function<void()> changed) {
+  auto namesOf = [this](const String& of) {
+    std::vector<String> names;
+    for (const TInstalledPackage* p : UninstallPlan(of)) names.push_back(p->Name);
+    return names;
+  };
+  const std::vector<String> names = namesOf(name);
+  TUndoable undoable;
+  undoable.Reinstall = [this, names, changed] {
+    std::vector<String> installed;
+    try {
+      for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (Find(*it)) continue;
+        Install(*it);
+        installed.push_back(*it);
+      }
+    } catch (...) {
+      for (auto it = installed.rbegin(); it != installed.rend(); ++it) Uninstall(*it);
+      if (changed) changed();
+      throw;
+    }
+    if (changed) changed();
+  };
+  undoable.Uninstall = [this, name, names, namesOf, changed] {
+    // A package installed since that requires one of them would go too,
+    // with components that no step holds.
+    if (namesOf(name) != names)
+      throw EPackageError(Format("Cannot uninstall '%s' again: other packages that require it are installed",
+                                 {Excerpt(name)}));
+    Uninstall(name);
+    if (changed) changed();
+  };
+  return undoable;
+}
+
 std::vector<const TInstalledPackage*> TPackageList::UninstallPlan(const String& name) const {
   std::vector<const TInstalledPackage*> left, plan;
   for (const TInstalledPackage& p : FInstalled) left.push_back(&p);

@@ -47,6 +47,16 @@ class TPackageList {
   // The installed packages that Uninstall(name) removes, in the order it
   // removes them (the package itself last); empty when none has that name.
   std::vector<const TInstalledPackage*> UninstallPlan(const String& name) const;
+  // An uninstall of `name` made undoable, for the undo step of its
+  // components: Reinstall installs again the packages that Uninstall(name)
+  // removes now (those required first), taking back what it installed when
+  // one fails; Uninstall uninstalls them again, refusing (EPackageError,
+  // nothing removed) when that would now remove other packages too.
+  // `changed` runs after either has changed the list.
+  struct TUndoable {
+    std::function<void()> Reinstall, Uninstall;
+  };
+  TUndoable UndoableUninstall(const String& name, std::function<void()> changed = {});
   void UninstallAll();
   const std::vector<TInstalledPackage>& Installed() const { return FInstalled; }
   const TInstalledPackage* Find(const String& name) const;

@@ -184,7 +184,9 @@ void TScriptRunner::AddDesignerCommands() {
     std::vector<System::HMODULE> going;
     for (const TInstalledPackage* p : FPackages.UninstallPlan(l.Word(1))) going.push_back(p->Module);
     if (going.empty()) throw TScriptError("no installed package " + Excerpt(l.Word(1)));
-    FDesigner.DeletePackageComponents(going);
+    // Undo installs them again and redo uninstalls them, in the same step.
+    TPackageList::TUndoable undoable = FPackages.UndoableUninstall(l.Word(1));
+    FDesigner.DeletePackageComponents(going, {std::move(undoable.Reinstall), std::move(undoable.Uninstall)});
     FPackages.Uninstall(l.Word(1));
   };
   cmd["packages"] = [this](const TCommandLine& l) {

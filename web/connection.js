@@ -137,9 +137,12 @@ export async function hostFetch(path, init = {}) {
 
 // --- Requests ------------------------------------------------------------------
 
+// `body` may be a function, called when the request goes out: a request
+// that names the selection by the version shown names the one that the
+// requests before it left.
 function enqueue(path, body) {
   beginRequest();
-  const run = queueTail.then(() => post(path, body));
+  const run = queueTail.then(() => post(path, typeof body === 'function' ? body() : body));
   queueTail = run.catch(() => {}).finally(endRequest);
   return run;
 }
@@ -161,6 +164,10 @@ async function post(path, body) {
     return { failed: true, status: 401, error: ENDED };
   }
   if (!response.ok) {
+    // What the page showed was not what the host holds (a selection changed
+    // by another tab), or the request could not be carried out: the page
+    // shows the host's state again, whatever it had drawn ahead of it.
+    if (response.status !== 401 && S) await fetchState(S.version);
     return { failed: true, status: response.status, error: answer.error || `${response.status} ${response.statusText}` };
   }
   if (typeof answer.version === 'number') await catchUp(answer.version);
@@ -223,8 +230,9 @@ function takeChange(change) {
 
 // A designer command. A refusal (4xx) is shown to the user in a message box;
 // a refused token has its own notice.
+// `args` may be a function, called when the command goes out.
 export async function command(cmd, args = {}) {
-  const answer = await enqueue('/api/command', { cmd, ...args });
+  const answer = await enqueue('/api/command', () => ({ cmd, ...(typeof args === 'function' ? args() : args) }));
   if (answer.failed) {
     if (answer.status !== 401 && !refused) showLocalMessage('Error', answer.error);
     return null;

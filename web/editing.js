@@ -8,7 +8,9 @@ import { beginRequest, endRequest, S } from './state.js';
 import { command } from './connection.js';
 import { setStatus } from './status.js';
 import { showLocalMessage } from './messages.js';
-import { currentSelection, deleteSelection, selectAll, setSurfaceCursor, updateSurfaceCursor } from './surface.js';
+import {
+  currentSelection, deleteSelection, selectAll, setSurfaceCursor, theSelection, updateSurfaceCursor,
+} from './surface.js';
 
 const CLIPBOARD_REFUSED = 'The browser did not let the page use the clipboard.';
 // What a request to the host may carry (its limit is 1 MiB), with room for
@@ -44,7 +46,7 @@ function busy(run) {
 
 const toClipboard = busy(async (cmd) => {
   if (!currentSelection().length) return;
-  const answer = await command(cmd);
+  const answer = await command(cmd, theSelection);
   if (!answer || answer.exception || typeof answer.text !== 'string') return;
   try {
     await navigator.clipboard.writeText(answer.text);
@@ -132,7 +134,7 @@ export const pasteFromKey = busy(async () => {
 
 export async function duplicate() {
   if (!currentSelection().length) return;
-  const answer = await command('duplicate');
+  const answer = await command('duplicate', theSelection);
   if (answer && !answer.exception && Array.isArray(answer.names)) {
     if (answer.names.length) { setSurfaceCursor(answer.names[0]); updateSurfaceCursor(); }
     setStatus(`Duplicated ${answer.names.length} component${answer.names.length === 1 ? '' : 's'}`);

@@ -12,7 +12,7 @@
 import { byId, h, reconcile } from './dom.js';
 import { drawn, S } from './state.js';
 import { command } from './connection.js';
-import { componentIndex, selectForm, selectNames, setSurfaceCursor, updateSurfaceCursor } from './surface.js';
+import { componentIndex, selectForm, selectNames, setSurfaceCursor, theSelection, updateSurfaceCursor } from './surface.js';
 import { setDesignerFocus } from './layers.js';
 import { makeSplitter } from './splitters.js';
 
@@ -161,6 +161,8 @@ function updateRow(tr, row, warning, key, selectionKey, rowKey) {
     input.value = tr.draft;
   }
   tr.baseValue = row.value;
+  // The version that showed this row's selection, which a set names.
+  if (!sameSelection) tr.selectionVersion = S.version;
   input.title = row.value;
   tr.row = row;
   tr.dataset.selection = selectionKey;
@@ -269,8 +271,11 @@ function commitValue(tr, { leaving }) {
 }
 
 // Sets the value on every selected component: one command, one step to
-// undo. What the editor refuses stays in the row. The form's Name renames
-// the form; a name it cannot take leaves the row showing the host's.
+// undo, naming the selection that the row shows (the host refuses it when
+// that is no longer the selection). What the editor refuses stays in the
+// row for correction; a request that the host refuses sets nothing, and
+// the row shows the host's value again. The form's Name renames the form;
+// a name it cannot take leaves the row showing the host's.
 async function setValue(tr, value, { leaving }) {
   const { input } = tr;
   if (input.readOnly || tr.committing) return;
@@ -278,20 +283,28 @@ async function setValue(tr, value, { leaving }) {
     if (tr.row.name === 'Name') await renameForm(tr, value, { leaving });
     return;
   }
-  const selection = tr.dataset.selection ? tr.dataset.selection.split('\n') : [];
-  if (!selection.length) return;
+  if (!tr.dataset.selection) return;
   tr.committing = true;
   input.value = value;
-  let refused = false;
+  const shown = tr.dataset.selection;
+  const drawnAt = tr.selectionVersion;
+  let answer = null;
   try {
-    const target = selection.length === 1 ? { component: selection[0] } : { components: selection };
-    const answer = await command('set', { ...target, property: tr.row.name, value });
-    refused = !answer || !!answer.exception;
+    // The newest version while it shows the row's selection still.
+    const target = () => (S.selection.join('\n') === shown ? theSelection() : { selection: drawnAt });
+    answer = await command('set', () => ({ ...target(), property: tr.row.name, value }));
   } finally {
     tr.committing = false;
   }
   if (!tr.isConnected) return;
-  if (refused) {
+  if (!answer) {
+    tr.draft = null;
+    tr.refused = null;
+    input.value = tr.baseValue;
+    if (tr.valueList) tr.valueList.selectedIndex = tr.row.values.indexOf(tr.baseValue);
+    return;
+  }
+  if (answer.exception) {
     tr.draft = value;
     tr.refused = value;
     input.value = value;

@@ -70,7 +70,11 @@ function uninstallQuestion(name, plan) {
   const count = plan.components || 0;
   if (!others.length && !count) return null;
   const list = others.length < 2 ? others.join('') : `${others.slice(0, -1).join(', ')} and ${others[others.length - 1]}`;
-  const deletes = `deletes ${count} component${count === 1 ? '' : 's'} from the form`;
+  // The components by name, the first ten, then how many more.
+  const names = Array.isArray(plan.names) ? plan.names : [];
+  const more = count - names.length;
+  const named = names.length ? ` (${names.join(', ')}${more > 0 ? ` and ${more} more` : ''})` : '';
+  const deletes = `deletes ${count} component${count === 1 ? '' : 's'} from the form${named}`;
   if (!others.length) return `Uninstalling ${name} ${deletes}.`;
   return `Uninstalling ${name} also uninstalls ${list}${count ? ` and ${deletes}` : ''}.`;
 }

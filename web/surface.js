@@ -528,13 +528,26 @@ export function currentSelection() {
   return selecting ? sentSelection : S.selection;
 }
 
+// The selection as the host holds it, named by the version of the state
+// that shows it, for a command that works on it: what the requests before
+// it selected, since it is made when the command goes out. The host
+// refuses it when the selection changed after that version, so a command
+// never reaches components that the page did not show selected, and
+// however many there are the request stays small.
+export const theSelection = () => ({ selection: S.version });
+
 // `all`: every component, sent as the host's Select All (a form's names can
-// be more than a request may carry).
-export async function selectNames(names, all = false) {
+// be more than a request may carry). `change` ({add, remove}): the names
+// that make `names` from the selection before, sent instead of `names`
+// when those are many.
+const NAMES_SENT = 1000;
+
+export async function selectNames(names, all = false, change = null) {
   selecting++;
   sentSelection = names;
+  const args = all ? { all: true } : change && names.length > NAMES_SENT ? () => ({ ...theSelection(), ...change }) : { names };
   try {
-    return await command('select', all ? { all: true } : { names });
+    return await command('select', args);
   } finally {
     selecting--;
   }
@@ -569,7 +582,7 @@ async function sendMoves(moves, by = null) {
   for (const m of moves) overrides.set(m.component.toLowerCase(), { left: m.left, top: m.top, serial });
   redraw();
   try {
-    await command('move', by && moves.length > MOVES_BY_NAME ? by : { moves });
+    await command('move', by && moves.length > MOVES_BY_NAME ? () => ({ ...by, ...theSelection() }) : { moves });
   } finally {
     for (const m of moves) {
       const key = m.component.toLowerCase();
@@ -702,7 +715,7 @@ function beginDrag(g) {
   let names = selection;
   if (!selection.some((n) => n.toLowerCase() === key)) {
     names = g.adding ? [...selection, g.name] : [g.name];
-    selectNames(names);
+    selectNames(names, false, g.adding ? { add: [g.name] } : null);
   }
   surfaceCursor = g.name;
   g.grabbed = g.name;
@@ -741,9 +754,10 @@ function endGesture(done) {
   const hit = componentsIn(x0, y0, x1, y1).map((i) => S.components[i].name);
   const names = [...g.base];
   const has = new Set(names.map((n) => n.toLowerCase()));
-  for (const n of hit) if (!has.has(n.toLowerCase())) names.push(n);
+  const added = [];
+  for (const n of hit) if (!has.has(n.toLowerCase())) { names.push(n); added.push(n); }
   if (hit.length) surfaceCursor = hit[0];
-  selectNames(names);
+  selectNames(names, false, g.base.length ? { add: added } : null);
 }
 
 // Escape during a drag puts the components back.
@@ -767,7 +781,8 @@ export function onSurfaceClick(e) {
   const selected = selection.some((n) => n.toLowerCase() === name.toLowerCase());
   if (e.ctrlKey || e.shiftKey || e.metaKey) {
     const rest = selection.filter((n) => n.toLowerCase() !== name.toLowerCase());
-    selectNames(rest.length === selection.length ? [...selection, name] : rest);
+    const adds = rest.length === selection.length;
+    selectNames(adds ? [...selection, name] : rest, false, adds ? { add: [name] } : { remove: [name] });
   } else if (selection.length !== 1 || !selected) {
     selectNames([name]);
   } else {
@@ -800,8 +815,7 @@ export async function onSurfaceContextMenu(e) {
 
 // One command, so that one undo brings every one of them back.
 export function deleteSelection() {
-  const names = [...currentSelection()];
-  if (names.length) command('delete', { components: names });
+  if (currentSelection().length) command('delete', theSelection);
 }
 
 const NUDGES = { ArrowRight: [GRID, 0], ArrowLeft: [-GRID, 0], ArrowDown: [0, GRID], ArrowUp: [0, -GRID] };

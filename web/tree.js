@@ -491,11 +491,13 @@ export function renderTree() {
   drawRows(false);
 }
 
-// `form`: the form itself, whose selection holds no component.
-async function select(names, form = false) {
+// `form`: the form itself, whose selection holds no component; `change`:
+// the few that a Ctrl+click adds or takes out, sent in place of a big
+// selection's names.
+async function select(names, { form = false, change = null } = {}) {
   sentSelection = names;
   try {
-    await (form ? selectForm() : selectNames(names));
+    await (form ? selectForm() : selectNames(names, false, change));
   } finally {
     if (sentSelection === names) sentSelection = null;
   }
@@ -509,7 +511,7 @@ function selectionNow() { return sentSelection ?? S.selection; }
 // nothing else seems to be what the row shows, and nothing names it.
 function chooseRow(row, toggle) {
   if (row.kind === 'form') {
-    if (!toggle) select([], true);
+    if (!toggle) select([], { form: true });
     return;
   }
   if (row.kind === 'carried') {
@@ -526,7 +528,8 @@ function chooseRow(row, toggle) {
   const now = selectionNow();
   if (toggle) {
     const rest = now.filter((n) => lower(n) !== lower(name));
-    select(rest.length === now.length ? [...now, name] : rest);
+    const adds = rest.length === now.length;
+    select(adds ? [...now, name] : rest, { change: adds ? { add: [name] } : { remove: [name] } });
   } else if (now.length !== 1 || lower(now[0]) !== lower(name)) {
     select([name]);
   }

@@ -697,6 +697,7 @@ void TWebHost::TImpl::Publish() {
     // in their order.
     for (const auto& stream : FStreams) stream->Send(state->Change);
   }
+  FSession->Published(version, changed);
   FBridge.Published(version);
 }
 

@@ -177,17 +177,30 @@
 //     verb {"component","index"}   dblclick {"component"}   delete {"component"}
 //     select {"all":true}: every component, in the form's order (Select
 //         All on a form whose names would not fit in a request)
-//     delete {"components":[N,...]}: the selection's Delete, one undo step
-//         (400 for an empty list)
-//     set {"components":[N,...],"property","value"}: the row of a
+//     select {"selection":V,["add":[N,...]],["remove":[N,...]]}: the
+//         selection with those taken out and those added at its end
+//   "selection":V names the host's selection as the page drew it from the
+//   state of version V, in place of a list of names that would grow with
+//   the form: delete, set and select take it for their names, copy, cut,
+//   duplicate and move {"dx","dy"} as a check. 409 "the selection has
+//   changed since version V" when it changed after V (or has changed and
+//   is not published yet), and nothing is done; 400 when V is not the
+//   version of a state published, or with "components", "component" or
+//   "names" beside it, or for delete and set when the selection is empty.
+//     delete {"components":[N,...]} | {"selection":V}: the selection's
+//         Delete, one undo step (400 for an empty list)
+//     set {"components":[N,...] | "selection":V,"property","value"}: the row of a
 //         multi-selection, every one set through one editor, one undo step
 //         (404 for an unknown name or one that lacks the property; 400 for
 //         an empty list)
 //     save {["file"]} (without: the form's file)   open {"file"}   new {}
 //     install {"package"} (a name in `available`)  uninstall {"package"}
-//     uninstall-plan {"package"} -> {"packages":[NAME,...],"components":N}:
-//         what uninstall would remove, in its order (the package last), and
-//         how many placed components go with them; changes nothing
+//     uninstall-plan {"package"} -> {"packages":[NAME,...],"components":N,
+//         "names":[NAME,...]}: what uninstall would remove, in its order
+//         (the package last), how many placed components go with them and
+//         the first ten of those in the form's order; changes nothing.
+//         Undo of the uninstall installs those packages again and brings
+//         their components back, one step; redo uninstalls them again
 //     dismiss {"id"} (closes message box id)
 //     undo {} | redo {}   (nothing when there is none)
 //     copy {} -> {"text":T}   cut {} -> {"text":T}: the selection's object

@@ -261,6 +261,45 @@ std::vector<TComponent*> TWebSession::Components(const TJson& r, const char* fie
   return components;
 }
 
+bool TWebSession::NamesSelection(const TJson& r) const {
+  auto it = r.find("selection");
+  if (it == r.end()) return false;
+  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > FPublishedVersion)
+    throw TRefused(400, "\"selection\" must be the version of a state, up to " + std::to_string(FPublishedVersion));
+  const std::uint64_t version = it->get<std::uint64_t>();
+  // A change not published yet (an editor's SelectComponent) counts too.
+  if (FSelectionVersion > version || SelectionText() != FParts[spSelection])
+    throw TRefused(409, "the selection has changed since version " + std::to_string(version) +
+                            "; nothing was done");
+  return true;
+}
+
+std::vector<TComponent*> TWebSession::Targets(const TJson& r, const char* list, const char* one) const {
+  std::vector<TComponent*> components;
+  if (NamesSelection(r)) {
+    if (r.contains(list) || r.contains(one))
+      throw TRefused(400, SysUtils::Format("\"selection\" goes without \"%s\" and \"%s\"", {list, one}));
+    components = FDesigner->Selection();
+    if (components.empty()) throw TRefused(400, "the selection is empty");
+    return components;
+  }
+  components = r.contains(list) ? Components(r, list) : std::vector<TComponent*>{Component(r, one)};
+  if (components.empty()) throw TRefused(400, SysUtils::Format("\"%s\" must name a component", {list}));
+  return components;
+}
+
+std::string TWebSession::SelectionText() const {
+  TJsonWriter selection;
+  selection.Array();
+  for (TComponent* c : FDesigner->Selection()) selection.String(c->Name());
+  return selection.End().Take();
+}
+
+void TWebSession::Published(std::uint64_t version, std::uint32_t changed) {
+  FPublishedVersion = version;
+  if ((changed & (1u << spSelection)) || FSelectionVersion == UINT64_MAX) FSelectionVersion = version;
+}
+
 TAnswer TWebSession::Command(const TJson& r) {
   static const std::map<std::string, TCommand> commands = {
       {"place", &TWebSession::Place},
@@ -349,6 +388,23 @@ TJson TWebSession::Select(const TJson& r) {
     FFormSelected = false;
     return TJson::object();
   }
+  // The selection changed by a few: Ctrl+click or a band on a selection
+  // of any size.
+  if (NamesSelection(r)) {
+    if (r.contains("names")) throw TRefused(400, "\"selection\" goes with \"add\" and \"remove\", without \"names\"");
+    const std::vector<TComponent*> add = r.contains("add") ? Components(r, "add") : std::vector<TComponent*>{};
+    const std::vector<TComponent*> remove =
+        r.contains("remove") ? Components(r, "remove") : std::vector<TComponent*>{};
+    const std::unordered_set<TComponent*> gone(remove.begin(), remove.end());
+    std::vector<TComponent*> selection;
+    selection.reserve(FDesigner->Selection().size() + add.size());
+    for (TComponent* c : FDesigner->Selection())
+      if (!gone.count(c)) selection.push_back(c);
+    for (TComponent* c : add)
+      if (!gone.count(c)) selection.push_back(c);
+    FDesigner->Select(selection);
+    return TJson::object();
+  }
   FDesigner->Select(Components(r, "names"));
   FFormSelected = false;
   return TJson::object();
@@ -363,11 +419,9 @@ TJson TWebSession::RenameForm(const TJson& r) {
 
 TJson TWebSession::Set(const TJson& r) {
   // Several components as the multi-selection's row sets them, one step.
-  const std::vector<TComponent*> components =
-      r.contains("components") ? Components(r, "components") : std::vector<TComponent*>{Component(r, "component")};
   const String& prop = StringField(r, "property");
   const String& value = StringField(r, "value");
-  if (components.empty()) throw TRefused(400, "\"components\" must name a component");
+  const std::vector<TComponent*> components = Targets(r, "components", "component");
   for (TComponent* c : components)
     if (!FDesigner->HasProperty(c, prop)) throw TRefused(404, Excerpt(c->Name()) + " has no property " + Excerpt(prop));
   FLastSet.reset();
@@ -402,9 +456,7 @@ TJson TWebSession::DoubleClick(const TJson& r) {
 
 TJson TWebSession::Delete(const TJson& r) {
   // Several components as the selection's Delete removes them, one step.
-  const std::vector<TComponent*> components =
-      r.contains("components") ? Components(r, "components") : std::vector<TComponent*>{Component(r, "component")};
-  if (components.empty()) throw TRefused(400, "\"components\" must name a component");
+  const std::vector<TComponent*> components = Targets(r, "components", "component");
   FLastSet.reset();
   FDesigner->Delete(components);
   return TJson::object();
@@ -440,6 +492,17 @@ TJson TWebSession::New(const TJson&) {
   return TJson::object();
 }
 
+// An undo or redo that installed or uninstalled packages (an uninstall's
+// step) brings the palette and the package lists up to date, however it ends.
+struct TWebSession::TPackagesMoved {
+  TWebSession& Session;
+  explicit TPackagesMoved(TWebSession& session) : Session(session) { Session.FPackagesMoved = false; }
+  ~TPackagesMoved() {
+    if (Session.FPackagesMoved) Session.PackagesChanged();
+    Session.FPackagesMoved = false;
+  }
+};
+
 TJson TWebSession::Install(const TJson& r) {
   const String& name = StringField(r, "package");
   auto it =
@@ -464,7 +527,9 @@ TJson TWebSession::Uninstall(const TJson& r) {
   // Every package that goes takes its components in one undo step.
   std::vector<System::HMODULE> going;
   for (const TInstalledPackage* p : FPackages.UninstallPlan(name)) going.push_back(p->Module);
-  FDesigner->DeletePackageComponents(going);
+  // Undo installs them again and redo uninstalls them, in the same step.
+  TPackageList::TUndoable undoable = FPackages.UndoableUninstall(name, [this] { FPackagesMoved = true; });
+  FDesigner->DeletePackageComponents(going, {std::move(undoable.Reinstall), std::move(undoable.Uninstall)});
   FPackages.Uninstall(name);
   return TJson::object();
 }
@@ -479,29 +544,36 @@ TJson TWebSession::UninstallPlan(const TJson& r) {
     names.push_back(p->Name);
     modules.push_back(p->Module);
   }
-  const auto count = static_cast<std::int64_t>(FDesigner->PackageComponents(modules).size());
-  return {{"packages", names}, {"components", count}};
+  const std::vector<TComponent*> going = FDesigner->PackageComponents(modules);
+  // The question names the first few; the count says how many more.
+  TJson first = TJson::array();
+  for (std::size_t i = 0; i < going.size() && i < kNamedComponents; ++i) first.push_back(going[i]->Name());
+  return {{"packages", names}, {"components", static_cast<std::int64_t>(going.size())}, {"names", std::move(first)}};
 }
 
 TJson TWebSession::Undo(const TJson&) {
   FLastSet.reset();
+  TPackagesMoved moved{*this};
   FDesigner->Undo();
   return TJson::object();
 }
 
 TJson TWebSession::Redo(const TJson&) {
   FLastSet.reset();
+  TPackagesMoved moved{*this};
   FDesigner->Redo();
   return TJson::object();
 }
 
-TJson TWebSession::Copy(const TJson&) {
+TJson TWebSession::Copy(const TJson& r) {
+  NamesSelection(r);
   String text = FDesigner->CopyText();
   FDesigner->Copy();
   return {{"text", std::move(text)}};
 }
 
-TJson TWebSession::Cut(const TJson&) {
+TJson TWebSession::Cut(const TJson& r) {
+  NamesSelection(r);
   String text = FDesigner->CopyText();
   FLastSet.reset();
   FDesigner->Cut();
@@ -527,7 +599,8 @@ TJson TWebSession::Paste(const TJson& r) {
   return {{"names", NamesOf(given ? FDesigner->Paste(text) : FDesigner->PasteClipboard())}};
 }
 
-TJson TWebSession::Duplicate(const TJson&) {
+TJson TWebSession::Duplicate(const TJson& r) {
+  NamesSelection(r);
   FLastSet.reset();
   return {{"names", NamesOf(FDesigner->Duplicate())}};
 }
@@ -541,6 +614,7 @@ TJson TWebSession::Move(const TJson& r) {
   // could name.
   if (r.contains("dx") || r.contains("dy")) {
     if (r.contains("moves")) throw TRefused(400, "\"dx\" and \"dy\" move the selection, without \"moves\"");
+    NamesSelection(r);
     const int dx = coordinate(r, "dx"), dy = coordinate(r, "dy");
     std::vector<std::pair<TComponent*, TDesignPlace>> moves;
     moves.reserve(FDesigner->Selection().size());
@@ -1265,10 +1339,9 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
     put(spCarried, FCarriedState);
   }
   FCarriedAffected = false;
-  TJsonWriter selection;
-  selection.Array();
-  for (TComponent* c : FDesigner->Selection()) selection.String(c->Name());
-  put(spSelection, selection.End().Take());
+  put(spSelection, SelectionText());
+  // Until published, the selection's version is beyond any a page has.
+  if (changed & (1u << spSelection)) FSelectionVersion = UINT64_MAX;
   if (FInspectorStale) WriteInspector();
   if (FParts[spInspector] != FInspectorState) {
     FParts[spInspector] = FInspectorState;

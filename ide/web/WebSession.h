@@ -149,6 +149,10 @@ class TWebSession {
   const std::string& DialogsPatch() const { return FDialogsPatch; }
   // UpdateState, then the whole state without its version, as JSON text.
   std::string State(TImageCollector& images, const std::vector<TPlayedSound>& sounds);
+  // The host published the last UpdateState's parts as version `version`
+  // (`changed` as UpdateState returned it), so that a command that names
+  // the selection by the version a page drew it from can be checked.
+  void Published(std::uint64_t version, std::uint32_t changed);
 
   // Message boxes: the newest kMaxMessages messages are kept, oldest first.
   // When a message comes with that many kept, the oldest kept one is
@@ -162,6 +166,9 @@ class TWebSession {
   // In a catch block: the exception being handled as a message box; its
   // class and message.
   TJson ShowCurrentException();
+
+  // How many of the components that an uninstall deletes its plan names.
+  static constexpr std::size_t kNamedComponents = 10;
 
   // The most entries that `files` lists of a folder.
   static constexpr std::size_t kMaxFileEntries = 2000;
@@ -215,6 +222,16 @@ class TWebSession {
 
   Classes::TComponent* Component(const TJson& r, const char* field) const;
   std::vector<Classes::TComponent*> Components(const TJson& r, const char* field) const;
+  // Whether the request names the selection ("selection": V, the version of
+  // the state that the page drew it from); refused (409) when the selection
+  // has changed since V, so that a command never works on components that
+  // the page did not show selected.
+  bool NamesSelection(const TJson& r) const;
+  // What a command on the selection works on: the selection when the
+  // request names it, else the components of the list `list` or the one of
+  // `one`; 400 when it is empty.
+  std::vector<Classes::TComponent*> Targets(const TJson& r, const char* list, const char* one) const;
+  std::string SelectionText() const;
   void Opened(const String& file);
   std::string ComponentEntry(Classes::TComponent* c);
   // Brings the components' entries up to date; whether they changed.
@@ -282,6 +299,13 @@ class TWebSession {
   std::string FComponentsSplice;
   std::vector<TShownForm> FShownForms;
   std::string FDialogsPatch;
+  // An undo or redo installed or uninstalled packages.
+  bool FPackagesMoved = false;
+  struct TPackagesMoved;
+  // The newest published version, and the one at which the selection last
+  // changed.
+  std::uint64_t FPublishedVersion = 0;
+  std::uint64_t FSelectionVersion = 0;
 };
 
 }  // namespace Ide::Web

@@ -40,7 +40,8 @@ describe('uninstalling a package from the page', () => {
       what: 'a package that others require, with components of both',
       classes: ['TZvTCPServer', 'TZvSMTP', 'TZvSASLPlain'],
       uninstall: CORE,
-      text: `Uninstalling ${CORE} also uninstalls ${PROTOCOLS} and deletes 3 components from the form.`,
+      text: `Uninstalling ${CORE} also uninstalls ${PROTOCOLS} and deletes 3 components from the form `
+        + '(ZvTCPServer1, ZvSMTP1, ZvSASLPlain1).',
       left: [],
       kept: [],
     },
@@ -48,9 +49,18 @@ describe('uninstalling a package from the page', () => {
       what: 'a package with one component of its own on the form',
       classes: ['TZvTCPServer', 'TZvSMTP'],
       uninstall: PROTOCOLS,
-      text: `Uninstalling ${PROTOCOLS} deletes 1 component from the form.`,
+      text: `Uninstalling ${PROTOCOLS} deletes 1 component from the form (ZvSMTP1).`,
       left: [CORE],
       kept: ['TZvTCPServer'],
+    },
+    {
+      what: 'a package with twelve components on the form',
+      classes: [...Array(12).keys()].map(() => 'TZvSMTP'),
+      uninstall: PROTOCOLS,
+      text: `Uninstalling ${PROTOCOLS} deletes 12 components from the form (`
+        + `${[...Array(10).keys()].map((i) => `ZvSMTP${i + 1}`).join(', ')} and 2 more).`,
+      left: [CORE],
+      kept: [],
     },
   ];
 
@@ -81,6 +91,31 @@ describe('uninstalling a package from the page', () => {
       assert.deepEqual(s.components.map((x) => x.class), c.kept);
     });
   }
+
+  it('undoes an uninstall with its packages and components, and redoes it, twice', async () => {
+    for (const cls of ['TZvTCPServer', 'TZvSMTP', 'TZvSASLPlain']) await hostCommand({ cmd: 'place', class: cls });
+    await hostCommand({ cmd: 'move', moves: [{ component: 'ZvSMTP1', left: 200, top: 304 }] });
+    const before = await state(page);
+    await (await uninstallButton(CORE)).click();
+    await question().getByRole('button', { name: 'OK' }).click();
+    await waitForState(page, (x) => x.packages.length === 0, 'the packages uninstalled');
+    await press(page, 'Escape');
+    await packagesDialog().waitFor({ state: 'detached' });
+    await page.locator('#surface').focus();
+    for (let round = 0; round < 2; round++) {
+      await press(page, 'Control+z');
+      let s = await state(page);
+      assert.deepEqual(s.packages, before.packages, `round ${round}: the packages are back`);
+      assert.deepEqual(s.components, before.components, `round ${round}: the components are back as they were`);
+      assert.deepEqual(s.messages, []);
+      assert.ok(await page.locator('#surface [data-component="ZvSMTP1"]').isVisible());
+      await press(page, 'Control+y');
+      s = await state(page);
+      assert.deepEqual(s.packages, [], `round ${round}: uninstalled again`);
+      assert.deepEqual(s.components, []);
+      assert.deepEqual(s.messages, []);
+    }
+  });
 
   it('uninstalls at once when nothing else goes with it', async () => {
     await hostCommand({ cmd: 'place', class: 'TZvTCPServer' });

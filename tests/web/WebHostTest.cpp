@@ -1021,3 +1021,22 @@ TEST(WebMainTest, EndsCleanlyOnSigterm) {
 }
 
 }  // namespace
+
+// The selection named by the version that an answer brought: the host's
+// published versions are the ones it checks against.
+TEST_F(WebHostTest, CommandsNameTheSelectionByThePublishedVersion) {
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
+  const TReply all = Command({{"cmd", "select"}, {"all", true}});
+  ASSERT_EQ(all.Status, 200);
+  const TReply set = Command({{"cmd", "set"}, {"selection", all.Body["version"]}, {"property", "Tag"}, {"value", "5"}});
+  ASSERT_EQ(set.Status, 200) << set.Body.dump();
+  EXPECT_EQ(InspectorValue(State(), "Tag"), "5");
+  // Selected meanwhile by another page: refused, nothing deleted.
+  ASSERT_EQ(Command({{"cmd", "select"}, {"names", {"ZvTCPServer2"}}}).Status, 200);
+  const TReply stale = Command({{"cmd", "delete"}, {"selection", set.Body["version"]}});
+  EXPECT_EQ(stale.Status, 409) << stale.Body.dump();
+  EXPECT_EQ(ComponentNames(State()).size(), 3u);
+  const TReply now = Command({{"cmd", "delete"}, {"selection", State()["version"]}});
+  EXPECT_EQ(now.Status, 200) << now.Body.dump();
+  EXPECT_EQ(ComponentNames(State()), (std::vector<std::string>{"ZvTCPServer1", "ZvTCPServer3"}));
+}

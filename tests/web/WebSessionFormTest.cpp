@@ -519,19 +519,45 @@ TEST_F(WebSessionForm, TheUninstallPlanNamesWhatGoes) {
 }
 
 // An uninstall that takes the protocols package with the core deletes the
-// components of both as one step, which an undo brings back once their
-// classes are installed again.
-TEST_F(WebSessionForm, AnUninstallsDeletionsAreOneStep) {
-  const TJson before = State()["components"];
+// components of both as one step; its undo installs both packages again and
+// brings the components back as they were (the mail client's references to
+// the mechanisms among them), its redo uninstalls them again, twice over.
+TEST_F(WebSessionForm, AnUninstallIsUndoneWithItsPackages) {
+  const TJson before = State();
+  auto names = [](const TJson& packages) {
+    std::vector<String> list;
+    for (const TJson& p : packages) list.push_back(p["name"]);
+    return list;
+  };
+  const std::vector<String> installed = names(before["packages"]);
+  ASSERT_EQ(installed, (std::vector<String>{"ZarvoCoreDesign", "ZarvoProtocolsDesign", "ZvTestDesign"}));
   Ok({{"cmd", "uninstall"}, {"package", "ZarvoCoreDesign"}});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TJson gone = State();
+    EXPECT_TRUE(gone["components"].empty());
+    EXPECT_EQ(names(gone["packages"]), std::vector<String>{"ZvTestDesign"});
+    EXPECT_EQ(gone["palette"].dump().find("TZvSMTP"), std::string::npos);
+    EXPECT_TRUE(gone["form"]["canUndo"]);
+    Ok({{"cmd", "undo"}});
+    const TJson back = State();
+    EXPECT_EQ(back["components"], before["components"]);
+    // Its pages are in the packages' new load order: the same pages.
+    EXPECT_EQ(back["palette"].size(), before["palette"].size());
+    EXPECT_NE(back["palette"].dump().find("TZvSMTP"), std::string::npos);
+    EXPECT_EQ(back["available"], before["available"]);
+    EXPECT_FALSE(back["form"]["modified"]);
+    EXPECT_FALSE(back["form"]["canUndo"]);
+    // In load order, the test package now first.
+    std::vector<String> now = names(back["packages"]);
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, installed);
+    // The components' entries hold the references: the client's list
+    // shows its mechanisms by name.
+    EXPECT_EQ((*Entry(back["components"], "ZvSMTP1"))["collections"][0]["items"], TJson({"ZvSASLPlain1", "ZvSASLLogin1"}));
+    Ok({{"cmd", "redo"}});
+  }
   EXPECT_TRUE(State()["components"].empty());
-  const TAnswer early = Command({{"cmd", "undo"}});
-  EXPECT_TRUE(early.Body.contains("exception")) << early.Body.dump();
-  EXPECT_TRUE(State()["components"].empty());
-  Ok({{"cmd", "install"}, {"package", "ZarvoProtocolsDesign"}});
-  Ok({{"cmd", "undo"}});
-  EXPECT_EQ(State()["components"], before);
-  EXPECT_FALSE(State()["form"]["canUndo"]);
 }
 
 // Opening and saving put the file's absolute path in front of the recent
@@ -787,3 +813,129 @@ TEST_F(WebSessionFiles, RefusesAPathWithANulByteOrNotAString) {
 }
 
 }  // namespace
+
+// Commands on the selection named by the version the page drew it from:
+// each works on the host's selection, whatever its size, and is refused
+// when the selection changed after that version.
+class WebSessionSelection : public WebSessionForm {
+ protected:
+  // As the host does after every command: the parts written, then published.
+  std::uint64_t Publish() {
+    FSession->Published(++FVersion, Update());
+    return FVersion;
+  }
+  std::uint64_t SelectAndPublish(std::vector<String> names) {
+    Ok({{"cmd", "select"}, {"names", names}});
+    return Publish();
+  }
+  std::vector<String> Names() {
+    std::vector<String> names;
+    const TJson state = State();
+    for (const TJson& c : state["components"]) names.push_back(c["name"]);
+    return names;
+  }
+  std::uint64_t FVersion = 0;
+};
+
+TEST_F(WebSessionSelection, CommandsWorkOnTheSelectionTheyName) {
+  std::uint64_t v = SelectAndPublish({"ZvTCPServer1", "ZvTCPClient1"});
+  Ok({{"cmd", "set"}, {"selection", v}, {"property", "Tag"}, {"value", "7"}});
+  // The set reached both and only them.
+  auto tagOf = [this](const char* name) {
+    Ok({{"cmd", "select"}, {"names", {name}}});
+    const TJson state = State();
+    for (const TJson& row : state["inspector"])
+      if (row["name"] == "Tag") return row["value"].get<String>();
+    return String("(no Tag)");
+  };
+  EXPECT_EQ(tagOf("ZvTCPServer1"), "7");
+  EXPECT_EQ(tagOf("ZvTCPClient1"), "7");
+  EXPECT_EQ(tagOf("ZvSMTP1"), "0");
+
+  v = SelectAndPublish({"ZvTCPServer1", "ZvTCPClient1"});
+  const String copied = Ok({{"cmd", "copy"}, {"selection", v}})["text"];
+  EXPECT_NE(copied.find("object ZvTCPServer1: TZvTCPServer"), String::npos);
+  EXPECT_NE(copied.find("object ZvTCPClient1: TZvTCPClient"), String::npos);
+  EXPECT_EQ(copied.find("ZvSMTP1"), String::npos);
+  v = Publish();
+  Ok({{"cmd", "move"}, {"selection", v}, {"dx", 8}, {"dy", 0}});
+  EXPECT_EQ(EntryOf("ZvTCPServer1")["left"], 24);
+  EXPECT_EQ(EntryOf("ZvTCPClient1")["left"], 24);
+  EXPECT_EQ(EntryOf("ZvSMTP1")["left"], 304);
+  v = Publish();
+  EXPECT_EQ(Ok({{"cmd", "duplicate"}, {"selection", v}})["names"], TJson({"ZvTCPServer2", "ZvTCPClient2"}));
+  v = SelectAndPublish({"ZvTCPServer1", "ZvTCPClient1"});
+  // A few taken out and added, the rest kept as the host holds it.
+  Ok({{"cmd", "select"}, {"selection", v}, {"remove", {"ZvTCPServer1"}}, {"add", {"ZvSMTP1", "ZvTCPClient1"}}});
+  EXPECT_EQ(State()["selection"], TJson({"ZvTCPClient1", "ZvSMTP1"}));
+  v = Publish();
+  Ok({{"cmd", "delete"}, {"selection", v}});
+  EXPECT_EQ(Names(), (std::vector<String>{"ZvTCPServer1", "ZvSASLPlain1", "ZvSASLLogin1", "ZvTCPServer2", "ZvTCPClient2"}));
+  Ok({{"cmd", "undo"}});
+  v = SelectAndPublish({"ZvTCPServer2", "ZvTCPClient2"});
+  EXPECT_NE(String(Ok({{"cmd", "cut"}, {"selection", v}})["text"]).find("ZvTCPServer2"), String::npos);
+  EXPECT_EQ(Names().size(), 5u);
+}
+
+// A request naming the selection at a version after which it changed, or
+// malformed, changes nothing.
+TEST_F(WebSessionSelection, ARefusedSelectionChangesNothing) {
+  const std::uint64_t drawn = SelectAndPublish({"ZvTCPServer1", "ZvTCPClient1"});
+  // Another page changed the selection: published after `drawn`.
+  const std::uint64_t now = SelectAndPublish({"ZvSMTP1"});
+  const TJson before = State();
+  struct TCase {
+    const char* Name;
+    TJson Request;
+    int Status;
+    const char* Message;
+  };
+  const std::string stale = "the selection has changed since version " + std::to_string(drawn) + "; nothing was done";
+  const std::string beyond = "\"selection\" must be the version of a state, up to " + std::to_string(now);
+  const TCase cases[] = {
+      {"DeleteStale", {{"cmd", "delete"}, {"selection", drawn}}, 409, stale.c_str()},
+      {"SetStale", {{"cmd", "set"}, {"selection", drawn}, {"property", "Tag"}, {"value", "3"}}, 409, stale.c_str()},
+      {"CutStale", {{"cmd", "cut"}, {"selection", drawn}}, 409, stale.c_str()},
+      {"CopyStale", {{"cmd", "copy"}, {"selection", drawn}}, 409, stale.c_str()},
+      {"DuplicateStale", {{"cmd", "duplicate"}, {"selection", drawn}}, 409, stale.c_str()},
+      {"MoveStale", {{"cmd", "move"}, {"selection", drawn}, {"dx", 8}, {"dy", 8}}, 409, stale.c_str()},
+      {"SelectStale", {{"cmd", "select"}, {"selection", drawn}, {"add", {"ZvTCPServer1"}}}, 409, stale.c_str()},
+      {"NotYetPublished", {{"cmd", "delete"}, {"selection", now + 1}}, 400,
+       beyond.c_str()},
+      {"NotAVersion", {{"cmd", "delete"}, {"selection", true}}, 400, nullptr},
+      {"Negative", {{"cmd", "delete"}, {"selection", -1}}, 400, nullptr},
+      {"WithNames", {{"cmd", "delete"}, {"selection", now}, {"components", {"ZvSMTP1"}}}, 400, nullptr},
+      {"SelectWithNames", {{"cmd", "select"}, {"selection", now}, {"names", {"ZvSMTP1"}}}, 400, nullptr},
+      {"AddsAnUnknown", {{"cmd", "select"}, {"selection", now}, {"add", {"Nope"}}}, 404, "no component Nope"},
+  };
+  for (const TCase& c : cases) {
+    const TAnswer answer = Command(c.Request);
+    EXPECT_EQ(answer.Status, c.Status) << c.Name << " " << answer.Body.dump();
+    if (c.Message) {
+      EXPECT_EQ(answer.Body["error"], c.Message) << c.Name;
+    }
+    EXPECT_EQ(State(), before) << c.Name;
+  }
+  // A selection changed and not yet published (an editor selecting) is
+  // as changed as one published.
+  Ok({{"cmd", "select"}, {"names", {"ZvTCPClient1"}}});
+  Update();
+  EXPECT_EQ(Command({{"cmd", "delete"}, {"selection", now}}).Status, 409);
+  EXPECT_EQ(Names().size(), 5u);
+  // An empty selection has nothing to delete or set.
+  const std::uint64_t none = SelectAndPublish({});
+  EXPECT_EQ(Command({{"cmd", "delete"}, {"selection", none}}).Status, 400);
+  EXPECT_EQ(Command({{"cmd", "set"}, {"selection", none}, {"property", "Tag"}, {"value", "1"}}).Status, 400);
+  // A selection changed and changed back has changed.
+  const std::uint64_t first = SelectAndPublish({"ZvTCPClient1"});
+  SelectAndPublish({"ZvSMTP1"});
+  SelectAndPublish({"ZvTCPClient1"});
+  EXPECT_EQ(Command({{"cmd", "delete"}, {"selection", first}}).Status, 409);
+  // A version before other changes, the selection the same since, names it.
+  const std::uint64_t drawnAt = Publish();
+  Ok(SetOf("ZvSMTP1", "Tag", "4"));
+  Ok({{"cmd", "move"}, {"moves", {{{"component", "ZvSMTP1"}, {"left", 400}, {"top", 16}}}}});
+  Publish();
+  Ok({{"cmd", "delete"}, {"selection", drawnAt}});
+  EXPECT_TRUE(EntryOf("ZvTCPClient1").is_null());
+}
