@@ -321,6 +321,9 @@ struct TWebHostOptions {
   // The recent files' list file (RecentFiles.h); empty: the list is kept
   // in memory only. zarvo-ide gives RecentFilesPath().
   std::string RecentFiles;
+  // The folder of recovery copies (Recovery.h); empty: the form's unsaved
+  // work is kept in memory only. zarvo-ide gives RecoveryFolder().
+  std::string RecoveryFolder;
   std::string WebDir;  // the page's folder; empty: DefaultWebDir()
   // The Liberation fonts' folder; empty: Debian's, from fonts-liberation2
   // (/usr/share/fonts/truetype/liberation2).
@@ -362,7 +365,9 @@ class TWebHost {
   std::string Address() const;
 
   // On the GUI thread: serves until Quit, closing any open dialog then
-  // (Cancel); stops the server and joins its threads before it returns.
+  // (Cancel); stops the server and joins its threads, then, when the form
+  // has unsaved changes, writes its recovery copy and says where on `log`
+  // (one line), before it returns.
   void Run();
   // Any thread (not a signal handler).
   void Quit();
