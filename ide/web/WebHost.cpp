@@ -181,7 +181,8 @@ std::vector<std::string> DesignerPageFiles() {
   // The page's script: main.js and every module it imports.
   for (const char* module : {"main", "state", "dom", "connection", "render", "status", "pictures", "sounds", "palette",
                              "surface", "contextmenu", "inspector", "messages", "formfile", "packages", "dialogs",
-                             "controls", "layers", "editing", "menus", "keyboard", "filedialog", "tree", "splitters", "tabs"})
+                             "controls", "layers", "editing", "menus", "keyboard", "filedialog", "tree", "splitters", "tabs",
+                             "recovery"})
     files.push_back(std::string(module) + ".js");
   for (const char* family : {"LiberationSans", "LiberationSerif"})
     for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
