@@ -376,12 +376,14 @@ void TRecoveryWriter::Submit(String form, String file) {
 }
 
 void TRecoveryWriter::Remove() {
-  std::unique_lock lock(FLock);
-  FDeadline.reset();
-  FDue = false;
-  FSnapshot.reset();
-  FSignal.wait(lock, [this] { return !FWriting; });
-  FStore.Remove();
+  {
+    std::lock_guard lock(FLock);
+    FDeadline.reset();
+    FDue = false;
+    FSnapshot.reset();
+    FRemoving = true;
+  }
+  FSignal.notify_all();
 }
 
 String TRecoveryWriter::Flush(const String& form, const String& file) {
@@ -389,6 +391,8 @@ String TRecoveryWriter::Flush(const String& form, const String& file) {
   FDeadline.reset();
   FDue = false;
   FSnapshot.reset();
+  // The write replaces the copy that a removal would take.
+  FRemoving = false;
   FSignal.wait(lock, [this] { return !FWriting; });
   FStore.Write(form, file);
   FFailing = false;
@@ -397,7 +401,7 @@ String TRecoveryWriter::Flush(const String& form, const String& file) {
 
 void TRecoveryWriter::WaitWritten() {
   std::unique_lock lock(FLock);
-  FSignal.wait(lock, [this] { return !FWriting && !FSnapshot; });
+  FSignal.wait(lock, [this] { return !FWriting && !FSnapshot && !FRemoving; });
 }
 
 std::optional<String> TRecoveryWriter::TakeError() {
@@ -408,6 +412,17 @@ std::optional<String> TRecoveryWriter::TakeError() {
 void TRecoveryWriter::Loop() {
   std::unique_lock lock(FLock);
   for (;;) {
+    // A removal asked for is done even at the end: a saved form leaves no copy.
+    if (FRemoving) {
+      FRemoving = false;
+      FWriting = true;
+      lock.unlock();
+      FStore.Remove();
+      lock.lock();
+      FWriting = false;
+      FSignal.notify_all();
+      continue;
+    }
     if (FStop) return;
     if (FSnapshot) {
       auto [form, file] = std::move(*FSnapshot);

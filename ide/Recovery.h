@@ -142,13 +142,14 @@ class TRecoveryWriter {
   // Whether the snapshot is due (once per wake).
   bool Due();
   void Submit(String form, String file);
-  // The form has no unsaved changes: drops what is scheduled, waits for a
-  // write under way and removes the copy.
+  // The form has no unsaved changes: drops what is scheduled; the writer's
+  // thread removes the copy after the write under way (the GUI thread
+  // never waits for the disk).
   void Remove();
   // Drops what is scheduled, waits for a write under way and writes this
   // text on the calling thread; the copy's path, or raises EOSError.
   String Flush(const String& form, const String& file);
-  // Waits until what was submitted is written (or failed).
+  // Waits until what was submitted or removed is done (or failed).
   void WaitWritten();
   // The message of the first write that failed since the last success, once.
   std::optional<String> TakeError();
@@ -164,6 +165,7 @@ class TRecoveryWriter {
   bool FDue = false;
   std::optional<std::pair<String, String>> FSnapshot;
   bool FWriting = false;
+  bool FRemoving = false;
   bool FStop = false;
   bool FFailing = false;
   std::optional<String> FError;

@@ -272,8 +272,9 @@ TEST_F(Recovery, TheWriterJoinsChangesWithinTheDelayIntoOneWrite) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, TRecoveryWriter::kDelay);
   EXPECT_TRUE(writer.Due());
   writer.Submit("snapshot", "/a.dfm");
-  // Remove waits for the write under way, then takes the copy away.
+  // The removal follows the write under way.
   writer.Remove();
+  writer.WaitWritten();
   EXPECT_FALSE(store.HasCopy());
   EXPECT_TRUE(Entries().empty());
   EXPECT_EQ(wakes, 1);

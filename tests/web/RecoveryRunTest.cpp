@@ -144,6 +144,13 @@ class RecoveryRun : public ::testing::Test {
     return false;
   }
 
+  bool AwaitNoCopy() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Copies().empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Copies().empty();
+  }
+
   fs::path FHome;
 };
 
@@ -190,9 +197,9 @@ TEST_F(RecoveryRun, WorkKilledWithSigkillIsOfferedAndRestoredAtTheNextStart) {
   EXPECT_NE(copies[0].filename().string().find("-" + std::to_string(next.Pid()) + "-"), std::string::npos);
   // Offered once: a second restore is no longer possible.
   EXPECT_EQ(next.Command({{"cmd", "recovery-restore"}, {"id", offered["id"]}})["status"], 404);
-  // Saved, the form keeps no copy.
+  // Saved, the form keeps no copy (the writer's thread removes it).
   ASSERT_EQ(next.Command({{"cmd", "save"}, {"file", (FHome / "saved.lfm").string()}})["status"], 200);
-  EXPECT_TRUE(Copies().empty());
+  EXPECT_TRUE(AwaitNoCopy());
   EXPECT_NE(Read(FHome / "saved.lfm").find("DefaultPort = 8123"), std::string::npos);
 }
 
