@@ -338,14 +338,23 @@ struct TDesigner::TStep {
 // reached again.
 class TDesigner::THistory {
  public:
+  THistory() { Revise(); }
   bool CanUndo() const { return FDone > 0; }
   bool CanRedo() const { return FDone < FSteps.size(); }
   TStep& ToUndo() { return FSteps[FDone - 1]; }
   const TStep& ToRedo() const { return FSteps[FDone]; }
-  void Undone() { --FDone; }
-  void Redone() { ++FDone; }
+  void Undone() {
+    --FDone;
+    Revise();
+  }
+  void Redone() {
+    ++FDone;
+    Revise();
+  }
+  std::uint64_t Revision() const { return FRevision; }
 
   void Push(TStep step) {
+    Revise();
     while (FSteps.size() > FDone) {
       FBytes -= FSteps.back().Bytes;
       FSteps.pop_back();
@@ -369,8 +378,12 @@ class TDesigner::THistory {
   bool Modified() const { return !FSaved || *FSaved != Position(); }
   void Saved() { FSaved = Position(); }
   // A change that no step holds: only a save makes the form unmodified again.
-  void Unsaved() { FSaved.reset(); }
+  void Unsaved() {
+    FSaved.reset();
+    Revise();
+  }
   void Clear() {
+    Revise();
     FSteps.clear();
     FDone = 0;
     FBytes = 0;
@@ -387,7 +400,13 @@ class TDesigner::THistory {
   }
 
   std::uint64_t Position() const { return FDone ? FSteps[FDone - 1].Serial : FBottom; }
+  // Designers of one process count together (GUI thread only).
+  void Revise() {
+    static std::uint64_t next = 0;
+    FRevision = ++next;
+  }
 
+  std::uint64_t FRevision = 0;
   std::deque<TStep> FSteps;
   std::size_t FDone = 0;
   std::size_t FBytes = 0;
@@ -1525,8 +1544,12 @@ TDesigner::TLoaded TDesigner::Read(TFormDocument document) const {
   return loaded;
 }
 
-void TDesigner::Load(const String& file) {
-  TLoaded loaded = Read(TFormDocument::Read(ReadTextFile(file, kMaxFormFileSize)));
+void TDesigner::Load(const String& file) { LoadBytes(ReadTextFile(file, kMaxFormFileSize)); }
+
+std::uint64_t TDesigner::Revision() const { return FHistory->Revision(); }
+
+void TDesigner::LoadBytes(const String& bytes) {
+  TLoaded loaded = Read(TFormDocument::Read(bytes));
   FSelection.clear();
   FPending.clear();
   FPendingCarried.clear();

@@ -247,6 +247,13 @@ class TDesigner : public DesignIntf::IDesigner {
   void Save(const String& file);
   // Reads a form file, text or binary; on an error the form stays as it was.
   void Load(const String& file);
+  // The same from the file's bytes (a recovery copy's form).
+  void LoadBytes(const String& bytes);
+  // Changes with every change to the form's document (a step, an undo or
+  // redo, an editor's change outside a step, opening) and never takes a
+  // value twice in a process, whatever designer it is: a front end that
+  // keeps what it last saw tells that the form changed.
+  std::uint64_t Revision() const;
 
   // The form's name and class as its file names them (a new form is Form1,
   // of class TForm).

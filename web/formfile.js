@@ -18,7 +18,9 @@ export async function saveForm(askForName) {
   return true;
 }
 
-async function leaveForm() {
+// Whether the form may be replaced: unmodified, or its changes saved or
+// given up after asking.
+export async function leaveForm() {
   if (!S.form.modified) return true;
   const choice = await askSaveChanges();
   if (choice === 'cancel') return false;

@@ -32,6 +32,7 @@
 //   filedialog.js   the Open and Save As dialogs over the host's folders
 //   messages.js     message boxes and the page's own dialogs
 //   formfile.js     New, Open, Save and Save As of the form
+//   recovery.js     the offer of unsaved work that a designer which ended kept
 //   packages.js     the Install and Uninstall dialog
 //   dialogs.js      the packages' dialogs drawn from the control model, their
 //                   focus, keys, caret and selection

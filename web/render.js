@@ -14,6 +14,7 @@ import { renderMenus } from './menus.js';
 import { renderInspector } from './inspector.js';
 import { renderTree } from './tree.js';
 import { renderMessages } from './messages.js';
+import { renderRecovery } from './recovery.js';
 import { renderForms } from './dialogs.js';
 import { placeFocus, updateLayers } from './layers.js';
 
@@ -99,6 +100,7 @@ function show(next, first) {
 
 function render() {
   renderTitle();
+  renderRecovery();
   renderPalette();
   renderSurface();
   renderMenus();

@@ -182,7 +182,7 @@ std::vector<std::string> DesignerPageFiles() {
   for (const char* module : {"main", "state", "dom", "connection", "render", "status", "pictures", "sounds", "palette",
                              "surface", "contextmenu", "inspector", "messages", "formfile", "packages", "dialogs",
                              "controls", "layers", "editing", "menus", "keyboard", "filedialog", "tree", "carried",
-                             "splitters", "tabs"})
+                             "splitters", "tabs", "recovery"})
     files.push_back(std::string(module) + ".js");
   for (const char* family : {"LiberationSans", "LiberationSerif"})
     for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
@@ -335,6 +335,8 @@ TWebHost::TImpl::TImpl(const TWebHostOptions& options, std::ostream& log)
     Bind(options);
     FSession = std::make_unique<TWebSession>(FPaletteBitmaps, options.RecentFiles);
     FSession->InstallAtStart(options.Packages, FLog);
+    FSession->KeepRecoveryIn(options.RecoveryFolder, [this] { Windows::PostThreadMessage(FGuiThread, Windows::WM_NULL, 0, 0); },
+                             FLog);
     if (!options.File.empty()) FSession->OpenAtStart(options.File, FLog);
     Publish();
   } catch (...) {
@@ -630,6 +632,13 @@ void TWebHost::TImpl::Run() {
   Stop();
   app->OnInputWanted = nullptr;
   app->OnException = nullptr;
+  // Whatever ended the designer, the unsaved work stays on disk.
+  try {
+    if (std::optional<System::String> path = FSession->FlushRecovery())
+      FLog << "zarvo-ide: the form's unsaved changes are kept in " << *path << "; the next start offers them back\n";
+  } catch (const SysUtils::Exception& e) {
+    FLog << "zarvo-ide: the form's unsaved changes could not be kept: " << e.Message() << "\n";
+  }
 }
 
 void TWebHost::TImpl::Quit() {
@@ -646,7 +655,8 @@ void TWebHost::TImpl::Idle() {
         Windows::PostMessage(0, Windows::WM_NULL, 0, 0);
       }
     }
-    if (FWidgetset.TakeDirty() || FBridge.Unpublished()) Publish();
+    const bool said = !FQuit && FSession->KeepRecovery(FLog);
+    if (FWidgetset.TakeDirty() || FBridge.Unpublished() || said) Publish();
   } catch (const std::exception& e) {
     FLog << "zarvo-ide: the state could not be built: " << e.what() << "\n";
   } catch (...) {

@@ -18,7 +18,7 @@
 //
 // Changes, not states. The state's top-level parts (form, packages,
 // available, palette, components, carried, selection, inspector, verbs,
-// lastSet, messages, sounds, dialogs, recent) each carry the version at which they
+// lastSet, messages, sounds, dialogs, recent, recovery) each carry the version at which they
 // last changed; a new version is sent as the parts that changed since the one
 // before, so what a change costs and sends does not grow with the form.
 // The components' part, a list of one entry per component, goes on the
@@ -237,6 +237,15 @@
 //         With "name":N (a name without a folder, else 400) the answer also
 //         has "exists": whether the folder holds anything of that name,
 //         hidden or past the limit or not (Save As asks before replacing).
+//     recovery-restore {"id"}: the kept work of `recovery` (below) becomes
+//         the form: modified, with the copy's file name (a save goes
+//         there), its undo stack starting there; this designer's own copy
+//         is written at once, and then the old one goes (it stays, to be
+//         offered at the next start, when this one cannot be written).
+//         409 while the form has unsaved changes (the page asks first and
+//         sends new); an id not offered is 404; a form that does not read
+//         is the designer's exception, and stays offered
+//     recovery-discard {"id"}: the kept work removed, its offer gone
 //   400: unknown command, a field missing or of the wrong type; 404: a
 //   component, property, class, verb, package, file (open) or message that
 //   does not exist; 409: any command but dismiss while a modal dialog is
@@ -272,7 +281,7 @@
 //
 // The state JSON (keys in this order; fields a control lacks left out):
 // { "version": V,
-//   "parts": {"form": V, ..., "recent": V},               the version each part last changed at
+//   "parts": {"form": V, ..., "recovery": V},             the version each part last changed at
 //   "form": {"name","class","file": path|null, "modified","canUndo","canRedo",
 //              "selected","opened"},
 //              name and class as the form file names them (a new form:
@@ -322,10 +331,22 @@
 //              the newest 16; each new ID once, counting up from 1; the
 //              page plays those with an ID above the last it has seen
 //   "dialogs": [FORM, ...],                               shown forms, topmost last
-//   "recent": [path, ...] }                               the recent files (RecentFiles.h):
+//   "recent": [path, ...],                                the recent files (RecentFiles.h):
 //              absolute paths, newest first, at most 10; an open or a save
 //              that succeeded puts its file in front (not a path holding a
 //              line feed or a CR, which the list cannot hold)
+//   "recovery": [{"id","file": path|null,"written","pid"}] }
+//              unsaved work that designers which ended left (Recovery.h),
+//              found at start, oldest first: the copy's name, the form's
+//              file (null for a new form), when it was written (ms since
+//              the epoch) and by which process; restored or discarded by
+//              the commands above, after which it is no longer listed
+// Recovery: while the form has unsaved changes, the host keeps its copy in
+// the state folder (TWebHostOptions::RecoveryFolder), at most about a
+// second behind the last change: the first change after a write schedules
+// the next, the GUI thread takes the document's text when it is due and a
+// thread of the copy's own writes it; saving, New, Open and undo back to
+// the saved form remove it; Run writes it at the end.
 // FORM = {"id","class","name","caption","modal","left","top","width","height"
 //   (outer),"clientWidth","clientHeight","frame":{"left","top","right",
 //   "bottom"},"borderStyle":"bsDialog"|...,"borderIcons":["systemMenu",
@@ -376,6 +397,9 @@ struct TWebHostOptions {
   // The recent files' list file (RecentFiles.h); empty: the list is kept
   // in memory only. zarvo-ide gives RecentFilesPath().
   std::string RecentFiles;
+  // The folder of recovery copies (Recovery.h); empty: the form's unsaved
+  // work is kept in memory only. zarvo-ide gives RecoveryFolder().
+  std::string RecoveryFolder;
   std::string WebDir;  // the page's folder; empty: DefaultWebDir()
   // The Liberation fonts' folder; empty: Debian's, from fonts-liberation2
   // (/usr/share/fonts/truetype/liberation2).
@@ -417,7 +441,9 @@ class TWebHost {
   std::string Address() const;
 
   // On the GUI thread: serves until Quit, closing any open dialog then
-  // (Cancel); stops the server and joins its threads before it returns.
+  // (Cancel); stops the server and joins its threads, then, when the form
+  // has unsaved changes, writes its recovery copy and says where on `log`
+  // (one line), before it returns.
   void Run();
   // Any thread (not a signal handler).
   void Quit();

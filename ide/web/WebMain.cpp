@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ide/RecentFiles.h"
+#include "ide/Recovery.h"
 #include "ide/web/WebHost.h"
 #include "rtl/SysUtils.h"
 
@@ -28,6 +29,7 @@ TWebHostOptions ParseArguments(int argc, char** argv) {
   // The designer does not start without every file its page loads.
   options.RequiredFiles = DesignerPageFiles();
   options.RecentFiles = RecentFilesPath();
+  options.RecoveryFolder = RecoveryFolder();
   bool haveFile = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -60,9 +62,10 @@ bool WantsHelp(int argc, char** argv) {
   return false;
 }
 
-// SIGINT and SIGTERM, blocked in every thread of the designer, are taken by
-// one thread of their own, which asks the host to quit: no handler runs
-// inside an interrupted thread. They stay blocked to the end, so that a
+// SIGINT, SIGTERM and SIGHUP (the terminal closed), blocked in every thread
+// of the designer, are taken by one thread of their own, which asks the
+// host to quit, so that it keeps the unsaved work before it ends: no
+// handler runs inside an interrupted thread. They stay blocked to the end, so that a
 // second Ctrl+C during the shutdown cannot cut it short.
 class TStopSignals {
  public:
@@ -70,6 +73,7 @@ class TStopSignals {
     sigemptyset(&FSignals);
     sigaddset(&FSignals, SIGINT);
     sigaddset(&FSignals, SIGTERM);
+    sigaddset(&FSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &FSignals, nullptr);
   }
   ~TStopSignals() { Release(); }

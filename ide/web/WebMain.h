@@ -4,9 +4,11 @@
 // from DIR and the font folder when given): a missing one stops it before
 // it takes a port, naming the file and the command that installs it.
 // Serves the designer on 127.0.0.1 (WebHost.h), prints its address on
-// standard output and serves until SIGINT or SIGTERM; then it closes any
-// open dialog, stops the server, joins its threads, uninstalls the packages
-// and returns 0. `--help` prints the usage of every mode. Returns 2 for
+// standard output and serves until SIGINT, SIGTERM or SIGHUP; then it
+// closes any open dialog, stops the server, joins its threads, writes the
+// form's recovery copy when it has unsaved changes (Recovery.h, in
+// RecoveryFolder(), one line on standard error saying where), uninstalls
+// the packages and returns 0. `--help` prints the usage of every mode. Returns 2 for
 // wrong arguments or when it cannot start, with "error: WHAT" on standard
 // error.
 #pragma once

@@ -138,6 +138,92 @@ void TWebSession::OpenAtStart(const String& file, std::ostream& log) {
   }
 }
 
+void TWebSession::KeepRecoveryIn(const String& folder, std::function<void()> wake, std::ostream& log) {
+  FRecoveryWriter.reset();
+  FRecovery = std::make_unique<TRecoveryStore>(folder);
+  if (!FRecovery->Enabled()) return;
+  FOffered = FRecovery->Claim();
+  for (const TRecoveryCopy& copy : FOffered)
+    log << "zarvo-ide: unsaved work of " << (copy.File.empty() ? String("a new form") : copy.File)
+        << " was kept (" << FRecovery->Folder() << "/" << copy.Id << "); the page offers to restore it\n";
+  FRecoveryWriter = std::make_unique<TRecoveryWriter>(*FRecovery, std::move(wake));
+  FRecoveryRevision = FDesigner->Revision();
+}
+
+bool TWebSession::KeepRecovery(std::ostream& log) {
+  if (!FRecoveryWriter) return false;
+  bool changed = false;
+  if (std::optional<String> error = FRecoveryWriter->TakeError()) {
+    log << "zarvo-ide: " << *error << "\n";
+    ShowMessage("EOSError", *error + ". The designer goes on, but a crash would lose the unsaved changes.");
+    changed = true;
+  }
+  const std::uint64_t revision = FDesigner->Revision();
+  if (!FDesigner->IsModified()) {
+    // Saved, or its changes discarded: nothing to keep.
+    if (FRecoveryKept) FRecoveryWriter->Remove();
+    FRecoveryKept = false;
+    FRecoveryRevision = revision;
+    return changed;
+  }
+  if (revision != FRecoveryRevision || !FRecoveryKept) {
+    FRecoveryRevision = revision;
+    FRecoveryKept = true;
+    FRecoveryWriter->Changed();
+  }
+  // The text is taken when the copy is due, not at each change: several
+  // changes within the delay cost one snapshot.
+  if (FRecoveryWriter->Due()) FRecoveryWriter->Submit(FDesigner->Document().Write(), FFile);
+  return changed;
+}
+
+std::optional<String> TWebSession::FlushRecovery() {
+  if (!FRecoveryWriter || !FDesigner->IsModified()) return std::nullopt;
+  return FRecoveryWriter->Flush(FDesigner->Document().Write(), FFile);
+}
+
+std::vector<TRecoveryCopy>::iterator TWebSession::OfferedCopy(const TJson& r) {
+  const String& id = StringField(r, "id");
+  auto it = std::find_if(FOffered.begin(), FOffered.end(), [&](const TRecoveryCopy& c) { return c.Id == id; });
+  if (it == FOffered.end()) throw TRefused(404, "no kept work " + Excerpt(id));
+  return it;
+}
+
+TJson TWebSession::RecoveryRestore(const TJson& r) {
+  auto it = OfferedCopy(r);
+  // The form's own unsaved changes are not given up unasked.
+  if (FDesigner->IsModified()) throw TRefused(409, "the form has unsaved changes: save them or discard them first");
+  FLastSet.reset();
+  FDesigner->LoadBytes(it->Form);
+  // Unsaved until saved, and a save goes to the form's file.
+  FDesigner->Modified();
+  FFile = it->File;
+  FComponentsStale = true;
+  TRecoveryCopy copy = std::move(*it);
+  FOffered.erase(it);
+  // This designer's copy first: the old one goes only once the work is on
+  // disk again (else it stays, to be offered at the next start).
+  FRecoveryRevision = FDesigner->Revision();
+  try {
+    if (FRecoveryWriter) {
+      FRecoveryKept = true;
+      FRecoveryWriter->Flush(FDesigner->Document().Write(), FFile);
+    }
+    FRecovery->Discard(copy.Id);
+  } catch (...) {
+    FRecovery->Release(copy.Id);
+    throw;
+  }
+  return TJson::object();
+}
+
+TJson TWebSession::RecoveryDiscard(const TJson& r) {
+  auto it = OfferedCopy(r);
+  FRecovery->Discard(it->Id);
+  FOffered.erase(it);
+  return TJson::object();
+}
+
 void TWebSession::Opened(const String& file) {
   FFile = file;
   FComponentsStale = true;
@@ -325,6 +411,8 @@ TAnswer TWebSession::Command(const TJson& r) {
       {"move", &TWebSession::Move},
       {"files", &TWebSession::Files},
       {"rename-form", &TWebSession::RenameForm},
+      {"recovery-restore", &TWebSession::RecoveryRestore},
+      {"recovery-discard", &TWebSession::RecoveryDiscard},
   };
   try {
     const String& name = StringField(r, "cmd");
@@ -1003,7 +1091,7 @@ const char* StatePartName(int part) {
   static const char* const names[kStateParts] = {"form",      "packages",  "available", "palette",
                                                  "components", "carried",  "selection", "inspector",
                                                  "verbs",     "lastSet",   "messages",  "sounds",
-                                                 "dialogs",   "recent"};
+                                                 "dialogs",   "recent",    "recovery"};
   return names[part];
 }
 
@@ -1398,6 +1486,16 @@ std::uint32_t TWebSession::UpdateState(TImageCollector& images, const std::vecto
   recent.Array();
   for (const String& file : FRecent.Files()) recent.String(file);
   put(spRecent, recent.End().Take());
+  TJsonWriter recovery;
+  recovery.Array();
+  for (const TRecoveryCopy& copy : FOffered)
+    recovery.Object()
+        .Field("id", copy.Id)
+        .TextOrNull("file", copy.File)
+        .Field("written", copy.Written)
+        .Field("pid", static_cast<std::int64_t>(copy.Pid))
+        .End();
+  put(spRecovery, recovery.End().Take());
   return changed;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "ide/PackageList.h"
 #include "ide/Palette.h"
 #include "ide/RecentFiles.h"
+#include "ide/Recovery.h"
 #include "ide/web/BrowserWidgetset.h"
 #include "ide/web/GuiBridge.h"
 #include "ide/web/WebImages.h"
@@ -93,6 +95,7 @@ enum TStatePart {
   spSounds,
   spDialogs,
   spRecent,
+  spRecovery,
   kStateParts
 };
 // The part's key in the state: "form", "packages", ...
@@ -113,6 +116,22 @@ class TWebSession {
   // message box and a line on `log`.
   void InstallAtStart(const std::vector<String>& packages, std::ostream& log);
   void OpenAtStart(const String& file, std::ostream& log);
+
+  // Recovery copies (Recovery.h) in `folder` (empty: none): claims the
+  // copies that designers gone left there, which the state's "recovery"
+  // offers (each said on `log` too), and keeps this form's copy from then
+  // on. `wake` is called from the writer's thread when a copy is due; the
+  // GUI thread then runs KeepRecovery.
+  void KeepRecoveryIn(const String& folder, std::function<void()> wake, std::ostream& log);
+  // GUI thread, when idle: schedules, takes or removes the copy as the form
+  // changed (a copy while it has unsaved changes, none when it has none);
+  // a copy that cannot be written is said once, as a message box and on
+  // `log`, and the designer goes on. Whether the state changed.
+  bool KeepRecovery(std::ostream& log);
+  // At the end: the form's copy written now when it has unsaved changes;
+  // its path, or nothing without changes (or without a folder). Raises
+  // EOSError when it cannot be written.
+  std::optional<String> FlushRecovery();
 
   TAnswer Command(const TJson& request);
   TAnswer Input(const TJson& request);
@@ -213,6 +232,10 @@ class TWebSession {
   TJson Move(const TJson& r);
   TJson Files(const TJson& r);
   TJson RenameForm(const TJson& r);
+  TJson RecoveryRestore(const TJson& r);
+  TJson RecoveryDiscard(const TJson& r);
+  // The offered copy named by the request's "id"; 404 for none.
+  std::vector<TRecoveryCopy>::iterator OfferedCopy(const TJson& r);
 
   struct TShownForm {
     std::uintptr_t Id;
@@ -306,6 +329,14 @@ class TWebSession {
   // changed.
   std::uint64_t FPublishedVersion = 0;
   std::uint64_t FSelectionVersion = 0;
+  std::unique_ptr<TRecoveryStore> FRecovery;
+  std::unique_ptr<TRecoveryWriter> FRecoveryWriter;
+  // The copies left behind that the page offers, oldest first.
+  std::vector<TRecoveryCopy> FOffered;
+  // The designer's revision when KeepRecovery last looked.
+  std::uint64_t FRecoveryRevision = 0;
+  // A copy is written or scheduled since the form last had no changes.
+  bool FRecoveryKept = false;
 };
 
 }  // namespace Ide::Web

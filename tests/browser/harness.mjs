@@ -55,16 +55,21 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 // (XDG_CONFIG_HOME, where the recent files' list lives) is a temporary
 // folder of its own, host.config, apart from its working folder so that a
 // listing of that shows only what the test put there: a test never writes
-// the user's ~/.config. Both go when the host is stopped.
-export function startHost(args = []) {
+// the user's ~/.config. Likewise its state folder (XDG_STATE_HOME, where
+// unsaved work is kept), host.stateHome: `stateHome` when given (a test of
+// what one host left for the next, which keeps it), else a temporary one.
+// The temporary folders go when the host is stopped.
+export function startHost(args = [], { stateHome = null } = {}) {
   const cwd = mkdtempSync(join(tmpdir(), 'zv-browser-'));
   const config = mkdtempSync(join(tmpdir(), 'zv-config-'));
+  const ownState = !stateHome;
+  if (ownState) stateHome = mkdtempSync(join(tmpdir(), 'zv-state-'));
   const child = spawn(join(buildDir, 'bin', 'zarvo-ide'), ['--port', '0', ...args], {
-    cwd, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, XDG_CONFIG_HOME: config },
+    cwd, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, XDG_CONFIG_HOME: config, XDG_STATE_HOME: stateHome },
   });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
-  const host = { child, cwd, config, stderr: () => stderr };
+  const host = { child, cwd, config, stateHome, stderr: () => stderr };
   hosts.add(host);
   host.exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
   host.stop = async () => {
@@ -77,6 +82,7 @@ export function startHost(args = []) {
     hosts.delete(host);
     rmSync(cwd, { recursive: true, force: true });
     rmSync(config, { recursive: true, force: true });
+    if (ownState) rmSync(stateHome, { recursive: true, force: true });
     return host.result;
   };
   return new Promise((ready, fail) => {

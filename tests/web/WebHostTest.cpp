@@ -962,9 +962,14 @@ TEST_F(WebHostTest, UnreadStreamsShareOneCopyOfTheState) {
 TEST(WebMainTest, EndsCleanlyOnSigterm) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
+  // The unsaved placement's copy goes to a state folder of the test's.
+  char pattern[] = "/tmp/zv-webmain-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path state = pattern;
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
@@ -1018,6 +1023,8 @@ TEST(WebMainTest, EndsCleanlyOnSigterm) {
   ASSERT_EQ(ended, child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::is_empty(state / "zarvo-ide"));
+  fs::remove_all(state);
 }
 
 }  // namespace
