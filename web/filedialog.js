@@ -162,6 +162,13 @@ export function chooseFile(mode) {
       return answer?.exists === true;
     }
 
+    // What a path names, as the host's folder says: 'dir', 'file', or null
+    // when nothing is there (or its folder cannot be read).
+    async function kindOf(path) {
+      const answer = await command('files', { path: parentOf(path), name: baseName(path) });
+      return answer?.exists === true ? answer.kind ?? 'file' : null;
+    }
+
     function activate(i) {
       const entry = shown[i];
       if (!entry) return;
@@ -183,16 +190,20 @@ export function chooseFile(mode) {
       if (await showFolder(path)) list.focus();
     }
 
-    // The name box's text: a folder listed is opened, else the file chosen.
+    // The name box's text: a folder (listed, or typed or pasted: the host
+    // says what the name is) is opened, else the file chosen. An Enter
+    // before the first listing has come waits for it.
     async function takeName() {
+      if (!folder) await firstListing;
       const typed = nameBox.value.trim();
-      if (!typed || !folder) { nameBox.focus(); return; }
-      const entry = shown.find((e) => e.name === typed && e.kind === 'dir');
-      if (entry || typed.endsWith('/')) {
-        if (await showFolder(joinPath(folder.path, typed))) nameBox.value = current;
+      if (!typed || !folder || done) { nameBox.focus(); return; }
+      const path = joinPath(folder.path, typed);
+      const listed = shown.some((e) => e.name === typed && e.kind === 'dir');
+      if (listed || typed.endsWith('/') || await kindOf(path) === 'dir') {
+        if (await showFolder(path)) nameBox.value = current;
         return;
       }
-      choose(joinPath(folder.path, typed));
+      choose(path);
     }
 
     function accept() {
@@ -259,7 +270,8 @@ export function chooseFile(mode) {
     });
 
     (saving ? nameBox : list).focus();
-    showFolder().then(() => {
+    const firstListing = showFolder();
+    firstListing.then(() => {
       if (done) return;
       if (saving) { nameBox.focus(); nameBox.select(); } else list.focus();
     });

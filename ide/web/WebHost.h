@@ -236,7 +236,9 @@
 //         404 "cannot read the folder P: REASON" when it cannot be read.
 //         With "name":N (a name without a folder, else 400) the answer also
 //         has "exists": whether the folder holds anything of that name,
-//         hidden or past the limit or not (Save As asks before replacing).
+//         hidden or past the limit or not (Save As asks before replacing),
+//         and when it does "kind": "dir" (a folder, or a link to one: Save
+//         As opens a folder typed as the file's name) or "file".
 //     recovery-restore {"id"}: the kept work of `recovery` (below) becomes
 //         the form: modified, with the copy's file name (a save goes
 //         there), its undo stack starting there; this designer's own copy

@@ -840,6 +840,10 @@ TJson TWebSession::Files(const TJson& r) {
   if (exists) {
     struct stat st {};
     answer["exists"] = fstatat(dirfd(dir.get()), exists->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // And what it is, a link as what it leads to: a folder typed as a file
+    // name is opened, not asked about.
+    if (answer["exists"].get<bool>())
+      answer["kind"] = fstatat(dirfd(dir.get()), exists->c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode) ? "dir" : "file";
   }
   return answer;
 }

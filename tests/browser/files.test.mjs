@@ -146,9 +146,42 @@ describe('the Open and Save As dialogs', () => {
     await nameBox().press('Enter');
     await listing(saveDialog(), join(cwd, 'alpha'));
     assert.equal(await nameBox().inputValue(), 'two.dfm', 'the name proposed again');
+    // A folder typed or pasted as the name, with no slash after it and not
+    // among those listed (a path, a hidden folder), is opened, not asked about.
+    mkdirSync(join(cwd, 'alpha', '.hidden'), { recursive: true });
+    await nameBox().fill('../forms');
+    await nameBox().press('Enter');
+    await listing(saveDialog(), join(cwd, 'forms'));
+    await nameBox().fill('../alpha/.hidden');
+    await nameBox().press('Enter');
+    await listing(saveDialog(), join(cwd, 'alpha', '.hidden'));
+    assert.equal(await page.getByRole('alertdialog', { name: 'Confirm Save As' }).count(), 0, 'nothing asked');
     await saveDialog().getByRole('button', { name: 'Cancel' }).click();
     await saveDialog().waitFor({ state: 'detached' });
     assert.equal(existsSync(join(cwd, 'alpha', 'two.dfm')), false);
+  });
+
+  it('saves with an Enter pressed before the first listing has come', async () => {
+    await hostCommand({ cmd: 'place', class: SERVER });
+    // The listing held back until the name was typed and Enter pressed.
+    let release;
+    const held = new Promise((done) => { release = done; });
+    await page.route('**/api/command', async (route) => {
+      if (route.request().postDataJSON()?.cmd === 'files') await held;
+      await route.continue();
+    });
+    try {
+      await page.getByRole('button', { name: 'Save As...', exact: true }).click();
+      await nameBox().fill('early.dfm');
+      await nameBox().press('Enter');
+      release();
+      await saveDialog().waitFor({ state: 'detached' });
+    } finally {
+      release();
+      await page.unroute('**/api/command');
+    }
+    const file = join(cwd, 'early.dfm');
+    await waitForState(page, (x) => x.form.file === file && !x.form.modified, 'the form saved');
   });
 
   it('asks before replacing a file that the listing does not show (a hidden one)', async () => {
