@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ide/FormItemPath.h"
+#include "ide/FormNames.h"
 #include "rtl/UpdateScope.h"
 
 namespace Ide {
@@ -52,15 +53,6 @@ void Guard(const TSite& line, F&& f) {
   }
 }
 
-bool SameIdent(std::string_view a, std::string_view b) { return a.size() == b.size() && (a == b || SameText(a, b)); }
-
-bool IsComponentClass(TClass cls) { return cls && cls->InheritsFrom(TComponent::StaticClass()); }
-
-// A class that publishes Left or Top of its own keeps them as properties;
-// only other components' places are written under those names.
-bool HasPlaceProperty(TClass cls) { return cls->FindProp("Left") || cls->FindProp("Top"); }
-
-bool IsPlaceName(std::string_view name) { return SameIdent(name, "Left") || SameIdent(name, "Top"); }
 
 // The published properties that a form file holds for an object of the
 // class, in class-record order: a descendant's record where it declares a

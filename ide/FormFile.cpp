@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ide/FormItemPath.h"
+#include "ide/FormNames.h"
 #include "rtl/UpdateScope.h"
 
 namespace Ide {
@@ -57,8 +58,6 @@ void Guard(int line, F&& f) {
   }
 }
 
-bool IsComponentClass(TClass cls) { return cls && cls->InheritsFrom(TComponent::StaticClass()); }
-
 // The tokenizer's classes of bytes, one table look-up each.
 enum : unsigned char { kBlank = 1, kIdentStart = 2, kDigit = 4 };
 
@@ -76,12 +75,6 @@ constexpr std::array<unsigned char, 256> kCharClasses = MakeCharClasses();
 bool Is(char c, unsigned char classes) { return (kCharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
 bool IsIdentStart(char c) { return Is(c, kIdentStart); }
 bool IsDigit(char c) { return Is(c, kDigit); }
-
-// SameText, without its call for the many pairs whose lengths differ or
-// whose letters are the same.
-bool SameIdent(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a == b || SameText(a, b));
-}
 
 void AppendQuoted(String& out, std::string_view s) {
   if (s.empty()) {
@@ -131,11 +124,6 @@ bool IsComponentName(const TObject& obj, std::string_view prop) {
   return obj.Is<TComponent>() && SameIdent(prop, "Name");
 }
 
-// A class that publishes Left or Top of its own keeps them as properties;
-// only other components' places are written under those names.
-bool HasPlaceProperty(TClass cls) { return cls->FindProp("Left") || cls->FindProp("Top"); }
-
-bool IsPlaceName(std::string_view name) { return SameIdent(name, "Left") || SameIdent(name, "Top"); }
 
 // ---- Property plans ---------------------------------------------------------
 

@@ -46,33 +46,8 @@ void Open(TDesigner& designer, const String& bytes) {
   designer.Load(file.Path());
 }
 
-std::vector<String> Lines(const String& text) {
-  std::vector<String> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') {
-      lines.push_back(text.substr(start, i + 1 - start));
-      start = i + 1;
-    }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-// The lines of `after` that differ from `before`'s, when the two differ in
-// one run of lines (the rest the same before and after it): the run that
-// `before` had and the one `after` has.
-struct THunk {
-  std::vector<String> Removed, Added;
-};
-THunk Difference(const String& before, const String& after) {
-  std::vector<String> a = Lines(before), b = Lines(after);
-  std::size_t head = 0;
-  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
-  return {{a.begin() + static_cast<std::ptrdiff_t>(head), a.end() - static_cast<std::ptrdiff_t>(tail)},
-          {b.begin() + static_cast<std::ptrdiff_t>(head), b.end() - static_cast<std::ptrdiff_t>(tail)}};
-}
+using FormDocumentSupport::DiffLines;
+using THunk = FormDocumentSupport::TLineDiff;
 
 class RealForms : public ::testing::TestWithParam<std::filesystem::path> {};
 
@@ -91,11 +66,11 @@ TEST_P(RealForms, OpenAndSaveWritesTheFileItselfAndAChangeTouchesOnlyItsLines) {
   designer.SetValue(server, "DefaultPort", "8080");
   const String set = Saved(designer);
   if (!binary) {
-    THunk block = Difference(original, placed);
+    THunk block = DiffLines(original, placed);
     EXPECT_TRUE(block.Removed.empty());
     ASSERT_FALSE(block.Added.empty());
     EXPECT_THAT(block.Added.front(), ::testing::HasSubstr("object ZvTCPServer1: TZvTCPServer"));
-    THunk line = Difference(placed, set);
+    THunk line = DiffLines(placed, set);
     ASSERT_EQ(line.Removed.size(), 1u);
     ASSERT_EQ(line.Added.size(), 1u);
     EXPECT_THAT(line.Added.front(), ::testing::HasSubstr("DefaultPort = 8080"));
@@ -150,7 +125,7 @@ TEST_P(RealForms, TheLibrarysComponentInItIsDesignedAndASetChangesItsLineAlone) 
   if (binary) {
     EXPECT_EQ(set.rfind("TPF0", 0), 0u) << "a binary form is saved as binary";
   } else {
-    THunk line = Difference(form, set);
+    THunk line = DiffLines(form, set);
     EXPECT_THAT(line.Removed, ElementsAre(::testing::HasSubstr("    DefaultPort = 80")));
     EXPECT_THAT(line.Added, ElementsAre(::testing::HasSubstr("    DefaultPort = 8080")));
   }
@@ -236,7 +211,7 @@ TEST(DesignerDocument, WhatItDoesNotDesignItCarriesAndWritesBackInItsPlace) {
   // A set rewrites its line only, in the file's line ends; the handler and
   // the newer property stay.
   designer.SetValue(server, "DefaultPort", "8080");
-  THunk line = Difference(kMixed, Saved(designer));
+  THunk line = DiffLines(kMixed, Saved(designer));
   EXPECT_THAT(line.Removed, ElementsAre("    DefaultPort = 80\r\n"));
   EXPECT_THAT(line.Added, ElementsAre("    DefaultPort = 8080\r\n"));
   // A rename changes the header and the references to it.

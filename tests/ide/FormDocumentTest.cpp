@@ -15,6 +15,8 @@ namespace {
 
 using FormDocumentSupport::AllFiles;
 using FormDocumentSupport::BinaryFiles;
+using FormDocumentSupport::DiffLines;
+using FormDocumentSupport::TLineDiff;
 using FormDocumentSupport::TextFiles;
 using Ide::EFormFileError;
 using Ide::TFormDocument;
@@ -40,40 +42,6 @@ std::string ReadError(const std::string& source) {
     return e.Message();
   }
   return "no error";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') {
-      lines.push_back(text.substr(start, i + 1 - start));
-      start = i + 1;
-    }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-// Where two texts differ, as whole lines: the lines of `a` and of `b`
-// between the longest common first and last lines.
-struct TLineDiff {
-  std::size_t First = 0;  // first line that differs (from 0)
-  std::vector<std::string> Removed, Added;
-};
-
-TLineDiff DiffLines(const std::string& a, const std::string& b) {
-  std::vector<std::string> la = Lines(a), lb = Lines(b);
-  std::size_t prefix = 0;
-  while (prefix < la.size() && prefix < lb.size() && la[prefix] == lb[prefix]) ++prefix;
-  std::size_t suffix = 0;
-  while (suffix < la.size() - prefix && suffix < lb.size() - prefix &&
-         la[la.size() - 1 - suffix] == lb[lb.size() - 1 - suffix])
-    ++suffix;
-  TLineDiff d;
-  d.First = prefix;
-  d.Removed.assign(la.begin() + static_cast<std::ptrdiff_t>(prefix), la.end() - static_cast<std::ptrdiff_t>(suffix));
-  d.Added.assign(lb.begin() + static_cast<std::ptrdiff_t>(prefix), lb.end() - static_cast<std::ptrdiff_t>(suffix));
-  return d;
 }
 
 void ForEachNode(TFormNode& n, const std::function<void(TFormNode&)>& f) {
