@@ -8,24 +8,12 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
-import { designerSuite, settle, state, waitDrawn, watchProblems } from './harness.mjs';
+import { designerSuite, placeFromPalette, settle, state, waitDrawn, watchProblems } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 const COOKIES = 40;
 const COOKIE_SIZE = 4000;  // name, '=' and value
 
-// Places a component with the palette, as a user does, and resolves once
-// the host has it and the page draws it.
-async function placeFromPalette(page) {
-  await page.bringToFront();
-  const before = (await state(page)).components.length;
-  await page.getByRole('searchbox', { name: 'Find:' }).fill(SERVER);
-  await page.locator('#palette-panel').getByRole('button', { name: SERVER, exact: true }).click();
-  await settle(page);
-  const { components } = await state(page);
-  assert.equal(components.length, before + 1, 'the click placed a component');
-  await page.locator(`#surface [data-component="${components.at(-1).name}"]`).waitFor();
-}
 
 describe('cookies that a page of another port plants for 127.0.0.1', () => {
   let host;
@@ -81,7 +69,7 @@ describe('cookies that a page of another port plants for 127.0.0.1', () => {
       await (how === 'a new tab' ? tab.goto(host.url) : tab.reload());
       await waitDrawn(tab);
       assert.equal(await tab.locator('#surface [data-component]').count(), (await state(tab)).components.length);
-      await placeFromPalette(tab);
+      await placeFromPalette(tab, SERVER);
       tab.off('response', onResponse);
       tab.off('request', onRequest);
 

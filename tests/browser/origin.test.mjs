@@ -10,25 +10,12 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
-import { designerSuite, settle, state, waitDrawn, watchProblems } from './harness.mjs';
+import { designerSuite, placeFromPalette, settle, state, waitDrawn, watchProblems } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 const OPEN_THE_ADDRESS = 'Open the address that zarvo-ide printed';
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-// Places a component with the palette, as a user does, and resolves once
-// the host has it.
-async function placeFromPalette(page) {
-  // A tab behind another draws no frames, which the waits below poll by.
-  await page.bringToFront();
-  const before = (await state(page)).components.length;
-  await page.getByRole('searchbox', { name: 'Find:' }).fill(SERVER);
-  await page.locator('#palette-panel').getByRole('button', { name: SERVER, exact: true }).click();
-  await settle(page);
-  const { components } = await state(page);
-  assert.equal(components.length, before + 1, 'the click placed a component');
-  await page.locator(`#surface [data-component="${components.at(-1).name}"]`).waitFor();
-}
 
 describe('another origin on 127.0.0.1', () => {
   let host;
@@ -75,10 +62,10 @@ describe('another origin on 127.0.0.1', () => {
     || String(value).includes(host.token) || (name === 'cookie' && /(^|;\s*)zv_token=/.test(value)));
 
   it('sends the token to no other port, with the designer in use and both pages open', async () => {
-    await placeFromPalette(page);
+    await placeFromPalette(page, SERVER);
     otherPage = watchProblems(await page.context().newPage());
     await visitOther();
-    await placeFromPalette(page);
+    await placeFromPalette(page, SERVER);
     await visitOther();
 
     assert.ok(received.some((r) => r.path.startsWith('/api/')), 'the other server was asked under /api');
@@ -105,13 +92,13 @@ describe('another origin on 127.0.0.1', () => {
     const planted = (await page.context().cookies(`${host.origin}/api/state`)).filter((c) => c.name === 'zv_token');
     assert.equal(planted.length, 2, 'both cookies are the designer\'s origin\'s too');
 
-    await placeFromPalette(page);
+    await placeFromPalette(page, SERVER);
     const [load] = await Promise.all([page.waitForResponse(`${host.origin}/`), page.reload()]);
     assert.match((await load.request().allHeaders()).cookie ?? '', /zv_token=x/, 'the reload carried the cookie');
     await waitDrawn(page);
     assert.equal(page.url(), `${host.origin}/`);
     assert.equal(await page.locator('#surface [data-component]').count(), (await state(page)).components.length);
-    await placeFromPalette(page);
+    await placeFromPalette(page, SERVER);
     assert.equal(await page.locator('#notice').isHidden(), true);
     assert.notEqual(await page.locator('#status-text').textContent(), OPEN_THE_ADDRESS);
     assert.deepEqual(page.problems, []);
@@ -192,22 +179,22 @@ describe('the printed address', () => {
     await tab.goto(host.url);
     await waitDrawn(tab);
     assert.equal(tab.url(), `${host.origin}/`, 'the token left the address bar');
-    await placeFromPalette(tab);
+    await placeFromPalette(tab, SERVER);
     await page.bringToFront();
     await page.waitForFunction((n) => document.querySelectorAll('#surface [data-component]').length === n,
       (await state(page)).components.length);
 
     await tab.reload();
     await waitDrawn(tab);
-    await placeFromPalette(tab);
+    await placeFromPalette(tab, SERVER);
 
     // The printed address again in the same tab: only its fragment differs.
     await tab.goto(host.url);
     await tab.waitForURL(`${host.origin}/`);
-    await placeFromPalette(tab);
+    await placeFromPalette(tab, SERVER);
     await tab.reload();
     await waitDrawn(tab);
-    await placeFromPalette(tab);
+    await placeFromPalette(tab, SERVER);
 
     // A fragment's token wins over the one the tab holds, on a new load and
     // on a fragment's change: a wrong one is refused, and the printed
@@ -222,7 +209,7 @@ describe('the printed address', () => {
       await tab.goto(host.url);
       await waitDrawn(tab);
       assert.equal(await tab.locator('#notice').isHidden(), true);
-      await placeFromPalette(tab);
+      await placeFromPalette(tab, SERVER);
     }
     assert.deepEqual(tab.problems.filter((p) => !/status of 401/.test(p)), []);
     await tab.close();
