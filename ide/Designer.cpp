@@ -603,10 +603,7 @@ class TDesigner::TChange {
       d.FNodes[c] = live;
       FStep.Entries[first + k].NodeAfter = {live->Clone(), index};
     }
-    if (!d.FPendingCarried.empty()) {
-      d.FCarriedNames.reset();
-      ++d.FCarriedRevision;
-    }
+    if (!d.FPendingCarried.empty()) ++d.FCarriedRevision;
     for (std::unique_ptr<TFormNode>& node : d.FPendingCarried) {
       TFormNode* live = node.get();
       std::size_t index = root.ChildCount();
@@ -650,10 +647,11 @@ TFormNode* TDesigner::NodeOf(const TComponent* component) const {
 
 TCarriedName TDesigner::CarriedName() const {
   return [this](std::string_view name) {
-    if (!FCarriedNames) {
+    if (!FCarriedNames || FCarriedNamesRevision != FCarriedRevision) {
       std::unordered_set<const TFormNode*> live;
       for (const auto& [c, node] : FNodes) live.insert(node);
       FCarriedNames.emplace();
+      FCarriedNamesRevision = FCarriedRevision;
       std::function<void(const TFormNode&)> gather = [&](const TFormNode& parent) {
         for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
           const TFormNode& node = parent.Child(i);
@@ -1245,10 +1243,7 @@ void TDesigner::Apply(const TStep& step, bool before) {
       carried.Live = node.get();
       root.InsertChild(std::min(carried.Index, root.ChildCount()), std::move(node));
     }
-  if (!step.Carried.empty()) {
-    FCarriedNames.reset();
-    ++FCarriedRevision;
-  }
+  if (!step.Carried.empty()) ++FCarriedRevision;
   SyncReferrers(renamed);
   const String& rootName = before ? step.RootBefore : step.RootAfter;
   const String& rootClass = before ? step.RootClassBefore : step.RootClassAfter;
@@ -1557,7 +1552,6 @@ void TDesigner::LoadBytes(const String& bytes) {
   FDocument = std::move(loaded.Document);
   FForm = std::move(loaded.Form);
   FUnplaced = std::move(loaded.Unplaced);
-  FCarriedNames.reset();
   ++FCarriedRevision;
   FNodesStale = false;
   FForm->Structure = true;

@@ -354,8 +354,10 @@ class TDesigner : public DesignIntf::IDesigner {
   bool FNodesStale = false;
   // Components of the file read that it gave no place (laid out in slots).
   std::vector<const Classes::TComponent*> FUnplaced;
-  mutable std::optional<std::unordered_set<String>> FCarriedNames;
   std::uint64_t FCarriedRevision = 0;
+  // The names of the objects carried, as of the revision they were gathered at.
+  mutable std::optional<std::unordered_set<String>> FCarriedNames;
+  mutable std::uint64_t FCarriedNamesRevision = 0;
   // The nodes of components that a paste is making, taken by its step.
   std::unordered_map<const Classes::TComponent*, std::unique_ptr<TFormNode>> FPending;
   std::vector<std::unique_ptr<TFormNode>> FPendingCarried;
