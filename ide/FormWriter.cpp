@@ -435,6 +435,12 @@ void AppendHeader(std::string& out, const TFormNode& n) {
   }
 }
 
+// A byte that an identifier or a number goes on with.
+bool IsWordByte(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' ||
+         c == '+' || c == '-' || static_cast<unsigned char>(c) >= 128;
+}
+
 std::string_view LineBreakIn(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\n') return "\n";
@@ -661,6 +667,10 @@ class TTextDocWriter {
         if (lineBreak.empty()) lineBreak = LineBreakOf(n);
         FScratch.assign(" = ");
         IndirectValue(n, p, *edited, indent, lineBreak);
+        // Text that followed the old value with nothing between them (''der)
+        // must not run on from the new one (-7der would read as -7d, er).
+        if (valueEnd < source.size() && IsWordByte(source[valueEnd]) && !FScratch.empty() && IsWordByte(FScratch.back()))
+          FScratch += ' ';
         Copy(FScratch);
         Copy(View(source, valueEnd, TAccess::EndOf(p)));
       } else {

@@ -494,6 +494,17 @@ TEST(FormDocumentEdits, SetAndRemoveKeepEverythingElse) {
 
 // In a file of mixed line ends a new line ends as the lines around it, not
 // as the file's first.
+TEST(FormDocumentEdits, AValueWithTextRightAfterItDoesNotRunOnIntoIt) {
+  // Found by fuzzing: a string and the next property with nothing between.
+  Ide::TFormDocument doc = Ide::TFormDocument::Read(std::string("object A: TA\n  Caption = ''der = False\nend\n"));
+  doc.Root().SetProperty("Caption", Ide::TFormValue::Integer(-7));
+  Ide::TFormDocument back = Ide::TFormDocument::Read(doc.Write());
+  ASSERT_NE(back.Root().FindProperty("Caption"), nullptr);
+  EXPECT_EQ(back.Root().FindProperty("Caption")->Value(), Ide::TFormValue::Integer(-7));
+  ASSERT_NE(back.Root().FindProperty("der"), nullptr);
+  EXPECT_EQ(back.Root().FindProperty("der")->Value(), Ide::TFormValue::Ident("False"));
+}
+
 TEST(FormDocumentEdits, NewLinesEndAsTheirNeighbours) {
   const std::string form =
       "object F: TF\n"
