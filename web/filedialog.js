@@ -1,8 +1,10 @@
 // The Open and Save As dialogs: a folder of the designer host listed by the
 // `files` command (folders first, then form files), a path box that takes a
-// typed folder (Enter), Up to the parent folder, and for Save As a file name
-// box that proposes the form's file name and asks before replacing a file.
-// Double click or Enter opens a folder or chooses a file; Escape cancels.
+// typed folder (Enter), Up to the parent folder, New Folder (`make-folder`),
+// and a file name box that takes a typed file or folder name (Save As
+// proposes the form's file name and asks before replacing a file; Open says
+// when the file is not there). Double click or Enter opens a folder or
+// chooses a file; Escape cancels.
 // The form is then opened or saved with the path chosen, as the toolbar's
 // commands always did.
 
@@ -50,6 +52,34 @@ export function askQuestion(title, text, buttons, focus, cancel) {
   });
 }
 
+// Asks for a name in a box over the page: resolves to the name typed
+// (trimmed; OK stays off while it is empty), or null for Cancel and Escape.
+export function askName(title, label, value) {
+  return new Promise((resolve) => {
+    const id = newId('name');
+    const field = h('input', { type: 'text', id, value, spellcheck: 'false', autocomplete: 'off' });
+    const ok = h('button', { type: 'button', class: 'default' }, 'OK');
+    const cancel = h('button', { type: 'button' }, 'Cancel');
+    const finish = (result) => { box.close(); resolve(result); };
+    const take = () => { if (field.value.trim()) finish(field.value.trim()); };
+    const box = openPageDialog(title, h('div', { class: 'field-row' }, h('label', { for: id }, label), field), [ok, cancel], {
+      onKey: (e) => {
+        if (e.key !== 'Enter') return false;
+        e.preventDefault();
+        if (e.target === cancel) box.cancel(); else take();
+        return true;
+      },
+    });
+    field.addEventListener('input', () => { ok.disabled = !field.value.trim(); });
+    ok.addEventListener('click', take);
+    cancel.addEventListener('click', () => box.cancel());
+    box.classList.add('name-dialog');
+    box.cancel = () => finish(null);
+    field.focus();
+    field.select();
+  });
+}
+
 // Asks for a form file on the host: resolves to its path, or null.
 export function chooseFile(mode) {
   const saving = mode === 'save';
@@ -59,19 +89,21 @@ export function chooseFile(mode) {
     const nameId = newId('file-name');
     const pathBox = h('input', { type: 'text', id: pathId, spellcheck: 'false', autocomplete: 'off' });
     const up = h('button', { type: 'button', title: 'Up one folder', 'aria-label': 'Up one folder' }, 'Up');
+    const makeFolder = h('button', { type: 'button', title: 'Create a new folder here' }, 'New Folder');
     const list = h('div', {
       class: 'sunken-panel file-list', id: listId, role: 'listbox', tabIndex: 0, 'aria-label': 'Folders and form files',
     });
     const more = h('p', { class: 'note file-more', hidden: true });
     const error = h('p', { class: 'file-error', role: 'alert' });
     const current = S.form.file ? baseName(S.form.file) : `${S.form.name}.dfm`;
-    const nameBox = saving ? h('input', { type: 'text', id: nameId, value: current, spellcheck: 'false', autocomplete: 'off' }) : null;
+    const proposed = saving ? current : '';
+    const nameBox = h('input', { type: 'text', id: nameId, value: proposed, spellcheck: 'false', autocomplete: 'off' });
     const ok = h('button', { type: 'button', class: 'default' }, saving ? 'Save' : 'Open');
     const cancel = h('button', { type: 'button' }, 'Cancel');
     const body = h('div', { class: 'file-body' },
-      h('div', { class: 'field-row path-row' }, h('label', { for: pathId }, saving ? 'Save in:' : 'Look in:'), pathBox, up),
+      h('div', { class: 'field-row path-row' }, h('label', { for: pathId }, saving ? 'Save in:' : 'Look in:'), pathBox, up, makeFolder),
       list, more,
-      saving ? h('div', { class: 'field-row' }, h('label', { for: nameId }, 'File name:'), nameBox) : null,
+      h('div', { class: 'field-row' }, h('label', { for: nameId }, 'File name:'), nameBox),
       error);
     const box = openPageDialog(saving ? 'Save Form As' : 'Open Form', body, [ok, cancel], { onKey });
     box.classList.add('file-dialog');
@@ -115,11 +147,14 @@ export function chooseFile(mode) {
       row.setAttribute('aria-selected', 'true');
       list.setAttribute('aria-activedescendant', row.id);
       row.scrollIntoView({ block: 'nearest' });
-      if (saving && shown[cursor].kind !== 'dir') nameBox.value = shown[cursor].name;
+      // Opening, a folder under the cursor empties the box: Open then opens it.
+      if (shown[cursor].kind !== 'dir') nameBox.value = shown[cursor].name;
+      else if (!saving) nameBox.value = '';
     }
 
     // Lists a folder; false (and the host's message shown) when it cannot.
-    async function showFolder(path) {
+    // `select`: the name of an entry to put the cursor on.
+    async function showFolder(path, select) {
       if (busy) return false;
       busy = true;
       let answer;
@@ -141,12 +176,21 @@ export function chooseFile(mode) {
       pathEdited = false;
       up.disabled = !answer.parent;
       drawList();
+      const at = select === undefined ? -1 : shown.findIndex((e) => e.name === select);
+      if (at >= 0) moveTo(at);
       return true;
     }
 
     // A file of the folder listed, or the path typed: asked about first
-    // when saving over one that is there.
+    // when saving over one that is there; when opening, one that is not
+    // there is said so (the dialog stays).
     async function choose(path) {
+      if (!saving && await kindOf(path) === null) {
+        error.textContent = `${path} was not found. Check the file name and try again.`;
+        nameBox.focus();
+        nameBox.select();
+        return;
+      }
       if (saving && await exists(path)) {
         const replace = await askQuestion('Confirm Save As', `${path} already exists.\nDo you want to replace it?`,
           [{ label: 'Yes', value: true }, { label: 'No', value: false }], false, false);
@@ -192,15 +236,18 @@ export function chooseFile(mode) {
 
     // The name box's text: a folder (listed, or typed or pasted: the host
     // says what the name is) is opened, else the file chosen. An Enter
-    // before the first listing has come waits for it.
+    // before the first listing has come waits for it. Opening with the box
+    // empty takes the entry under the cursor.
     async function takeName() {
       if (!folder) await firstListing;
       const typed = nameBox.value.trim();
-      if (!typed || !folder || done) { nameBox.focus(); return; }
+      if (done) return;
+      if (!typed && !saving && cursor >= 0) { activate(cursor); return; }
+      if (!typed || !folder) { nameBox.focus(); return; }
       const path = joinPath(folder.path, typed);
       const listed = shown.some((e) => e.name === typed && e.kind === 'dir');
       if (listed || typed.endsWith('/') || await kindOf(path) === 'dir') {
-        if (await showFolder(path)) nameBox.value = current;
+        if (await showFolder(path)) nameBox.value = proposed;
         return;
       }
       choose(path);
@@ -208,13 +255,24 @@ export function chooseFile(mode) {
 
     function accept() {
       if (pathEdited) { takePath(); return; }
-      if (saving) { takeName(); return; }
+      if (saving || nameBox.value.trim()) { takeName(); return; }
       if (cursor >= 0) activate(cursor);
       else if (pathBox.value.trim() !== folder?.path) takePath();
       else list.focus();
     }
 
-    const focusable = () => [pathBox, up, list, nameBox, ok, cancel].filter((el) => el && !el.disabled);
+    // New Folder: asks for its name, makes it in the folder listed, and
+    // lists the folder again with the cursor on it.
+    async function newFolder() {
+      if (!folder || busy) return;
+      const name = await askName('New Folder', 'Folder name:', 'New Folder');
+      if (name === null || done) return;
+      const answer = await command('make-folder', { path: folder.path, name });
+      if (!answer || done) return;
+      if (await showFolder(answer.path, answer.name)) list.focus();
+    }
+
+    const focusable = () => [pathBox, up, makeFolder, list, nameBox, ok, cancel].filter((el) => el && !el.disabled);
 
     function onKey(e) {
       if (e.key === 'Tab') {
@@ -228,6 +286,7 @@ export function chooseFile(mode) {
         e.preventDefault();
         if (e.target === cancel) box.cancel();
         else if (e.target === up) goUp();
+        else if (e.target === makeFolder) newFolder();
         else if (e.target === list) { if (cursor >= 0) activate(cursor); }
         else if (e.target === pathBox) takePath();
         else accept();
@@ -257,6 +316,7 @@ export function chooseFile(mode) {
 
     pathBox.addEventListener('input', () => { pathEdited = true; });
     up.addEventListener('click', goUp);
+    makeFolder.addEventListener('click', newFolder);
     ok.addEventListener('click', accept);
     cancel.addEventListener('click', () => box.cancel());
     list.addEventListener('mousedown', (e) => {

@@ -239,6 +239,11 @@
 //         hidden or past the limit or not (Save As asks before replacing),
 //         and when it does "kind": "dir" (a folder, or a link to one: Save
 //         As opens a folder typed as the file's name) or "file".
+//     make-folder {"path":P,"name":N} -> {"path":ABS,"name":N}: a new,
+//         empty folder N in the folder P (as `files` resolves it, 404 as
+//         there); N one name, never a path (400 as for `files`); 409
+//         "ABS/N already exists" when anything has that name, 409 "cannot
+//         make the folder ABS/N: REASON" when the system refuses
 //     recovery-restore {"id"}: the kept work of `recovery` (below) becomes
 //         the form: modified, with the copy's file name (a save goes
 //         there), its undo stack starting there; this designer's own copy

@@ -410,6 +410,7 @@ TAnswer TWebSession::Command(const TJson& r) {
       {"duplicate", &TWebSession::Duplicate},
       {"move", &TWebSession::Move},
       {"files", &TWebSession::Files},
+      {"make-folder", &TWebSession::MakeFolder},
       {"rename-form", &TWebSession::RenameForm},
       {"recovery-restore", &TWebSession::RecoveryRestore},
       {"recovery-discard", &TWebSession::RecoveryDiscard},
@@ -763,7 +764,53 @@ struct TDirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
+// The request's "name": one entry of a folder, never a path.
+const String& NameField(const TJson& r) {
+  const String& name = StringField(r, "name");
+  if (name.empty() || name.find_first_of(String("/\0", 2)) != String::npos || name == "." || name == "..")
+    throw TRefused(400, "\"name\" must be a file name without a folder");
+  return name;
+}
+
+// A folder asked for, absolute and without a slash at its end.
+String AbsoluteFolder(const std::filesystem::path& asked) {
+  std::error_code error;
+  String folder = std::filesystem::absolute(asked, error).lexically_normal().string();
+  if (error) throw TRefused(404, "no folder " + Excerpt(asked.string(), 120));
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+DIR* OpenFolder(const String& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) {
+    const int e = errno;
+    if (e == ENOENT || e == ENOTDIR) throw TRefused(404, "no folder " + Excerpt(folder, 120));
+    throw TRefused(404, "cannot read the folder " + Excerpt(folder, 120) + ": " + std::strerror(e));
+  }
+  return dir;
+}
+
 }  // namespace
+
+// Made in the folder that was asked, by the folder's own descriptor, so the
+// name cannot lead anywhere else; a name that is there already (a link, a
+// file, a hidden one) is refused, never reused. The mode is the system's
+// (0777 under the user's umask), as any folder the user makes.
+TJson TWebSession::MakeFolder(const TJson& r) {
+  const String& path = StringField(r, "path");
+  if (path.empty() || path.find('\0') != String::npos) throw TRefused(404, "no folder " + Excerpt(path, 120));
+  const String& name = NameField(r);
+  const String folder = AbsoluteFolder(path);
+  std::unique_ptr<DIR, TDirCloser> dir(OpenFolder(folder));
+  if (mkdirat(dirfd(dir.get()), name.c_str(), 0777) != 0) {
+    const int e = errno;
+    const String made = (folder == "/" ? folder : folder + "/") + name;
+    if (e == EEXIST) throw TRefused(409, Excerpt(made, 120) + " already exists");
+    throw TRefused(409, "cannot make the folder " + Excerpt(made, 120) + ": " + std::strerror(e));
+  }
+  return {{"path", folder}, {"name", name}};
+}
 
 TJson TWebSession::Files(const TJson& r) {
   std::filesystem::path asked;
@@ -777,21 +824,9 @@ TJson TWebSession::Files(const TJson& r) {
   }
   if (asked.empty()) asked = ".";
   std::optional<String> exists;
-  if (r.contains("name")) {
-    exists = StringField(r, "name");
-    if (exists->empty() || exists->find_first_of(String("/\0", 2)) != String::npos || *exists == "." || *exists == "..")
-      throw TRefused(400, "\"name\" must be a file name without a folder");
-  }
-  std::error_code error;
-  String folder = std::filesystem::absolute(asked, error).lexically_normal().string();
-  if (error) throw TRefused(404, "no folder " + Excerpt(asked.string(), 120));
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
-  if (!dir) {
-    const int e = errno;
-    if (e == ENOENT || e == ENOTDIR) throw TRefused(404, "no folder " + Excerpt(folder, 120));
-    throw TRefused(404, "cannot read the folder " + Excerpt(folder, 120) + ": " + std::strerror(e));
-  }
+  if (r.contains("name")) exists = NameField(r);
+  String folder = AbsoluteFolder(asked);
+  std::unique_ptr<DIR, TDirCloser> dir(OpenFolder(folder));
   // The first kMaxFileEntries in listing order, kept in a heap whose top is
   // the last of them, so that a folder of any size costs that much memory.
   std::vector<TFileEntry> kept;

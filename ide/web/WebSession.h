@@ -231,6 +231,7 @@ class TWebSession {
   TJson Duplicate(const TJson& r);
   TJson Move(const TJson& r);
   TJson Files(const TJson& r);
+  TJson MakeFolder(const TJson& r);
   TJson RenameForm(const TJson& r);
   TJson RecoveryRestore(const TJson& r);
   TJson RecoveryDiscard(const TJson& r);

@@ -1,8 +1,8 @@
 // The Open and Save As dialogs in the page, against the real host: the
 // listing of a folder of the host (folders first, then form files), moving
 // through folders with the keyboard, the path box and Up, opening a form
-// from a subfolder, Save As into a subfolder, the question before a file is
-// replaced, and Cancel.
+// from a subfolder or by its typed name, Save As into a subfolder, the
+// question before a file is replaced, New Folder, and Cancel.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
@@ -23,7 +23,7 @@ describe('the Open and Save As dialogs', () => {
   const saveDialog = () => page.getByRole('dialog', { name: 'Save Form As' });
   const listed = (dialog) => dialog.getByRole('listbox').getByRole('option').allTextContents();
   const pathBox = (dialog) => dialog.getByRole('textbox', { name: /^(Look|Save) in:$/ });
-  const nameBox = () => saveDialog().getByRole('textbox', { name: 'File name:' });
+  const nameBox = (dialog = saveDialog()) => dialog.getByRole('textbox', { name: 'File name:' });
   const entry = (dialog, name) => dialog.getByRole('option', { name, exact: true });
 
   async function listing(dialog, folder) {
@@ -54,8 +54,9 @@ describe('the Open and Save As dialogs', () => {
     const focused = () => page.evaluate(() => document.activeElement.labels?.[0]?.textContent
       ?? document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent);
     const stops = [];
-    for (let i = 0; i < 5; i++) { await page.keyboard.press('Tab'); stops.push(await focused()); }
-    assert.deepEqual(stops, ['Open', 'Cancel', 'Look in:', 'Up one folder', 'Folders and form files'], 'Tab goes round the dialog');
+    for (let i = 0; i < 7; i++) { await page.keyboard.press('Tab'); stops.push(await focused()); }
+    assert.deepEqual(stops, ['File name:', 'Open', 'Cancel', 'Look in:', 'Up one folder', 'New Folder', 'Folders and form files'],
+      'Tab goes round the dialog');
     await press(page, 'ArrowDown');
     await press(page, 'ArrowDown');
     await press(page, 'Enter');
@@ -101,6 +102,91 @@ describe('the Open and Save As dialogs', () => {
     await dialog.waitFor({ state: 'detached' });
     const s = await waitForState(page, (x) => x.form.file === join(cwd, 'forms', 'one.dfm'), 'the form opened');
     assert.deepEqual(s.components.map((c) => c.name), [name]);
+  });
+
+  it('opens a form by the name typed, a folder typed there, and says when the file is not there', async () => {
+    await hostCommand({ cmd: 'place', class: SERVER });
+    await hostCommand({ cmd: 'save', file: join(cwd, 'forms', 'typed.dfm') });
+    await hostCommand({ cmd: 'new' });
+    await page.getByRole('button', { name: 'Open...', exact: true }).click();
+    const dialog = openDialog();
+    await listing(dialog, cwd);
+    assert.equal(await nameBox(dialog).inputValue(), '', 'nothing proposed');
+    await nameBox(dialog).fill('forms');
+    await nameBox(dialog).press('Enter');
+    await listing(dialog, join(cwd, 'forms'));
+    assert.equal(await nameBox(dialog).inputValue(), '', 'the folder opened, the box emptied');
+    await nameBox(dialog).fill('missing.dfm');
+    await dialog.getByRole('button', { name: 'Open', exact: true }).click();
+    await dialog.getByText(`${join(cwd, 'forms', 'missing.dfm')} was not found. Check the file name and try again.`).waitFor();
+    assert.equal((await state(page)).form.file, null, 'nothing opened');
+    // The cursor on a file names it; on a folder it empties the box, so that
+    // Open opens the folder.
+    await entry(dialog, 'typed.dfm').click();
+    assert.equal(await nameBox(dialog).inputValue(), 'typed.dfm');
+    await entry(dialog, 'deep').click();
+    assert.equal(await nameBox(dialog).inputValue(), '');
+    await nameBox(dialog).fill('typed.dfm');
+    await nameBox(dialog).press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    const s = await waitForState(page, (x) => x.form.file === join(cwd, 'forms', 'typed.dfm'), 'the typed form opened');
+    assert.equal(s.components.length, 1);
+  });
+
+  it('makes a new folder in both dialogs and puts the cursor on it', async () => {
+    await page.getByRole('button', { name: 'Open...', exact: true }).click();
+    let dialog = openDialog();
+    await listing(dialog, cwd);
+    await dialog.getByRole('button', { name: 'New Folder' }).click();
+    let ask = page.getByRole('dialog', { name: 'New Folder' });
+    const folderName = ask.getByRole('textbox', { name: 'Folder name:' });
+    assert.equal(await folderName.inputValue(), 'New Folder');
+    assert.deepEqual(await axeViolations(page), []);
+    await folderName.fill('made');
+    await folderName.press('Enter');
+    await ask.waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.querySelector('[role=dialog] [role=option][aria-selected=true]')?.textContent === 'made');
+    assert.ok(existsSync(join(cwd, 'made')));
+    assert.deepEqual(await listed(dialog), ['alpha', 'forms', 'made', 'a.form', 'b.dfm']);
+    await press(page, 'Enter');
+    assert.deepEqual(await listing(dialog, join(cwd, 'made')), [], 'Enter opens it');
+    // A name in use is refused by the host and nothing is made.
+    await dialog.getByRole('button', { name: 'Up one folder' }).click();
+    await listing(dialog, cwd);
+    await dialog.getByRole('button', { name: 'New Folder' }).click();
+    await folderName.fill('b.dfm');
+    await folderName.press('Enter');
+    const refusal = page.getByRole('alertdialog');
+    await refusal.getByText(`${join(cwd, 'b.dfm')} already exists`).waitFor();
+    await refusal.getByRole('button', { name: 'OK' }).click();
+    const refused = /the server responded with a status of 409/;
+    assert.equal(page.problems.filter((p) => refused.test(p)).length, 1);
+    page.problems = page.problems.filter((p) => !refused.test(p));
+    assert.equal(readFileSync(join(cwd, 'b.dfm'), 'utf8'), 'object Form1: TForm\nend\n');
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await dialog.waitFor({ state: 'detached' });
+
+    // Save As: Escape in the question makes nothing; the made folder is
+    // where the form then goes.
+    await hostCommand({ cmd: 'place', class: SERVER });
+    await page.getByRole('button', { name: 'Save As...', exact: true }).click();
+    dialog = saveDialog();
+    await listing(dialog, cwd);
+    await dialog.getByRole('button', { name: 'New Folder' }).click();
+    ask = page.getByRole('dialog', { name: 'New Folder' });
+    await ask.press('Escape');
+    await ask.waitFor({ state: 'detached' });
+    assert.deepEqual(await listed(dialog), ['alpha', 'forms', 'made', 'a.form', 'b.dfm'], 'Escape made nothing');
+    await dialog.getByRole('button', { name: 'New Folder' }).click();
+    await folderName.fill('  saved here ');
+    await ask.getByRole('button', { name: 'OK' }).click();
+    await page.waitForFunction(() => document.querySelector('[role=dialog] [role=option][aria-selected=true]')?.textContent === 'saved here');
+    await press(page, 'Enter');
+    await listing(dialog, join(cwd, 'saved here'));
+    assert.equal(await nameBox().inputValue(), 'Form1.dfm');
+    await nameBox().press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    await waitForState(page, (x) => x.form.file === join(cwd, 'saved here', 'Form1.dfm') && !x.form.modified, 'saved in it');
   });
 
   it('saves into a subfolder with the name it proposes, and asks before replacing a file', async () => {

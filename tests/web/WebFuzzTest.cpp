@@ -471,6 +471,7 @@ class WebFuzzTest : public ::testing::Test {
         {"move", {{"moves", TJson::array({{{"component", "ZvTCPServer1"}, {"left", 8}, {"top", 8}}})}}},
         {"paste", {{"text", "object X: TZvTCPServer\nend\n"}}},
         {"files", {{"path", THostEnvironment::Folder.string()}}},
+        {"make-folder", {{"path", THostEnvironment::Folder.string()}, {"name", "made"}}},
         {"uninstall-plan", {{"package", "ZarvoCoreDesign"}}},
         {"select", {{"form", true}}},
         {"rename-form", {{"name", "Main"}}},

@@ -806,6 +806,43 @@ INSTANTIATE_TEST_SUITE_P(
                                   "cannot read the folder @/loop: Too many levels of symbolic links"}),
     [](const auto& info) { return String(info.param.Name); });
 
+// A new folder is made where it was asked, by its name alone; a name in
+// use, of anything (a file, a hidden folder, a broken link: never followed),
+// is refused and what had it is left as it was.
+TEST_F(WebSessionFiles, MakesAFolderOfANewNameOnly) {
+  const fs::path dir = FTemp.Path() / "made";
+  fs::create_directories(dir / ".hidden");
+  Touch(dir / "taken.dfm");
+  fs::create_symlink(FTemp.Path() / "elsewhere", dir / "broken");
+  const TJson made = Ok({{"cmd", "make-folder"}, {"path", dir.string() + "/./"}, {"name", "New Folder"}});
+  EXPECT_EQ(made, (TJson{{"path", dir.string()}, {"name", "New Folder"}}));
+  EXPECT_TRUE(fs::is_directory(dir / "New Folder"));
+  EXPECT_EQ(Listed(Files(dir.string())), (std::vector<String>{"dir New Folder", "form taken.dfm", "file broken"}));
+  for (const char* taken : {"New Folder", "taken.dfm", ".hidden", "broken"}) {
+    const TAnswer answer = Command({{"cmd", "make-folder"}, {"path", dir.string()}, {"name", taken}});
+    EXPECT_EQ(answer.Status, 409) << taken;
+    EXPECT_EQ(answer.Body["error"], (dir / taken).string() + " already exists");
+  }
+  EXPECT_TRUE(fs::is_regular_file(dir / "taken.dfm"));
+  EXPECT_FALSE(fs::exists(FTemp.Path() / "elsewhere"));
+  for (const char* bad : {"", "sub/x", "..", "."})
+    EXPECT_EQ(Command({{"cmd", "make-folder"}, {"path", dir.string()}, {"name", bad}}).Status, 400) << bad;
+  EXPECT_EQ(Command({{"cmd", "make-folder"}, {"path", (dir / "none").string()}, {"name", "x"}}).Status, 404);
+  EXPECT_EQ(Command({{"cmd", "make-folder"}, {"path", (dir / "taken.dfm").string()}, {"name", "x"}}).Status, 404);
+  EXPECT_EQ(Command({{"cmd", "make-folder"}, {"name", "x"}}).Status, 400);
+  EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+}
+
+// (Even root's mkdir refuses a name longer than the system's limit.)
+TEST_F(WebSessionFiles, MakingAFolderTheSystemRefusesSaysWhy) {
+  const String name(300, 'n');
+  const TAnswer answer = Command({{"cmd", "make-folder"}, {"path", FTemp.Path().string()}, {"name", name}});
+  EXPECT_EQ(answer.Status, 409);
+  const String error = answer.Body["error"];
+  EXPECT_EQ(error.rfind("cannot make the folder " + FTemp.Path().string() + "/nnn", 0), 0) << error;
+  EXPECT_TRUE(error.ends_with(": File name too long")) << error;
+}
+
 TEST_F(WebSessionFiles, RefusesAPathWithANulByteOrNotAString) {
   const TAnswer nul = Command({{"cmd", "files"}, {"path", String("/tmp\0/etc", 9)}});
   EXPECT_EQ(nul.Status, 404);
