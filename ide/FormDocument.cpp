@@ -231,6 +231,9 @@ const TFormProperty* TFormNode::FindProperty(std::string_view name) const {
 }
 
 void TFormNode::Touch() {
+  // Every writer's text up to the root is stale; a node dirty already has
+  // dirty ancestors.
+  for (TFormNode* n = this; n; n = n->FParent) n->FWritten.reset();
   for (TFormNode* n = this; n && !n->FDirty; n = n->FParent) n->FDirty = true;
 }
 
@@ -341,6 +344,7 @@ std::unique_ptr<TFormNode> TFormNode::Clone() const {
 
 void TFormNode::Assign(const TFormNode& other) {
   if (&other == this) return;
+  FWritten.reset();
   FKind = other.FKind;
   FDirty = other.FDirty;
   FOrder = other.FOrder;

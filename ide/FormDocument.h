@@ -290,6 +290,13 @@ class TFormNode {
 
   TFormNodeKind FKind = TFormNodeKind::Object;
   bool FDirty = false;  // something in this subtree differs from its source
+  // What the text writer last wrote of this node written anew, with the
+  // key of what it was written at (indentation and line ends); dropped on
+  // every change in the subtree.
+  struct TWritten {
+    std::string Key, Text;
+  };
+  mutable std::unique_ptr<TWritten> FWritten;
   // A binary header's flag bits that say neither inherited, inline nor an
   // order index: kept when the header is written anew.
   std::uint8_t FOtherFlags = 0;
@@ -333,6 +340,10 @@ class TFormDocument {
   TFormNode& Root() { return *FRoot; }
   const TFormNode& Root() const { return *FRoot; }
   // The document in its own format; the source itself when nothing changed.
+  // A node that text writes anew (one built in code, or read from binary)
+  // keeps the text it was last written as until something in its subtree
+  // changes, so writing a document again costs what changed in it. Being
+  // const, it is still not to be written from two threads at once.
   std::string Write() const;
   // In the given format: the same as Write() for its own, else converted.
   std::string Write(TFormFormat format) const;

@@ -179,6 +179,13 @@ struct TAccess {
   static std::uint8_t& OtherFlags(TFormNode& n) { return n.FOtherFlags; }
   static std::uint8_t OtherFlagsOf(const TFormNode& n) { return n.FOtherFlags; }
   static bool Dirty(const TFormNode& n) { return n.FDirty; }
+  // The text kept of a node written anew at `key`, or null.
+  static const std::string* WrittenText(const TFormNode& n, std::string_view key) {
+    return n.FWritten && n.FWritten->Key == key ? &n.FWritten->Text : nullptr;
+  }
+  static void KeepWritten(const TFormNode& n, std::string key, std::string text) {
+    n.FWritten = std::make_unique<TFormNode::TWritten>(TFormNode::TWritten{std::move(key), std::move(text)});
+  }
   static bool HeaderEdited(const TFormNode& n);
   static std::optional<std::int64_t>& Order(TFormNode& n) { return n.FOrder; }
   static std::string_view& Name(TFormNode& n) { return n.FName; }

@@ -740,7 +740,28 @@ class TTextDocWriter {
 
   // ---- Nodes from binary or built in code: written anew at `indent`.
 
+  // The text of each node is kept (TAccess::KeepWritten) and reused while
+  // its subtree is unchanged, when no lone CR of a copied line is pending
+  // on either side of it (that one would join what follows).
   void NewNode(const TFormNode& n, const std::string& indent, const std::string& lineBreak) {
+    std::string key;
+    if (!FPendingCR) {
+      key.reserve(indent.size() + lineBreak.size() + FDocLineBreak.size() + 2);
+      key.append(indent).append(1, '\0').append(lineBreak).append(1, '\0').append(FDocLineBreak);
+      if (const std::string* kept = TAccess::WrittenText(n, key)) {
+        FOut += *kept;
+        FAtLineStart = true;
+        return;
+      }
+    }
+    // (Not the root: every change is below it, and it is the whole text.)
+    const bool keep = !FPendingCR && n.Parent();
+    const std::size_t start = FOut.size();
+    WriteNewNode(n, indent, lineBreak);
+    if (keep && !FPendingCR) TAccess::KeepWritten(n, std::move(key), FOut.substr(start));
+  }
+
+  void WriteNewNode(const TFormNode& n, const std::string& indent, const std::string& lineBreak) {
     try {
       CheckTextHeader(n);
     } catch (const TConvertError& e) {

@@ -629,6 +629,55 @@ TEST(FormDocumentEdits, TextNodesGoIntoBinaryDocumentsAndBack) {
       << out;
 }
 
+// Writing again reuses the text of nodes written anew: after each edit
+// below (any depth, a move to another indentation, a node replaced by
+// Assign) the text must be what a document that was never written before
+// gives after the same edits.
+TEST(FormDocumentEdits, WritingAgainAfterEachEditGivesWhatAFirstWriteGives) {
+  const auto build = [] {
+    TFormDocument doc = TFormDocument::Read(kCrlfForm);
+    auto outer = TFormNode::Create(TFormNodeKind::Object, "Outer", "TOuter");
+    outer->SetProperty("Tag", TFormValue::Integer(1));
+    auto inner = TFormNode::Create(TFormNodeKind::Object, "Inner", "TInner");
+    inner->SetProperty("Caption", TFormValue::String("in"));
+    inner->InsertChild(0, TFormNode::Create(TFormNodeKind::Inherited, "Deep", "TDeep", 3));
+    outer->InsertChild(0, std::move(inner));
+    doc.Root().InsertChild(1, std::move(outer));
+    doc.Root().InsertChild(0, TFormNode::Create(TFormNodeKind::Object, "Lone", "TLone"));
+    auto clip = TFormDocument::ReadNodes(Shared("object Pasted: TP\n  Left = 8\nend\n"));
+    doc.Root().Child(1).InsertChild(0, std::move(clip[0]));  // into Panel1
+    doc.Root().Child(1).InsertChild(1, TFormNode::Create(TFormNodeKind::Object, "Made", "TM"));
+    return doc;
+  };
+  using TEdit = std::function<void(TFormDocument&)>;
+  const auto outer = [](TFormDocument& d) -> TFormNode& { return d.Root().Child(2); };
+  const std::vector<std::pair<const char*, TEdit>> edits = {
+      {"a property two levels down", [&](TFormDocument& d) { outer(d).Child(0).Child(0).SetProperty("Top", TFormValue::Integer(7)); }},
+      {"a rename one level down", [&](TFormDocument& d) { outer(d).Child(0).SetName("Renamed"); }},
+      {"a class name", [&](TFormDocument& d) { outer(d).SetClassName("TOther"); }},
+      {"a property removed", [&](TFormDocument& d) { outer(d).RemoveProperty("Tag"); }},
+      {"a child added to a new node", [&](TFormDocument& d) { outer(d).InsertChild(1, TFormNode::Create(TFormNodeKind::Object, "Added", "TA")); }},
+      {"a new node moved deeper", [&](TFormDocument& d) { outer(d).InsertChild(0, d.Root().RemoveChild(0)); }},
+      {"and back up", [&](TFormDocument& d) { d.Root().InsertChild(0, d.Root().Child(1).RemoveChild(0)); }},
+      {"a pasted node's property", [&](TFormDocument& d) { d.Root().Child(1).Child(0).SetProperty("Left", TFormValue::Integer(9)); }},
+      {"a new node under one of text", [&](TFormDocument& d) { d.Root().Child(1).Child(1).SetProperty("Width", TFormValue::Integer(2)); }},
+      {"a node replaced by another's copy", [&](TFormDocument& d) { outer(d).Child(0).Assign(d.Root().Child(0)); }},
+      {"the copy's own change", [&](TFormDocument& d) { outer(d).Child(0).SetProperty("Tag", TFormValue::Integer(5)); }},
+  };
+  TFormDocument doc = build();
+  std::string before = doc.Write();
+  EXPECT_EQ(doc.Write(), before);
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    edits[i].second(doc);
+    TFormDocument fresh = build();
+    for (std::size_t j = 0; j <= i; ++j) edits[j].second(fresh);
+    const std::string written = doc.Write();
+    EXPECT_EQ(written, fresh.Write()) << edits[i].first;
+    EXPECT_NE(written, before) << edits[i].first << ": the edit changed nothing written";
+    before = written;
+  }
+}
+
 TEST(FormDocumentEdits, WhatNoFormCouldHoldIsRefused) {
   TFormDocument doc = TFormDocument::Read(kCrlfForm);
   TFormNode& root = doc.Root();
