@@ -35,9 +35,8 @@
 // own requests, one at a time in its user's order.
 
 import { byId } from './dom.js';
-import { beginRequest, endRequest, S } from './state.js';
+import { applies, applyChange, applyState, beginRequest, endRequest, S } from './state.js';
 import { lastStatus, setStatus, setStatusRaw } from './status.js';
-import { applies, applyChange, applyState } from './render.js';
 import { showLocalMessage } from './messages.js';
 import { updateLayers } from './layers.js';
 import { joinGroup } from './tabs.js';

@@ -4,13 +4,15 @@
 // stops for what the mouse presses and the model gives no focus).
 
 import { byId, h } from './dom.js';
-import { beginRequest, drawn, endRequest, S } from './state.js';
+import { beginRequest, drawn, endRequest, S, subscribe } from './state.js';
 import { input, queueTail } from './connection.js';
 import { applyFont, applyLook, buildControl, controlId, findControl, nameFor } from './controls.js';
 
 export const formViews = new Map();   // form id -> view
 
-export function renderForms() {
+export function subscribeDialogs() { subscribe(['dialogs'], renderForms); }
+
+function renderForms() {
   if (drawn.dialogs === S.dialogs) return;
   drawn.dialogs = S.dialogs;
   const layer = byId('form-layer');

@@ -10,7 +10,7 @@
 // file holds them, read-only.
 
 import { byId, h, reconcile } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { componentIndex, selectForm, selectNames, setSurfaceCursor, theSelection, updateSurfaceCursor } from './surface.js';
 import { setDesignerFocus } from './layers.js';
@@ -23,7 +23,11 @@ const FORM_KEY = '\u0000form';
 
 const formSelected = () => S.form?.selected === true;
 
-export function renderInspector() {
+export function subscribeInspector() {
+  subscribe(['components', 'selection', 'form', 'inspector', 'lastSet'], renderInspector);
+}
+
+function renderInspector() {
   renderComponentChooser();
   const last = drawn.inspector;
   if (last && last.inspector === S.inspector && last.lastSet === S.lastSet && last.selection === S.selection

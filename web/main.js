@@ -7,13 +7,13 @@
 //
 // The page is plain ES modules, one concern each, served flat from /assets/:
 //   main.js         start-up: the page's controls wired to what they do
-//   state.js        the state shown, the parts' last drawn data, the pending count
+//   state.js        the state shown and the parts that draw it, each new version
+//                   applied, the parts' last drawn data, the pending count
 //   dom.js          h(), reconcile() and small helpers
 //   connection.js   the token, requests to the host in order, the event stream,
 //                   the refusal and the ended designer's notice
 //   tabs.js         the tabs of a run in one browser as a group, whose leader
 //                   reads the event stream for the others
-//   render.js       a new state drawn, part by part, in order
 //   status.js       the title and the status bar
 //   pictures.js     pictures fetched with the token and shown from blob URLs
 //   sounds.js       the sounds the host played, played here
@@ -41,20 +41,50 @@
 
 import { byId } from './dom.js';
 import { S } from './state.js';
+import { subscribeTitle } from './status.js';
 import { connectEvents, onAddressChanged, refuse, token } from './connection.js';
-import { focusPalette, onPaletteKey, onTabKey, renderPalette, updateBitmapScale } from './palette.js';
-import { onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, wireSurface } from './surface.js';
-import { closeContextMenu, contextMenu } from './contextmenu.js';
+import { subscribePictures } from './pictures.js';
+import { subscribeSounds } from './sounds.js';
+import { subscribeMessages } from './messages.js';
+import { focusPalette, onPaletteKey, onTabKey, renderPalette, subscribePalette, updateBitmapScale } from './palette.js';
+import {
+  onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, subscribeSurface, wireSurface,
+} from './surface.js';
+import { chooseInInspector, subscribeInspector, wireInspector } from './inspector.js';
+import { subscribeTree, wireTree } from './tree.js';
+import { fitLabelCaptions, subscribeDialogs } from './dialogs.js';
 import { newForm, openForm, saveForm } from './formfile.js';
-import { openPackages } from './packages.js';
-import { fitLabelCaptions } from './dialogs.js';
-import { setDesignerFocus } from './layers.js';
-import { wireMenus } from './menus.js';
+import { openPackages, subscribePackages } from './packages.js';
+import { closeContextMenu, contextMenu } from './contextmenu.js';
+import { subscribeMenus, wireMenus } from './menus.js';
 import { wireKeyboard } from './keyboard.js';
-import { chooseInInspector, wireInspector } from './inspector.js';
-import { wireTree } from './tree.js';
+import { subscribeRecovery } from './recovery.js';
+import { setDesignerFocus, subscribeFocus, subscribeLayers } from './layers.js';
+
+// Each new state is drawn by these in the order they subscribe: the layers
+// after every view that opens or closes one, the packages' dialog once its
+// layer takes input, the focus placed after every view that may have taken
+// away the element that had it, the pictures that nothing shows any more let
+// go of last.
+function subscribeViews() {
+  subscribeTitle();
+  subscribeRecovery();
+  subscribePalette();
+  subscribeSurface();
+  subscribeMenus();
+  subscribeTree();
+  subscribeInspector();
+  subscribeDialogs();
+  subscribeMessages();
+  subscribeSounds();
+  subscribeLayers();
+  subscribePackages();
+  subscribeFocus();
+  subscribePictures();
+}
 
 function wire() {
+  subscribeViews();
   byId('cmd-new').addEventListener('click', newForm);
   byId('cmd-open').addEventListener('click', openForm);
   byId('cmd-save').addEventListener('click', () => saveForm(false));

@@ -8,7 +8,7 @@
 // the state then: what can be undone, the selection, the recent files.
 
 import { byId, captionNodes, h, parseCaption } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { newForm, saveForm } from './formfile.js';
 import { askSaveChanges } from './messages.js';
@@ -269,8 +269,10 @@ function onBarKey(e) {
   if (hit && !e.ctrlKey && !e.altKey) { e.preventDefault(); hit.click(); }
 }
 
+export function subscribeMenus() { subscribe(['form', 'dialogs', 'messages'], renderMenus); }
+
 // The toolbar's Undo and Redo follow the form.
-export function renderMenus() {
+function renderMenus() {
   if (!S) return;
   // A dialog or a message box takes the page: no menu stays open under it.
   if (openMenu && (S.dialogs?.length || S.messages?.length)) { closeMenu(); barActive = false; }

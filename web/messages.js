@@ -2,7 +2,7 @@
 // dialogs: prompts and questions.
 
 import { byId, h, newId } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { placeFocus, updateLayers } from './layers.js';
 
@@ -18,7 +18,9 @@ export function currentMessage() {
   return S?.messages?.[0] ?? localMessages[0] ?? null;
 }
 
-export function renderMessages() {
+export function subscribeMessages() { subscribe(['messages'], renderMessages); }
+
+function renderMessages() {
   const layer = byId('message-layer');
   const message = currentMessage();
   const key = message ? message.id : null;

@@ -22,7 +22,7 @@
 // of the area they cover, so that only those in view are in the document.
 
 import { byId, h, reconcile } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, EVERY_STATE, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
 import { carriedModel, carriedText } from './carried.js';
@@ -418,7 +418,12 @@ function redraw() {
   drawCells();
 }
 
-export function renderSurface() {
+// The components, their selection and the carried objects' outlines, and
+// on every state the keyboard's place, which the page may have moved since
+// the last without drawing it (a press that keeps the selection).
+export function subscribeSurface() { subscribe(EVERY_STATE, renderSurface); }
+
+function renderSurface() {
   const surface = byId('surface');
   const selectionChanged = S.selection !== drawn.surface?.selection;
   const first = firstSelected();
