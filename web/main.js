@@ -45,7 +45,7 @@ import { subscribeTitle } from './status.js';
 import { connectEvents, onAddressChanged, refuse, setTellers, token } from './connection.js';
 import { subscribePictures } from './pictures.js';
 import { subscribeSounds } from './sounds.js';
-import { showLocalMessage, subscribeMessages } from './messages.js';
+import { setLayers, showLocalMessage, subscribeMessages } from './messages.js';
 import { focusPalette, onPaletteKey, onTabKey, renderPalette, subscribePalette, updateBitmapScale } from './palette.js';
 import {
   onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, subscribeSurface, wireSurface,
@@ -59,7 +59,7 @@ import { closeContextMenu, contextMenu } from './contextmenu.js';
 import { subscribeMenus, wireMenus } from './menus.js';
 import { wireKeyboard } from './keyboard.js';
 import { subscribeRecovery } from './recovery.js';
-import { setDesignerFocus, subscribeFocus, subscribeLayers, updateLayers } from './layers.js';
+import { placeFocus, setDesignerFocus, subscribeFocus, subscribeLayers, updateLayers } from './layers.js';
 
 // Each new state is drawn by these in the order they subscribe: the layers
 // after every view that opens or closes one, the packages' dialog once its
@@ -86,6 +86,7 @@ function subscribeViews() {
 function wire() {
   subscribeViews();
   setTellers({ error: (text) => showLocalMessage('Error', text), refused: updateLayers });
+  setLayers({ update: updateLayers, placeFocus });
   byId('cmd-new').addEventListener('click', newForm);
   byId('cmd-open').addEventListener('click', openForm);
   byId('cmd-save').addEventListener('click', () => saveForm(false));
