@@ -10,9 +10,8 @@
 import { byId, captionNodes, h, parseCaption } from './dom.js';
 import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
-import { newForm, saveForm } from './formfile.js';
+import { newForm, saveForm, showFileDialog } from './formfile.js';
 import { askSaveChanges } from './messages.js';
-import { showFileDialog } from './filedialog.js';
 import { openPackages } from './packages.js';
 import { copy, cut, deleteSelection, duplicate, paste, redo, selectAll, undo } from './editing.js';
 import { showKeyboardHelp } from './keyboard.js';
