@@ -55,7 +55,7 @@ import { subscribeTree, wireTree } from './tree.js';
 import { fitLabelCaptions, subscribeDialogs } from './dialogs.js';
 import { newForm, openForm, saveForm } from './formfile.js';
 import { openPackages, subscribePackages } from './packages.js';
-import { closeContextMenu, contextMenu } from './contextmenu.js';
+import { closeContextMenu, contextMenu, openContextMenu } from './contextmenu.js';
 import { subscribeMenus, wireMenus } from './menus.js';
 import { wireKeyboard } from './keyboard.js';
 import { subscribeRecovery } from './recovery.js';
@@ -109,7 +109,7 @@ function wire() {
   surface.addEventListener('dblclick', onSurfaceDblClick);
   surface.addEventListener('contextmenu', onSurfaceContextMenu);
   surface.addEventListener('keydown', onSurfaceKey);
-  wireSurface();
+  wireSurface({ contextMenu: openContextMenu });
   wireMenus();
   wireKeyboard();
   wireTree();

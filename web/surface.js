@@ -26,7 +26,6 @@ import { drawn, EVERY_STATE, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
 import { carriedModel, carriedText } from './carried.js';
-import { openContextMenu } from './contextmenu.js';
 
 // The designer's surface constants (ide/Designer.h).
 const GRID = 8;
@@ -490,8 +489,13 @@ export function updateSurfaceCursor() {
   scrolledTo = current ? surfaceCursor : null;
 }
 
+// The context menu, whose commands work on what the form shows (contextmenu.js,
+// editing.js): main.js hands in what opens it at a point of the page.
+let openContextMenu = () => {};
+
 // Draws what scrolling or a new size brought into view; the mouse's drags.
-export function wireSurface() {
+export function wireSurface({ contextMenu }) {
+  openContextMenu = contextMenu;
   const surface = byId('surface');
   surface.addEventListener('scroll', () => { if (S && spacer) { drawCells(); if (gesture) trackGesture(); } });
   new ResizeObserver(() => { if (S && spacer) { shown = null; drawCells(); } }).observe(surface);
