@@ -113,7 +113,7 @@ function wire() {
   wireMenus();
   wireKeyboard();
   wireTree();
-  wireInspector();
+  wireInspector({ setDesignerFocus });
   byId('inspector-component').addEventListener('change', (e) => {
     chooseInInspector(e.target.value);
   });
