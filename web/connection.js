@@ -45,11 +45,11 @@ export let queueTail = Promise.resolve();
 // parts, which main.js hands in: an error that the host answered a request
 // with, and that the page sends nothing any more (refuse()), which takes
 // input from every layer.
-const tell = { error: () => {}, refused: () => {} };
+const tellers = { error: () => {}, refused: () => {} };
 
 export function setTellers({ error, refused }) {
-  tell.error = error;
-  tell.refused = refused;
+  tellers.error = error;
+  tellers.refused = refused;
 }
 
 // --- The token ---------------------------------------------------------------
@@ -122,7 +122,7 @@ export function refuse(ended = !!S, tell = true) {
   }
   byId('notice').hidden = false;
   setStatus(ended ? ENDED : OPEN_THE_ADDRESS);
-  tell.refused();
+  tellers.refused();
 }
 
 const refusal = () => new Response(JSON.stringify({ error: OPEN_THE_ADDRESS }), {
@@ -242,7 +242,7 @@ function takeChange(change) {
 export async function command(cmd, args = {}) {
   const answer = await enqueue('/api/command', () => ({ cmd, ...(typeof args === 'function' ? args() : args) }));
   if (answer.failed) {
-    if (answer.status !== 401 && !refused) tell.error(answer.error);
+    if (answer.status !== 401 && !refused) tellers.error(answer.error);
     return null;
   }
   return answer;
@@ -252,7 +252,7 @@ export async function command(cmd, args = {}) {
 // (queued keys after Enter) refuses it; that is expected and dropped.
 export function input(form, kind, fields = {}) {
   return enqueue('/api/input', { form: form.id, kind, ...fields }).then((answer) => {
-    if (answer.failed && !refused && ![401, 404, 409].includes(answer.status)) tell.error(answer.error);
+    if (answer.failed && !refused && ![401, 404, 409].includes(answer.status)) tellers.error(answer.error);
     return answer;
   });
 }
