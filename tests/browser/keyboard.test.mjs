@@ -109,6 +109,8 @@ describe('the keyboard', () => {
     await page.keyboard.press('Enter');
     const box = page.getByRole('dialog', { name: 'Keyboard' });
     await box.waitFor();
+    const designerInert = () => page.locator('#designer').evaluate((el) => el.inert);
+    assert.equal(await designerInert(), true, 'the box takes the input from the designer');
     const listed = await box.locator('kbd').allTextContents();
     const shortcuts = await page.evaluate(async () => (await import('/assets/keyboard.js')).SHORTCUTS.flatMap(([, keys]) => keys.map(([k]) => k)));
     assert.deepEqual(listed, shortcuts);
@@ -122,6 +124,7 @@ describe('the keyboard', () => {
     await page.keyboard.press('Escape');
     await box.waitFor({ state: 'detached' });
     assert.equal(await focused(), 'surface');
+    assert.equal(await designerInert(), false, 'and gives it back');
   });
 
   it('lists the recent files in the File menu, newest first, and opens the one chosen', async () => {
