@@ -104,6 +104,7 @@ function subscribeViews() {
 
 function wire() {
   subscribeViews();
+  // What the lower modules need done above them.
   setTellers({ error: (text) => showLocalMessage('Error', text), refused: updateLayers });
   setLayers({ update: updateLayers, placeFocus });
   byId('cmd-new').addEventListener('click', newForm);
