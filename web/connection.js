@@ -35,14 +35,22 @@
 // own requests, one at a time in its user's order.
 
 import { byId } from './dom.js';
-import { beginRequest, endRequest, S } from './state.js';
+import { applies, applyChange, applyState, beginRequest, endRequest, S } from './state.js';
 import { lastStatus, setStatus, setStatusRaw } from './status.js';
-import { applies, applyChange, applyState } from './render.js';
-import { showLocalMessage } from './messages.js';
-import { updateLayers } from './layers.js';
 import { joinGroup } from './tabs.js';
 
 export let queueTail = Promise.resolve();
+
+// What the connection has to tell the user is shown by the page's upper
+// parts, which main.js hands in: an error that the host answered a request
+// with, and that the page sends nothing any more (refuse()), which takes
+// input from every layer.
+const tellers = { error: () => {}, refused: () => {} };
+
+export function setTellers({ error, refused }) {
+  tellers.error = error;
+  tellers.refused = refused;
+}
 
 // --- The token ---------------------------------------------------------------
 
@@ -114,7 +122,7 @@ export function refuse(ended = !!S, tell = true) {
   }
   byId('notice').hidden = false;
   setStatus(ended ? ENDED : OPEN_THE_ADDRESS);
-  updateLayers();
+  tellers.refused();
 }
 
 const refusal = () => new Response(JSON.stringify({ error: OPEN_THE_ADDRESS }), {
@@ -228,13 +236,13 @@ function takeChange(change) {
   else catchUp(change.version);
 }
 
-// A designer command. A refusal (4xx) is shown to the user in a message box;
-// a refused token has its own notice.
+// A designer command. A refusal (4xx) is told to the user as an error (a
+// message box); a refused token has its own notice.
 // `args` may be a function, called when the command goes out.
 export async function command(cmd, args = {}) {
   const answer = await enqueue('/api/command', () => ({ cmd, ...(typeof args === 'function' ? args() : args) }));
   if (answer.failed) {
-    if (answer.status !== 401 && !refused) showLocalMessage('Error', answer.error);
+    if (answer.status !== 401 && !refused) tellers.error(answer.error);
     return null;
   }
   return answer;
@@ -244,7 +252,7 @@ export async function command(cmd, args = {}) {
 // (queued keys after Enter) refuses it; that is expected and dropped.
 export function input(form, kind, fields = {}) {
   return enqueue('/api/input', { form: form.id, kind, ...fields }).then((answer) => {
-    if (answer.failed && !refused && ![401, 404, 409].includes(answer.status)) showLocalMessage('Error', answer.error);
+    if (answer.failed && !refused && ![401, 404, 409].includes(answer.status)) tellers.error(answer.error);
     return answer;
   });
 }

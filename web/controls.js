@@ -1,10 +1,11 @@
 // The controls of the packages' dialogs, drawn from the control model, one
-// builder per kind.
+// builder per kind. `view` is the control's dialog as dialogs.js keeps it,
+// with what a control's own events do there (view.chooseRow, copySelection,
+// showCaret, togglePopup).
 
 import { captionNodes, h, parseCaption } from './dom.js';
 import { input } from './connection.js';
 import { showPicture } from './pictures.js';
-import { chooseRow, copySelection, showCaret, togglePopup } from './dialogs.js';
 
 const FONT_FAMILIES = {
   'ms sans serif': '"Pixelated MS Sans Serif", "Zv Liberation Sans", Arial, sans-serif',
@@ -149,7 +150,7 @@ function buildListBox(view, c) {
       e.preventDefault();
       if (!c.enabled) return;
       const row = e.target.closest('[role=option]');
-      if (row) chooseRow(view, c.name, Number(row.dataset.row));
+      if (row) view.chooseRow(c.name, Number(row.dataset.row));
       else input(view.form, 'focus', { control: c.name });
     },
   }, items.map((item, i) => h('div', {
@@ -190,20 +191,20 @@ function buildComboBox(view, c) {
     oncopy: (e) => {
       if (c.selStart === undefined) return;
       e.preventDefault();
-      copySelection(view, c.name, 'C');
+      view.copySelection(c.name, 'C');
     },
     oncut: (e) => {
       e.preventDefault();
-      if (c.selStart !== undefined && c.enabled) copySelection(view, c.name, 'X');
+      if (c.selStart !== undefined && c.enabled) view.copySelection(c.name, 'X');
     },
     // The model's caret, not where the mouse put the browser's.
-    onmouseup: (e) => { if (c.selStart !== undefined && document.activeElement === e.target) showCaret(view, e.target); },
+    onmouseup: (e) => { if (c.selStart !== undefined && document.activeElement === e.target) view.showCaret(e.target); },
     ondrop: (e) => e.preventDefault(),
   });
   const drop = c.style === 'csSimple' ? null : h('button', {
     type: 'button', class: 'drop', tabIndex: -1, 'aria-label': `Open the list of ${label}`, disabled: !c.enabled,
     onmousedown: noFocusOnPress,
-    onclick: () => togglePopup(view, c.name),
+    onclick: () => view.togglePopup(c.name),
   });
   if (!drop) field.removeAttribute('aria-controls');
   const el = h('div', { class: `zv-combo${drop ? '' : ' simple'}` }, field, drop);
@@ -238,7 +239,7 @@ function buildRadioGroup(view, c) {
     });
     const chooseItem = (e) => {
       e.preventDefault();
-      if (c.enabled) chooseRow(view, c.name, i);
+      if (c.enabled) view.chooseRow(c.name, i);
     };
     const labelEl = h('label', { for: inputId, onmousedown: noFocusOnPress, onclick: chooseItem }, captionNodes(item));
     radio.addEventListener('click', chooseItem);

@@ -4,13 +4,15 @@
 // stops for what the mouse presses and the model gives no focus).
 
 import { byId, h } from './dom.js';
-import { beginRequest, drawn, endRequest, S } from './state.js';
+import { beginRequest, drawn, endRequest, S, subscribe } from './state.js';
 import { input, queueTail } from './connection.js';
 import { applyFont, applyLook, buildControl, controlId, findControl, nameFor } from './controls.js';
 
 export const formViews = new Map();   // form id -> view
 
-export function renderForms() {
+export function subscribeDialogs() { subscribe(['dialogs'], renderForms); }
+
+function renderForms() {
   if (drawn.dialogs === S.dialogs) return;
   drawn.dialogs = S.dialogs;
   const layer = byId('form-layer');
@@ -70,6 +72,12 @@ function createFormView(form) {
   });
   view.window.addEventListener('focusin', (e) => onFormFocusIn(e, view));
   view.layer = h('div', { class: 'modal-layer' }, view.window);
+  // What the controls' own events do in their dialog: controls.js draws
+  // them and knows no dialog.
+  view.chooseRow = (name, row) => chooseRow(view, name, row);
+  view.copySelection = (name, key) => copySelection(view, name, key);
+  view.showCaret = (field) => showCaret(view, field);
+  view.togglePopup = (name) => togglePopup(view, name);
   return view;
 }
 
@@ -174,7 +182,7 @@ function updateDefaultButton(view) {
   }
 }
 
-export function togglePopup(view, name) {
+function togglePopup(view, name) {
   if (view.popup) { const open = view.popup.control; closePopup(view); if (open === name) return; }
   const entry = controlEntry(view, name);
   if (!entry) return;
@@ -263,7 +271,7 @@ function unitsOf(text, chars) {
 // A text box shows the model's caret and selection with the browser's own.
 // The model names the selection, not its ends' roles: the caret is at the
 // end the last Shift key moved.
-export function showCaret(view, field) {
+function showCaret(view, field) {
   const name = field.closest('[data-control]')?.dataset.control;
   const c = name ? controlEntry(view, name)?.control : null;
   if (!c || c.selStart === undefined) {
@@ -280,7 +288,7 @@ export function showCaret(view, field) {
 // its own clipboard (and for a cut deletes it), and that text on the
 // browser's. The text is the model's selection once the inputs sent before
 // the key are in, which the state drawn now may not show yet.
-export async function copySelection(view, name, key) {
+async function copySelection(view, name, key) {
   const before = queueTail;
   beginRequest();
   try {
@@ -396,7 +404,7 @@ function shownRow(view, c) {
   return view.rows.get(c.name)?.row ?? c.index;
 }
 
-export function chooseRow(view, name, row) {
+function chooseRow(view, name, row) {
   const mark = { row };
   view.rows.set(name, mark);
   input(view.form, 'choose', { control: name, row }).finally(() => {

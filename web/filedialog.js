@@ -5,23 +5,15 @@
 // proposes the form's file name and asks before replacing a file; Open says
 // when the file is not there). Double click or Enter opens a folder or
 // chooses a file; Escape cancels.
-// The form is then opened or saved with the path chosen, as the toolbar's
-// commands always did.
+// The form is then opened or saved with the path chosen (formfile.js), as
+// the toolbar's commands always did.
 
 import { h, newId } from './dom.js';
 import { S } from './state.js';
 import { command } from './connection.js';
 import { openPageDialog } from './messages.js';
-import { openForm, saveForm } from './formfile.js';
 
 const FORM_FILE = /\.(dfm|form)$/i;
-
-// Open... or Save As...: the whole command, the question about unsaved
-// changes included (Open), the form opened or saved at the end. Resolves to
-// whether it was.
-export function showFileDialog(mode) {
-  return mode === 'open' ? openForm() : saveForm(true);
-}
 
 const baseName = (path) => path.replace(/\/+$/, '').split('/').pop();
 

@@ -32,6 +32,13 @@ export async function newForm() {
   if (await command('new')) setStatus('New form');
 }
 
+// Open... or Save As...: the whole command, the question about unsaved
+// changes included (Open), the form opened or saved at the end. Resolves to
+// whether it was.
+export function showFileDialog(mode) {
+  return mode === 'open' ? openForm() : saveForm(true);
+}
+
 export async function openForm() {
   if (!(await leaveForm())) return;
   const file = await chooseFile('open');

@@ -10,10 +10,9 @@
 // file holds them, read-only.
 
 import { byId, h, reconcile } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { componentIndex, selectForm, selectNames, setSurfaceCursor, theSelection, updateSurfaceCursor } from './surface.js';
-import { setDesignerFocus } from './layers.js';
 import { makeSplitter } from './splitters.js';
 
 // The chooser's value for the form, which no component name can be.
@@ -23,7 +22,11 @@ const FORM_KEY = '\u0000form';
 
 const formSelected = () => S.form?.selected === true;
 
-export function renderInspector() {
+export function subscribeInspector() {
+  subscribe(['components', 'selection', 'form', 'inspector', 'lastSet'], renderInspector);
+}
+
+function renderInspector() {
   renderComponentChooser();
   const last = drawn.inspector;
   if (last && last.inspector === S.inspector && last.lastSet === S.lastSet && last.selection === S.selection
@@ -73,7 +76,12 @@ function filterRows() {
   byId('inspector-grid-box').hidden = rows.length === 0;
 }
 
-export function wireInspector() {
+// Where the focus goes back to in the designer once a message box closes
+// (layers.js, above the views: main.js hands it in).
+let setDesignerFocus = () => {};
+
+export function wireInspector(wiring) {
+  ({ setDesignerFocus } = wiring);
   const filter = byId('inspector-filter');
   filter.addEventListener('input', filterRows);
   filter.addEventListener('keydown', (e) => {

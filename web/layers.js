@@ -2,12 +2,18 @@
 // dialogs, the page's dialogs, a message box), and where the focus goes.
 
 import { byId } from './dom.js';
-import { S } from './state.js';
+import { EVERY_STATE, S, subscribe } from './state.js';
 import { refused } from './connection.js';
 import { closeContextMenu, contextMenu } from './contextmenu.js';
 import { currentMessage, pageDialogs } from './messages.js';
-import { packagesDialog, renderPackages } from './packages.js';
 import { focusFormControl, formViews, topForm } from './dialogs.js';
+
+// A dialog or a message box that came or went.
+export function subscribeLayers() { subscribe(['dialogs', 'messages'], updateLayers); }
+
+// On every state, after every part that may have taken the focused element
+// away or opened what takes the focus.
+export function subscribeFocus() { subscribe(EVERY_STATE, placeFocus); }
 
 export function updateLayers() {
   const hasMessage = !!currentMessage();
@@ -20,7 +26,6 @@ export function updateLayers() {
   byId('message-layer').inert = refused;
   pageDialogs.forEach((box, i) => { box.closest('.modal-layer').inert = i !== pageDialogs.length - 1; });
   if (contextMenu && (hasMessage || hasPage || hasForm)) closeContextMenu(false);
-  if (packagesDialog) renderPackages();
 }
 
 let designerFocus = null;    // where the focus was in the designer before a dialog took it

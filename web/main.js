@@ -5,56 +5,108 @@
 // first, then the parts of it that each version changed), and the page
 // redraws only the parts whose data changed, keeping focus and caret.
 //
-// The page is plain ES modules, one concern each, served flat from /assets/:
-//   main.js         start-up: the page's controls wired to what they do
-//   state.js        the state shown, the parts' last drawn data, the pending count
+// The page is plain ES modules, one concern each, served flat from /assets/,
+// in layers from the bottom up. Imports only go down: a module imports
+// modules of its own layer or of those below it, never one above, and no
+// two modules need each other, however indirectly. The state and the
+// connection know no view; each view subscribes to the parts of the state
+// that it draws; what a module must have done above it (an error told in a
+// message box, the focus placed once a box closes) goes up through a
+// function that this module hands in. tests/browser/imports.test.mjs reads
+// the layers from this list and checks every import against them.
+//
+// 1. What knows nothing of the page's state
 //   dom.js          h(), reconcile() and small helpers
-//   connection.js   the token, requests to the host in order, the event stream,
-//                   the refusal and the ended designer's notice
 //   tabs.js         the tabs of a run in one browser as a group, whose leader
 //                   reads the event stream for the others
-//   render.js       a new state drawn, part by part, in order
+//   splitters.js    the bars between panes, dragged and kept for the session
+// 2. The state and the connection
+//   state.js        the state shown, each new version applied and handed to
+//                   the parts subscribed to it, the parts' last drawn data,
+//                   the pending count
 //   status.js       the title and the status bar
+//   connection.js   the token, requests to the host in order, the event stream,
+//                   the refusal and the ended designer's notice
 //   pictures.js     pictures fetched with the token and shown from blob URLs
 //   sounds.js       the sounds the host played, played here
-//   palette.js      the palette's pages and classes, placing a component
+//   carried.js      what the designer only carries, as the tree and the form show it
+// 3. The page's own boxes
+//   messages.js     message boxes and the page's own dialogs
+//   filedialog.js   the Open and Save As dialogs over the host's folders
+// 4. The views
 //   surface.js      the form surface, drawing only the cells in view: selection,
 //                   keyboard moves, scrolling
-//   contextmenu.js  the surface's context menu
-//   editing.js      undo, redo, the clipboard's commands and Duplicate
-//   menus.js        the menu bar, the toolbar's Undo and Redo
-//   keyboard.js     the edit keys, the focus shortcuts, the Help box of keys
+//   palette.js      the palette's pages and classes, placing a component
 //   tree.js         the component tree: the form, its components, their collections,
 //                   the objects the designer only carries
-//   carried.js      what the designer only carries, as the tree and the form show it
 //   inspector.js    the object inspector
-//   splitters.js    the bars between panes, dragged and kept for the session
-//   filedialog.js   the Open and Save As dialogs over the host's folders
-//   messages.js     message boxes and the page's own dialogs
-//   formfile.js     New, Open, Save and Save As of the form
-//   recovery.js     the offer of unsaved work that a designer which ended kept
-//   packages.js     the Install and Uninstall dialog
 //   dialogs.js      the packages' dialogs drawn from the control model, their
 //                   focus, keys, caret and selection
 //   controls.js     one control of a dialog drawn, by kind
+// 5. The commands
+//   editing.js      undo, redo, the clipboard's commands and Duplicate
+//   formfile.js     New, Open, Save and Save As of the form
+//   packages.js     the Install and Uninstall dialog
+// 6. What offers the commands
+//   contextmenu.js  the surface's context menu
+//   keyboard.js     the edit keys, the focus shortcuts, the Help box of keys
+//   menus.js        the menu bar, the toolbar's Undo and Redo
+//   recovery.js     the offer of unsaved work that a designer which ended kept
+// 7. Which layer of the page takes input
 //   layers.js       which layer takes input, and where the focus goes
+// 8. The start
+//   main.js         start-up: the views subscribed in the order they draw, the
+//                   page's controls wired to what they do
 
 import { byId } from './dom.js';
 import { S } from './state.js';
-import { connectEvents, onAddressChanged, refuse, token } from './connection.js';
-import { focusPalette, onPaletteKey, onTabKey, renderPalette, updateBitmapScale } from './palette.js';
-import { onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, wireSurface } from './surface.js';
-import { closeContextMenu, contextMenu } from './contextmenu.js';
+import { subscribeTitle } from './status.js';
+import { connectEvents, onAddressChanged, refuse, setTellers, token } from './connection.js';
+import { subscribePictures } from './pictures.js';
+import { subscribeSounds } from './sounds.js';
+import { setLayers, showLocalMessage, subscribeMessages } from './messages.js';
+import { focusPalette, onPaletteKey, onTabKey, renderPalette, subscribePalette, updateBitmapScale } from './palette.js';
+import {
+  onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, subscribeSurface, wireSurface,
+} from './surface.js';
+import { chooseInInspector, subscribeInspector, wireInspector } from './inspector.js';
+import { subscribeTree, wireTree } from './tree.js';
+import { fitLabelCaptions, subscribeDialogs } from './dialogs.js';
 import { newForm, openForm, saveForm } from './formfile.js';
-import { openPackages } from './packages.js';
-import { fitLabelCaptions } from './dialogs.js';
-import { setDesignerFocus } from './layers.js';
-import { wireMenus } from './menus.js';
+import { openPackages, subscribePackages } from './packages.js';
+import { closeContextMenu, contextMenu, openContextMenu } from './contextmenu.js';
+import { subscribeMenus, wireMenus } from './menus.js';
 import { wireKeyboard } from './keyboard.js';
-import { chooseInInspector, wireInspector } from './inspector.js';
-import { wireTree } from './tree.js';
+import { subscribeRecovery } from './recovery.js';
+import { placeFocus, setDesignerFocus, subscribeFocus, subscribeLayers, updateLayers } from './layers.js';
+
+// Each new state is drawn by these in the order they subscribe: the layers
+// after every view that opens or closes one, the packages' dialog once its
+// layer takes input, the focus placed after every view that may have taken
+// away the element that had it, the pictures that nothing shows any more let
+// go of last.
+function subscribeViews() {
+  subscribeTitle();
+  subscribeRecovery();
+  subscribePalette();
+  subscribeSurface();
+  subscribeMenus();
+  subscribeTree();
+  subscribeInspector();
+  subscribeDialogs();
+  subscribeMessages();
+  subscribeSounds();
+  subscribeLayers();
+  subscribePackages();
+  subscribeFocus();
+  subscribePictures();
+}
 
 function wire() {
+  subscribeViews();
+  // What the lower modules need done above them.
+  setTellers({ error: (text) => showLocalMessage('Error', text), refused: updateLayers });
+  setLayers({ update: updateLayers, placeFocus });
   byId('cmd-new').addEventListener('click', newForm);
   byId('cmd-open').addEventListener('click', openForm);
   byId('cmd-save').addEventListener('click', () => saveForm(false));
@@ -77,11 +129,11 @@ function wire() {
   surface.addEventListener('dblclick', onSurfaceDblClick);
   surface.addEventListener('contextmenu', onSurfaceContextMenu);
   surface.addEventListener('keydown', onSurfaceKey);
-  wireSurface();
+  wireSurface({ contextMenu: openContextMenu });
   wireMenus();
   wireKeyboard();
   wireTree();
-  wireInspector();
+  wireInspector({ setDesignerFocus });
   byId('inspector-component').addEventListener('change', (e) => {
     chooseInInspector(e.target.value);
   });

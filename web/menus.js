@@ -8,11 +8,10 @@
 // the state then: what can be undone, the selection, the recent files.
 
 import { byId, captionNodes, h, parseCaption } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
-import { newForm, saveForm } from './formfile.js';
+import { newForm, saveForm, showFileDialog } from './formfile.js';
 import { askSaveChanges } from './messages.js';
-import { showFileDialog } from './filedialog.js';
 import { openPackages } from './packages.js';
 import { copy, cut, deleteSelection, duplicate, paste, redo, selectAll, undo } from './editing.js';
 import { showKeyboardHelp } from './keyboard.js';
@@ -269,8 +268,10 @@ function onBarKey(e) {
   if (hit && !e.ctrlKey && !e.altKey) { e.preventDefault(); hit.click(); }
 }
 
+export function subscribeMenus() { subscribe(['form', 'dialogs', 'messages'], renderMenus); }
+
 // The toolbar's Undo and Redo follow the form.
-export function renderMenus() {
+function renderMenus() {
   if (!S) return;
   // A dialog or a message box takes the page: no menu stays open under it.
   if (openMenu && (S.dialogs?.length || S.messages?.length)) { closeMenu(); barActive = false; }

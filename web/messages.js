@@ -2,23 +2,34 @@
 // dialogs: prompts and questions.
 
 import { byId, h, newId } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
-import { placeFocus, updateLayers } from './layers.js';
 
 const localMessages = [];
 let localMessageId = 0;
 
+// Which layer takes input once a box comes or goes, and where the focus
+// goes then, is for layers.js to say, which knows these boxes and the
+// others: main.js hands in its two functions.
+const layers = { update: () => {}, placeFocus: () => {} };
+
+export function setLayers({ update, placeFocus }) {
+  layers.update = update;
+  layers.placeFocus = placeFocus;
+}
+
 export function showLocalMessage(title, text) {
   localMessages.push({ id: `local-${++localMessageId}`, class: title, text, local: true });
-  if (S) { renderMessages(); updateLayers(); placeFocus(); }
+  if (S) { renderMessages(); layers.update(); layers.placeFocus(); }
 }
 
 export function currentMessage() {
   return S?.messages?.[0] ?? localMessages[0] ?? null;
 }
 
-export function renderMessages() {
+export function subscribeMessages() { subscribe(['messages'], renderMessages); }
+
+function renderMessages() {
   const layer = byId('message-layer');
   const message = currentMessage();
   const key = message ? message.id : null;
@@ -33,7 +44,7 @@ export function renderMessages() {
     dismissed = true;
     if (message.local) {
       localMessages.splice(localMessages.indexOf(message), 1);
-      renderMessages(); updateLayers(); placeFocus();
+      renderMessages(); layers.update(); layers.placeFocus();
     } else {
       command('dismiss', { id: message.id });
     }
@@ -70,9 +81,9 @@ export function openPageDialog(title, body, buttons, { role = 'dialog', onKey } 
   const close = () => {
     box.closest('.modal-layer')?.remove();
     pageDialogs.splice(pageDialogs.indexOf(box), 1);
-    updateLayers();
+    layers.update();
     if (opener?.isConnected && !opener.closest('[inert]')) opener.focus();
-    else placeFocus();
+    else layers.placeFocus();
   };
   box.append(
     h('div', { class: 'title-bar' },
@@ -88,7 +99,7 @@ export function openPageDialog(title, body, buttons, { role = 'dialog', onKey } 
   box.cancel = close;
   byId('page-layer').append(h('div', { class: 'modal-layer' }, box));
   pageDialogs.push(box);
-  updateLayers();
+  layers.update();
   return box;
 }
 

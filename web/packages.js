@@ -3,13 +3,13 @@
 // (the host's plan of it) asks first.
 
 import { h, newId } from './dom.js';
-import { S } from './state.js';
+import { S, subscribe } from './state.js';
 import { setStatus } from './status.js';
 import { command } from './connection.js';
 import { openPageDialog } from './messages.js';
 import { askQuestion } from './filedialog.js';
 
-export let packagesDialog = null;
+let packagesDialog = null;
 
 export function openPackages(focusInstalled) {
   if (packagesDialog) return;
@@ -25,7 +25,9 @@ export function openPackages(focusInstalled) {
   (first ?? close).focus();
 }
 
-export function renderPackages() {
+export function subscribePackages() { subscribe(['packages', 'available'], renderPackages); }
+
+function renderPackages() {
   if (!packagesDialog) return;
   const last = packagesDialog.drawnKey;
   if (last && last.packages === S.packages && last.available === S.available) return;

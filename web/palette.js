@@ -1,13 +1,15 @@
 // The component palette: a tab per page, a button per class.
 
 import { byId, h } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { setStatus } from './status.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
 import { setSurfaceCursor, updateSurfaceCursor } from './surface.js';
 
 let activePage = null;
+
+export function subscribePalette() { subscribe(['palette'], renderPalette); }
 
 export function renderPalette() {
   const filter = byId('palette-filter').value.trim().toLowerCase();

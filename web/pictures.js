@@ -1,7 +1,7 @@
 // Pictures and bitmaps of the host, fetched with the token.
 
 import { h } from './dom.js';
-import { beginRequest, endRequest, S } from './state.js';
+import { beginRequest, endRequest, S, subscribe } from './state.js';
 import { hostFetch } from './connection.js';
 
 // An <img> or <audio> cannot send the token, so each picture is fetched and
@@ -68,7 +68,10 @@ function picturesInUse() {
 
 let released = null;          // the parts that the last release looked at
 
-export function releasePictures() {
+// After every part that draws pictures.
+export function subscribePictures() { subscribe(['palette', 'components', 'dialogs'], releasePictures); }
+
+function releasePictures() {
   if (released && released.palette === S.palette && released.components === S.components && released.dialogs === S.dialogs) return;
   released = { palette: S.palette, components: S.components, dialogs: S.dialogs };
   const used = picturesInUse();

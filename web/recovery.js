@@ -4,7 +4,7 @@
 // so unsaved changes of that one are asked about first, as New asks.
 
 import { byId, h } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { leaveForm } from './formfile.js';
 import { setStatus } from './status.js';
@@ -29,7 +29,9 @@ async function discard(copy) {
   if (await command('recovery-discard', { id: copy.id })) setStatus('Kept work discarded');
 }
 
-export function renderRecovery() {
+export function subscribeRecovery() { subscribe(['recovery'], renderRecovery); }
+
+function renderRecovery() {
   const bar = byId('recovery-bar');
   const copies = Array.isArray(S.recovery) ? S.recovery : [];
   const copy = copies[0] ?? null;

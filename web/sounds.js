@@ -1,7 +1,7 @@
 // Sounds that the designer played, played in the page.
 
 import { byId, h } from './dom.js';
-import { S } from './state.js';
+import { S, subscribe } from './state.js';
 import { fetchBlobUrl } from './pictures.js';
 
 let lastSoundId = 0;
@@ -9,13 +9,20 @@ let soundTail = Promise.resolve();
 
 // The sounds that the first state names were played before this page came:
 // only those after them are played.
-export function skipPlayedSounds() {
+export function subscribeSounds() {
+  subscribe(['sounds'], (previous) => {
+    if (!previous) skipPlayedSounds();
+    playSounds();
+  });
+}
+
+function skipPlayedSounds() {
   lastSoundId = Math.max(0, ...(S.sounds || []).map((s) => s.id));
 }
 
 // Each new sound is fetched at once and played from a blob URL, in the order
 // the host played them; the blob goes when its <audio> does.
-export function playSounds() {
+function playSounds() {
   for (const sound of S.sounds || []) {
     if (sound.id <= lastSoundId) continue;
     lastSoundId = sound.id;

@@ -4,13 +4,15 @@
 // not installed are kept as they are"), never as an error.
 
 import { byId } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 
 export let lastStatus = 'Connecting...';
 export function setStatus(text) { lastStatus = text; setStatusRaw(text); }
 export function setStatusRaw(text) { byId('status-text').textContent = text; }
 
-export function renderTitle() {
+export function subscribeTitle() { subscribe(['form'], renderTitle); }
+
+function renderTitle() {
   if (drawn.form === S.form) return;
   drawn.form = S.form;
   const { name, file, modified } = S.form;

@@ -22,11 +22,10 @@
 // of the area they cover, so that only those in view are in the document.
 
 import { byId, h, reconcile } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, EVERY_STATE, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
 import { carriedModel, carriedText } from './carried.js';
-import { openContextMenu } from './contextmenu.js';
 
 // The designer's surface constants (ide/Designer.h).
 const GRID = 8;
@@ -418,7 +417,12 @@ function redraw() {
   drawCells();
 }
 
-export function renderSurface() {
+// The components, their selection and the carried objects' outlines, and
+// on every state the keyboard's place, which the page may have moved since
+// the last without drawing it (a press that keeps the selection).
+export function subscribeSurface() { subscribe(EVERY_STATE, renderSurface); }
+
+function renderSurface() {
   const surface = byId('surface');
   const selectionChanged = S.selection !== drawn.surface?.selection;
   const first = firstSelected();
@@ -485,8 +489,13 @@ export function updateSurfaceCursor() {
   scrolledTo = current ? surfaceCursor : null;
 }
 
+// The context menu, whose commands work on what the form shows (contextmenu.js,
+// editing.js): main.js hands in what opens it at a point of the page.
+let openContextMenu = () => {};
+
 // Draws what scrolling or a new size brought into view; the mouse's drags.
-export function wireSurface() {
+export function wireSurface({ contextMenu }) {
+  openContextMenu = contextMenu;
   const surface = byId('surface');
   surface.addEventListener('scroll', () => { if (S && spacer) { drawCells(); if (gesture) trackGesture(); } });
   new ResizeObserver(() => { if (S && spacer) { shown = null; drawCells(); } }).observe(surface);

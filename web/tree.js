@@ -20,7 +20,7 @@
 // the whole form but the filter.
 
 import { byId, h } from './dom.js';
-import { drawn, S } from './state.js';
+import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
 import { carriedLabel, carriedModel, carriedText } from './carried.js';
@@ -457,7 +457,9 @@ function firstSelected() {
 
 let sentSelection = null;      // the selection the tree last asked for, while under way
 
-export function renderTree() {
+export function subscribeTree() { subscribe(['components', 'selection', 'form', 'carried'], renderTree); }
+
+function renderTree() {
   const last = drawn.tree;
   if (last && last.components === S.components && last.selection === S.selection && last.form === S.form
     && last.carried === S.carried) return;

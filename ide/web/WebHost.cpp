@@ -179,7 +179,7 @@ std::vector<std::string> DesignerPageFiles() {
   std::vector<std::string> files = {"index.html", "app.css", "98.css", "ms_sans_serif.woff", "ms_sans_serif.woff2",
                                     "ms_sans_serif_bold.woff", "ms_sans_serif_bold.woff2"};
   // The page's script: main.js and every module it imports.
-  for (const char* module : {"main", "state", "dom", "connection", "render", "status", "pictures", "sounds", "palette",
+  for (const char* module : {"main", "state", "dom", "connection", "status", "pictures", "sounds", "palette",
                              "surface", "contextmenu", "inspector", "messages", "formfile", "packages", "dialogs",
                              "controls", "layers", "editing", "menus", "keyboard", "filedialog", "tree", "carried",
                              "splitters", "tabs", "recovery"})

@@ -54,6 +54,18 @@ describe('a text box\'s caret and selection in a dialog', () => {
     assert.deepEqual(await drawn(), [0, 2]);
   });
 
+  it('draws the model\'s caret again where a click put the browser\'s', async () => {
+    await keys('Home', 'Shift+ArrowRight');
+    // Past the text and its selection (the browser's caret at the end),
+    // short of the drop button.
+    const box = await field().boundingBox();
+    await page.mouse.click(box.x + box.width / 3, box.y + box.height / 2);
+    await settle(page);
+    const c = await model();
+    assert.deepEqual([c.text, c.selStart, c.selLength], ['94', 0, 1], 'a click moves no caret of the model');
+    assert.deepEqual(await drawn(), [0, 1]);
+  });
+
   it('copies and cuts the model\'s selection to the browser\'s clipboard and pastes in place of the selection', async () => {
     await keys('Control+A');
     await page.keyboard.type('2468');

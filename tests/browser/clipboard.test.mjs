@@ -121,8 +121,12 @@ describe('the clipboard', () => {
     const box = page.getByRole('alertdialog');
     await box.waitFor();
     assert.match(await box.locator('.message-text').textContent(), /too big to paste/);
+    const designerInert = () => page.locator('#designer').evaluate((el) => el.inert);
+    assert.equal(await designerInert(), true, 'the box takes the input from the designer');
     await page.keyboard.press('Enter');
     await box.waitFor({ state: 'detached' });
+    assert.equal(await designerInert(), false, 'and gives it back');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'surface', 'the focus back on the form');
     s = await state(page);
     assert.equal(s.components.length, 20000, 'nothing pasted');
     assert.equal(s.version, before, 'nothing sent');

@@ -143,6 +143,12 @@ describe('the designer page', () => {
     assert.equal(await field.inputValue(), '8080');
     assert.equal(await page.locator('tr.readback').count(), 0);
 
+    // Read back as the value shown already: only what was typed is new.
+    await field.fill('08080');
+    await field.press('Enter');
+    await settle(page);
+    assert.equal(await page.locator('tr.readback[data-readback="DefaultPort"]').textContent(), 'Read back as “8080”');
+
     await field.fill('0042');
     await field.press('Enter');
     await settle(page);

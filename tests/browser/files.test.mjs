@@ -247,6 +247,23 @@ describe('the Open and Save As dialogs', () => {
     assert.equal(existsSync(join(cwd, 'alpha', 'two.dfm')), false);
   });
 
+  it('opens from the File menu as from the toolbar, Open asking first about unsaved changes', async () => {
+    await hostCommand({ cmd: 'place', class: SERVER });
+    for (const [item, dialog, asks] of [['Open...', openDialog, true], ['Save As...', saveDialog, false]]) {
+      await page.getByRole('menuitem', { name: 'File', exact: true }).click();
+      await page.getByRole('menuitem', { name: item, exact: true }).click();
+      if (asks) {
+        const question = page.getByRole('alertdialog', { name: 'Zarvo Designer' });
+        assert.equal(await question.locator('p').textContent(), 'Save changes to Form1?');
+        await question.getByRole('button', { name: 'No' }).click();
+      }
+      await dialog().getByRole('listbox').getByRole('option').first().waitFor();
+      await dialog().getByRole('button', { name: 'Cancel' }).click();
+      await dialog().waitFor({ state: 'detached' });
+    }
+    assert.equal((await state(page)).form.modified, true, 'nothing opened or saved');
+  });
+
   it('saves with an Enter pressed before the first listing has come', async () => {
     await hostCommand({ cmd: 'place', class: SERVER });
     // The listing held back until the name was typed and Enter pressed.

@@ -1,12 +1,13 @@
 // The designer from the keyboard: the palette as one Tab stop with the
 // arrow keys among its buttons, the shortcuts that take the focus to each
 // part of the page, the menu bar (F10, Alt, the arrow keys, Enter,
-// Escape), its recent files, and the Help box that lists every key.
+// Escape; a menu closes under a box that comes), its recent files, and the
+// Help box that lists every key.
 
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { axeViolations, designerSuite, press, screenshot, settle, state } from './harness.mjs';
+import { axeViolations, designerSuite, hostPost, press, screenshot, settle, state } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
@@ -104,11 +105,35 @@ describe('the keyboard', () => {
     assert.equal(await focused(), 'surface');
   });
 
+  it('closes an open menu when a message box or a dialog comes', async () => {
+    await hostCommand({ cmd: 'install', package: 'ZvTestDesign' });
+    const server = (await hostCommand({ cmd: 'place', class: SERVER })).name;
+    const gadget = (await hostCommand({ cmd: 'place', class: 'TZvTestGadget' })).name;
+    const cases = [
+      ['a message box', { cmd: 'set', component: server, property: 'DefaultPort', value: 'abc' }, page.getByRole('alertdialog'), 'Enter'],
+      ['a dialog', { cmd: 'verb', component: gadget, index: 0 }, page.getByRole('dialog', { name: 'Test Dialog' }), 'Escape'],
+    ];
+    for (const [what, command, box, closeKey] of cases) {
+      await page.getByRole('menuitem', { name: 'File', exact: true }).click();
+      await page.getByRole('menu', { name: 'File' }).waitFor();
+      // Sent from outside the page, as another tab would.
+      await hostPost(page, '/api/command', command);
+      await box.waitFor();
+      await settle(page);
+      assert.equal(await page.getByRole('menu').count(), 0, `${what} closes the menu`);
+      await page.keyboard.press(closeKey);
+      await box.waitFor({ state: 'detached' });
+      await settle(page);
+    }
+  });
+
   it('lists every key in Help, Keyboard...', async () => {
     await page.keyboard.press('Alt+h');
     await page.keyboard.press('Enter');
     const box = page.getByRole('dialog', { name: 'Keyboard' });
     await box.waitFor();
+    const designerInert = () => page.locator('#designer').evaluate((el) => el.inert);
+    assert.equal(await designerInert(), true, 'the box takes the input from the designer');
     const listed = await box.locator('kbd').allTextContents();
     const shortcuts = await page.evaluate(async () => (await import('/assets/keyboard.js')).SHORTCUTS.flatMap(([, keys]) => keys.map(([k]) => k)));
     assert.deepEqual(listed, shortcuts);
@@ -122,6 +147,7 @@ describe('the keyboard', () => {
     await page.keyboard.press('Escape');
     await box.waitFor({ state: 'detached' });
     assert.equal(await focused(), 'surface');
+    assert.equal(await designerInert(), false, 'and gives it back');
   });
 
   it('lists the recent files in the File menu, newest first, and opens the one chosen', async () => {

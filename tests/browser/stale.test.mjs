@@ -26,7 +26,8 @@ describe('a page whose designer has ended', () => {
     return seen;
   }
 
-  // The notice shows; after it, the user's keys and clicks send nothing.
+  // The notice shows, and no layer of the page takes input; after it, the
+  // user's keys and clicks send nothing.
   async function assertEnded() {
     const notice = page.locator('#notice');
     await notice.waitFor();
@@ -34,6 +35,9 @@ describe('a page whose designer has ended', () => {
     assert.match(text, new RegExp(ENDED));
     assert.match(text, /Start it again with \.\/run-designer and open the address it prints/);
     assert.equal(await page.locator('#status-text').textContent(), ENDED);
+    const inert = await page.evaluate(() => ['designer', 'form-layer', 'page-layer', 'message-layer']
+      .filter((id) => !document.getElementById(id).inert));
+    assert.deepEqual(inert, [], 'no layer of the page takes input');
     const seen = watchRequests();
     const button = await page.locator('#palette-panel button').first().boundingBox();
     await page.mouse.click(button.x + button.width / 2, button.y + button.height / 2);
