@@ -28,6 +28,7 @@
 //                   the objects the designer only carries
 //   carried.js      what the designer only carries, as the tree and the form show it
 //   inspector.js    the object inspector
+//   chooser.js      the inspector's component chooser, drawing only the rows in view
 //   splitters.js    the bars between panes, dragged and kept for the session
 //   filedialog.js   the Open and Save As dialogs over the host's folders
 //   messages.js     message boxes and the page's own dialogs
@@ -51,7 +52,7 @@ import { fitLabelCaptions } from './dialogs.js';
 import { setDesignerFocus } from './layers.js';
 import { wireMenus } from './menus.js';
 import { wireKeyboard } from './keyboard.js';
-import { chooseInInspector, wireInspector } from './inspector.js';
+import { wireInspector } from './inspector.js';
 import { wireTree } from './tree.js';
 
 function wire() {
@@ -82,9 +83,6 @@ function wire() {
   wireKeyboard();
   wireTree();
   wireInspector();
-  byId('inspector-component').addEventListener('change', (e) => {
-    chooseInInspector(e.target.value);
-  });
   // The form's title bar, as the tree's form row, selects the form itself.
   byId('form-title').closest('.title-bar').addEventListener('click', () => { if (S) selectForm(); });
   document.addEventListener('mousedown', (e) => {
