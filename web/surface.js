@@ -46,6 +46,10 @@ const BUCKET_ROW = 1 << 17;   // > MAX_PLACE / BUCKET + 1
 const DRAG_START = 4;
 // The most cells in the document at once (a pile of components in view).
 const MOST_CELLS = 1500;
+// More new cells than this in the margin around the view (the view jumped:
+// the keyboard's place, a placement, a scroll bar dragged far) wait until
+// the frame that shows the view is painted.
+const MOST_NEW_CELLS = 128;
 // The most outlines in the document at once, and how many buckets an
 // outline is filed under at most (a larger one is looked at every time).
 const MOST_OUTLINES = 1500;
@@ -423,6 +427,17 @@ function drawCells() {
   let found = componentsIn(view.x - view.w, view.y - view.h, view.x + 2 * view.w, view.y + 2 * view.h);
   // A pile in view: the topmost ones.
   if (found.length > MOST_CELLS) found = found.slice(found.length - MOST_CELLS);
+  let fresh = 0;
+  for (const i of found) if (!cells.has(S.components[i].name)) fresh++;
+  if (fresh > MOST_NEW_CELLS) {
+    // The view's own now, and those drawn already; the rest after the paint.
+    const inView = (i) => {
+      const p = placeAt(i);
+      return p.left < view.x + view.w && p.left + CELL_W > view.x && p.top < view.y + view.h && p.top + CELL_H > view.y;
+    };
+    found = found.filter((i) => cells.has(S.components[i].name) || inView(i));
+    drawMarginLater();
+  }
   if (at >= 0 && !found.includes(at)) found.push(at);
   found.sort((a, b) => a - b);
   const wanted = new Set(found.map((i) => S.components[i].name));
@@ -451,6 +466,21 @@ function drawCells() {
   const note = surface.querySelector('p.note');
   const layer = outlineEls.size ? [outlineLayer] : [];
   reconcile(surface, [spacer, ...layer, ...nodes, ...(band ? [band] : []), ...(note ? [note] : [])]);
+}
+
+let marginDue = false;
+
+// The cells around the view, once the frame that shows it is painted: a
+// task queued from an animation frame's callback runs after that frame's
+// rendering.
+function drawMarginLater() {
+  if (marginDue) return;
+  marginDue = true;
+  requestAnimationFrame(() => setTimeout(() => {
+    marginDue = false;
+    shown = null;
+    drawCells();
+  }));
 }
 
 // The outlines in view and a screen around it.

@@ -62,6 +62,10 @@ describe('a form of 100,000 components', () => {
     await chooseInInspector(page, last);
     assert.deepEqual((await state(page)).selection, [last]);
     assert.ok(await shows(last), 'the last one shows');
+    // The view jumped: the icons around it come once it is painted, nine
+    // rows of ten above the last (out of view, within a view's height).
+    await component(nameOf(COUNT - 91)).waitFor({ state: 'attached' });
+    assert.equal(await shows(nameOf(COUNT - 91)), false);
     assert.equal(await component(last).getAttribute('aria-selected'), 'true');
     assert.ok(await nodeCount() <= MOST_NODES);
     await screenshot(page, 'virtual-end.png');
