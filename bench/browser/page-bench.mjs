@@ -2,8 +2,9 @@
 // in a fresh temporary folder, the page opened at its printed address), on
 // forms of 100, 10,000 and 100,000 components (one TCP server and TCP
 // clients), every change a user makes timed inside the page with
-// performance.now(), from the command sent (fetch) until the frame that
-// shows its answer's version is painted:
+// performance.now(), from the command sent through the page's own
+// connection (connection.js, as its controls send them) until the frame
+// that shows its answer's version is painted:
 // - open: New first (untimed), so that the whole component list travels,
 //   then the `open` of a form file; the files alternate between two forms
 //   whose components have other names, so that nothing the page holds can
@@ -28,18 +29,24 @@
 //
 // Why the frame is painted when the probe says so: the page draws a new
 // version synchronously when its event arrives (render.js), so once
-// document.body.dataset.version holds the answer's version the next
-// rendering update shows it. A requestAnimationFrame callback runs at the
-// start of that update, before style, layout and paint (Chromium's
-// BeginMainFrame); a message posted on a MessageChannel from inside that
-// callback is a task, and a task runs only after the whole rendering update
-// has ended, paint and the commit to the compositor included. The
-// animation-frame callback alone (as this benchmark used to stop at) comes
-// before all the style and layout work that a change leaves.
+// document.body.dataset.version holds the answer's version (a mutation
+// observer notes when) the next rendering update shows it. From the command
+// on, every frame's requestAnimationFrame callback notes its time and posts
+// a message on a MessageChannel; the callback runs at the start of the
+// rendering update, before style, layout and paint (Chromium's
+// BeginMainFrame), and the message is a task, which runs only after the
+// whole update has ended, paint and the commit to the compositor included.
+// The painted frame is the first whose callback comes after the version was
+// drawn, at the time its message arrives. (So the page is timed as one that
+// draws frames, as it does while a drag, a scroll or typing goes on; an
+// idle page's first frame after a change may begin at once or at the next
+// vertical sync.) The animation-frame callback
+// alone (where this benchmark used to stop) comes before all the style and
+// layout work that a change leaves.
 //
-// Each command starts at a random point of a frame (a timer of 0-16 ms
-// after the last frame watched), as a user's input does: a command sent
-// just after a frame begins always waits most of a frame for the next.
+// Each command starts at a random point of a frame (after a timer of 0-16
+// ms), as a user's input does: a command sent just after a frame begins
+// always waits most of a frame for the next.
 //
 // Run by hand, not by the test command, pinned as the README says:
 //   taskset -c 8-13 node bench/browser/page-bench.mjs [--runs N] [--host-cpu 7] [--sizes 100,10000]
@@ -85,55 +92,63 @@ function installProbe() {
   }).observe({ type: 'longtask', buffered: false });
 }
 
-// In the page: waits a random part of a frame, sends the request, waits
-// until the page shows the answer's version, then until the frame after it
-// is painted (see the top of this file); then watches for `watchMs`.
-async function timedRequest([token, path, body, watchMs]) {
-  const versionReached = (v) => new Promise((done) => {
-    if (Number(document.body.dataset.version) >= v) { done(); return; }
-    const observer = new MutationObserver(() => {
-      if (Number(document.body.dataset.version) >= v) { observer.disconnect(); done(); }
-    });
-    observer.observe(document.body, { attributes: true, attributeFilter: ['data-version'] });
-  });
-  const painted = () => new Promise((done) => requestAnimationFrame((frameStart) => {
-    const callback = performance.now();
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => done({ frameStart, callback });
-    channel.port2.postMessage(null);
-  }));
+// In the page: waits a random part of a frame, sends the request through
+// the page's own connection (as the page's controls do: in order, and with
+// the catching up that an answer ahead of its event brings), waits until
+// the page shows the answer's version, then until the frame after it is
+// painted (see the top of this file); then watches for `watchMs`.
+async function timedRequest([path, body, watchMs]) {
+  const connection = await import('/assets/connection.js');
   await new Promise((r) => setTimeout(r, Math.random() * 16));
-  // Frames from the command on, for the gaps between them.
-  const frames = [];
+  const frames = [];            // each frame from the command on: { start, callback, after (its paint) }
+  const versions = [];          // [when, version] of each version drawn
+  let painting = null;          // called with each frame once it is painted
+  let drawing = null;           // called with each version drawn
   let watching = true;
-  const t0 = performance.now();
-  const frame = (now) => { frames.push(now); if (watching) requestAnimationFrame(frame); };
-  requestAnimationFrame(frame);
-  const answer = await fetch(path, {
-    method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Zv-Token': token }, body: JSON.stringify(body),
+  const observer = new MutationObserver(() => {
+    versions.push([performance.now(), Number(document.body.dataset.version)]);
+    drawing?.();
   });
-  if (!answer.ok) throw new Error(`${JSON.stringify(body)}: ${answer.status} ${await answer.text()}`);
-  const reply = await answer.json();
-  if (reply.exception) throw new Error(`${JSON.stringify(body)}: ${JSON.stringify(reply.exception)}`);
+  observer.observe(document.body, { attributes: true, attributeFilter: ['data-version'] });
+  const frame = (start) => {
+    const f = { start, callback: performance.now(), after: null };
+    frames.push(f);
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { f.after = performance.now(); painting?.(f); };
+    channel.port2.postMessage(null);
+    if (watching) requestAnimationFrame(frame);
+  };
+  const t0 = performance.now();
+  requestAnimationFrame(frame);
+  const { cmd, form, kind, ...fields } = body;
+  const reply = path === '/api/command' ? await connection.command(cmd, fields) : await connection.input({ id: form }, kind, fields);
+  if (!reply || reply.failed || reply.exception) throw new Error(`${JSON.stringify(body)}: ${JSON.stringify(reply)}`);
   const tAnswer = performance.now();
   // The network's own times of the request, which a busy page does not delay.
   const timing = performance.getEntriesByName(new URL(path, location.href).href).at(-1);
   performance.clearResourceTimings();
-  await versionReached(reply.version);
-  const tVersion = performance.now();
-  const { frameStart, callback } = await painted();
-  const tPainted = performance.now();
+  // A command that changes nothing (a copy) names the version shown already.
+  const shownAt = () => versions.find(([, v]) => v >= reply.version)?.[0]
+    ?? (!versions.length && Number(document.body.dataset.version) >= reply.version ? t0 : undefined);
+  if (shownAt() === undefined) await new Promise((done) => { drawing = () => { if (shownAt() !== undefined) done(); }; });
+  const tShown = shownAt();
+  const paintedFrame = () => frames.find((f) => f.callback > tShown && f.after !== null);
+  if (!paintedFrame()) await new Promise((done) => { painting = () => { if (paintedFrame()) done(); }; });
+  const f = paintedFrame();
   let gap = 0;
   let last = t0;
-  for (const f of frames) { if (f > tPainted) break; gap = Math.max(gap, f - last); last = f; }
-  gap = Math.max(gap, frameStart - last);
+  for (const g of frames) { if (g.start > f.start) break; gap = Math.max(gap, g.start - last); last = g.start; }
   if (watchMs > 0) await new Promise((r) => setTimeout(r, watchMs));
   watching = false;
+  observer.disconnect();
   const longtask = window.zvBench.longTasks.filter((e) => e.start + e.duration >= t0)
     .reduce((m, e) => Math.max(m, e.duration), 0);
   window.zvBench.longTasks = [];
   return {
-    result: { host: timing ? timing.responseEnd - timing.startTime : NaN, answer: tAnswer - t0, shown: tVersion - t0, painted: tPainted - t0, frame: tPainted - callback, gap, longtask },
+    result: {
+      host: timing ? timing.responseEnd - timing.startTime : NaN, answer: tAnswer - t0, shown: tShown - t0,
+      painted: f.after - t0, frame: f.after - f.callback, gap, longtask,
+    },
     reply,
   };
 }
@@ -157,7 +172,7 @@ try {
   page = await harness.openDesigner(host);
   page.context().setDefaultTimeout(300_000);
   await page.evaluate(installProbe);
-  const timed = async (path, body, watchMs = WATCH_MS) => (await page.evaluate(timedRequest, [host.token, path, body, watchMs]));
+  const timed = async (path, body, watchMs = WATCH_MS) => (await page.evaluate(timedRequest, [path, body, watchMs]));
   const command = (body, watchMs) => timed('/api/command', body, watchMs);
   const input = (body, watchMs) => timed('/api/input', body, watchMs);
   const untimed = async (body) => (await command(body, 0)).reply;
