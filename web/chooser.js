@@ -266,15 +266,16 @@ function choose(r) {
   typed = false;
   search = null;
   showText(byId('inspector-component'), rowText(r));
-  if (target.form) {
-    if (!formSelected()) selectForm().then(() => { if (S && !typed && !open) showText(byId('inspector-component'), selectionText()); });
-    return;
+  if (!target.form) {
+    setSurfaceCursor(target.name);
+    updateSurfaceCursor();
   }
-  setSurfaceCursor(target.name);
-  updateSurfaceCursor();
   if (selectedRow() === r) return;
-  // A choice the host refuses leaves the selection as it was: so does the text.
-  selectNames([target.name]).then(() => { if (S && !typed && !open) showText(byId('inspector-component'), selectionText()); });
+  // A choice that the host refuses leaves the selection as it was, and the
+  // text shows it again.
+  (target.form ? selectForm() : selectNames([target.name])).then(() => {
+    if (S && !typed && !open) showText(byId('inspector-component'), selectionText());
+  });
 }
 
 function pageRows() {
