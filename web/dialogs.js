@@ -132,8 +132,21 @@ function updateFormView(view, form, topmost, bottom) {
   if (view.popup && !controlEntry(view, view.popup.control)?.el.isConnected) closePopup(view);
 }
 
+// What a text box is drawn from but its text, its caret and the row of its
+// list that the text is (which its list, when opened, reads from the
+// model), or null for another control.
+function textBoxShape(own) {
+  if (own.kind !== 'combobox' || own.style === 'csDropDownList') return null;
+  const { text, selStart, selLength, index, ...rest } = own;
+  return JSON.stringify({ ...rest, caret: selStart !== undefined });
+}
+
 // Keeps the drawn controls of one parent in step with the model: a control
-// is rebuilt only when its own data changed.
+// is rebuilt only when its own data changed. A key in a text box changes
+// only its text and caret (and the row its text is), which the drawn box
+// takes in place while its list is closed: it keeps the browser's focus,
+// which a new box would have to take again (and moving the focus brings
+// the style of the whole page up to date first).
 function syncControls(view, parent, controls, path) {
   const wanted = [];
   for (const c of controls || []) {
@@ -141,10 +154,17 @@ function syncControls(view, parent, controls, path) {
     const { controls: children, ...own } = c;
     const key = JSON.stringify(own);
     let entry = view.controls.get(id);
-    if (!entry || entry.key !== key) {
+    const shape = !entry || entry.key !== key ? textBoxShape(own) : null;
+    if (entry && shape !== null && shape === entry.shape && view.popup?.control !== c.name) {
+      entry.key = key;
+      entry.control = c;
+      const field = entry.el.querySelector('input[type=text]');
+      if (field.value !== (c.text ?? '')) field.value = c.text ?? '';
+      if (document.activeElement === field) showCaret(view, field);
+    } else if (!entry || entry.key !== key) {
       const el = buildControl(view, c);
       if (entry) entry.el.replaceWith(el);
-      entry = { el, key, control: c, id };
+      entry = { el, key, control: c, id, shape };
       view.controls.set(id, entry);
     } else {
       entry.control = c;

@@ -1,7 +1,8 @@
-// The object inspector: the component chooser, the filter that finds rows
-// by name, and a row per property. A row whose editor offers a list of
-// values has a drop-down of them, and a double click on its value sets the
-// next one, as the platform's inspector does; the others take typed text.
+// The object inspector: the component chooser (chooser.js), the filter that
+// finds rows by name, and a row per property. A row whose editor offers a
+// list of values has a drop-down of them, and a double click on its value
+// sets the next one, as the platform's inspector does; the others take
+// typed text.
 // The split between names and values is dragged (splitters.js) and kept
 // for the session.
 //
@@ -12,11 +13,10 @@
 import { byId, h, reconcile } from './dom.js';
 import { drawn, S, subscribe } from './state.js';
 import { command } from './connection.js';
-import { componentIndex, selectForm, selectNames, setSurfaceCursor, theSelection, updateSurfaceCursor } from './surface.js';
+import { theSelection } from './surface.js';
 import { makeSplitter } from './splitters.js';
+import { renderChooser, wireChooser } from './chooser.js';
 
-// The chooser's value for the form, which no component name can be.
-export const FORM_CHOICE = '.form';
 // The rows' selection key while they are the form's.
 const FORM_KEY = '\u0000form';
 
@@ -27,7 +27,7 @@ export function subscribeInspector() {
 }
 
 function renderInspector() {
-  renderComponentChooser();
+  renderChooser();
   const last = drawn.inspector;
   if (last && last.inspector === S.inspector && last.lastSet === S.lastSet && last.selection === S.selection
     && last.formSelected === formSelected()) return;
@@ -82,6 +82,7 @@ let setDesignerFocus = () => {};
 
 export function wireInspector(wiring) {
   ({ setDesignerFocus } = wiring);
+  wireChooser();
   const filter = byId('inspector-filter');
   filter.addEventListener('input', filterRows);
   filter.addEventListener('keydown', (e) => {
@@ -104,39 +105,6 @@ export function wireInspector(wiring) {
       box.style.setProperty('--names-left', `${px + grid.clientLeft}px`);
     },
   });
-}
-
-// The list holds the form and every component of the form: its options are
-// made again only when the components' names or classes or the form's name
-// change (not for a bitmap), and a new selection changes only the leading
-// line and the value.
-function renderComponentChooser() {
-  const chooser = byId('inspector-component');
-  const last = drawn.chooser;
-  const form = S.form?.class ? `${S.form.name}: ${S.form.class}` : (S.form?.name ?? 'Form');
-  if (last && last.components === S.components && last.selection === S.selection && last.form === form
-    && last.formSelected === formSelected()) return;
-  const names = last && last.components === S.components ? last.names : S.components.map((c) => `${c.name}: ${c.class}`).join('\n');
-  const namesChanged = !last || last.names !== names;
-  drawn.chooser = { components: S.components, selection: S.selection, names, form, formSelected: formSelected() };
-  let lead = null;
-  if (S.selection.length === 0 && !formSelected()) lead = h('option', { value: '', dataset: { lead: '' } }, '(no component selected)');
-  if (S.selection.length > 1) lead = h('option', { value: '', dataset: { lead: '' } }, `${S.selection.length} components selected`);
-  if (namesChanged) {
-    chooser.replaceChildren(...(lead ? [lead] : []), h('option', { value: FORM_CHOICE, dataset: { form: '' } }, form),
-      ...S.components.map((c) => new Option(`${c.name}: ${c.class}`, c.name)));
-  } else {
-    // The form's option alone follows a rename of the form: another form
-    // of components of the same names keeps their options.
-    const formOption = chooser.querySelector('option[data-form]');
-    if (formOption.textContent !== form) formOption.textContent = form;
-    chooser.querySelector('option[data-lead]')?.remove();
-    if (lead) chooser.prepend(lead);
-  }
-  chooser.value = formSelected() ? FORM_CHOICE
-    : S.selection.length === 1 ? S.components[componentIndex(S.selection[0])]?.name ?? '' : '';
-  // A long name is cut in the closed list: the whole of it on hovering.
-  chooser.title = chooser.selectedOptions[0]?.textContent ?? '';
 }
 
 function propId(name) { return `prop-${name.replace(/[^A-Za-z0-9_-]/g, '_')}`; }
@@ -348,13 +316,4 @@ async function renameForm(tr, value, { leaving }) {
     return;
   }
   if (!leaving && document.activeElement === input) input.select();
-}
-
-// The chooser's choice: the form, or a component.
-export function chooseInInspector(value) {
-  if (!value) return;
-  if (value === FORM_CHOICE) { selectForm(); return; }
-  setSurfaceCursor(value);
-  updateSurfaceCursor();
-  selectNames([value]);
 }

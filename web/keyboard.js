@@ -49,6 +49,13 @@ export const SHORTCUTS = [
     ['Arrow keys, Home, End', 'Go among the classes of the page'],
     ['Enter / Space', 'Place a component of the class'],
   ]],
+  ['Component chooser (top of the object inspector)', [
+    ['Typing', 'Go to the first component whose name starts with the text'],
+    ['Alt+Down / F4, Down', 'Open the list of the form and its components'],
+    ['Arrow keys, Page Up, Page Down, Home, End', 'Go through the open list'],
+    ['Enter / Alt+Up', 'Select the component of the list'],
+    ['Escape', 'Close the list, and show the selection again'],
+  ]],
   ['Object inspector', [
     ['Enter / Tab', 'Set the typed value (leaving the row does too)'],
     ['Escape', 'Put the value back as it was; in the Find property box, clear it'],

@@ -40,6 +40,7 @@
 //   tree.js         the component tree: the form, its components, their collections,
 //                   the objects the designer only carries
 //   inspector.js    the object inspector
+//   chooser.js      the inspector's component chooser, drawing only the rows in view
 //   dialogs.js      the packages' dialogs drawn from the control model, their
 //                   focus, keys, caret and selection
 //   controls.js     one control of a dialog drawn, by kind
@@ -69,7 +70,7 @@ import { focusPalette, onPaletteKey, onTabKey, renderPalette, subscribePalette, 
 import {
   onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, subscribeSurface, wireSurface,
 } from './surface.js';
-import { chooseInInspector, subscribeInspector, wireInspector } from './inspector.js';
+import { subscribeInspector, wireInspector } from './inspector.js';
 import { subscribeTree, wireTree } from './tree.js';
 import { fitLabelCaptions, subscribeDialogs } from './dialogs.js';
 import { newForm, openForm, saveForm } from './formfile.js';
@@ -134,9 +135,6 @@ function wire() {
   wireKeyboard();
   wireTree();
   wireInspector({ setDesignerFocus });
-  byId('inspector-component').addEventListener('change', (e) => {
-    chooseInInspector(e.target.value);
-  });
   // The form's title bar, as the tree's form row, selects the form itself.
   byId('form-title').closest('.title-bar').addEventListener('click', () => { if (S) selectForm(); });
   document.addEventListener('mousedown', (e) => {

@@ -51,10 +51,12 @@ export function showPicture(img, url) {
   entry.ready.then((blobUrl) => { if (blobUrl && img.dataset.url === url) img.src = blobUrl; });
 }
 
+// The pictures held that the state still shows. The components are looked
+// at last, and only until each picture held is found: a form shows the
+// bitmaps of a few classes, however many components it has.
 function picturesInUse() {
   const urls = new Set();
   for (const p of S.palette) for (const c of p.classes) if (c.bitmap) urls.add(c.bitmap);
-  for (const c of S.components) if (c.bitmap) urls.add(c.bitmap);
   const walk = (controls) => {
     for (const c of controls || []) {
       if (c.picture?.url) urls.add(c.picture.url);
@@ -63,6 +65,15 @@ function picturesInUse() {
     }
   };
   for (const form of S.dialogs || []) walk(form.controls);
+  let missing = 0;
+  for (const url of pictures.keys()) if (!urls.has(url)) missing++;
+  for (const c of S.components) {
+    if (!missing) break;
+    if (c.bitmap && !urls.has(c.bitmap)) {
+      urls.add(c.bitmap);
+      if (pictures.has(c.bitmap)) missing--;
+    }
+  }
   return urls;
 }
 

@@ -45,6 +45,10 @@ const BUCKET_ROW = 1 << 17;   // > MAX_PLACE / BUCKET + 1
 const DRAG_START = 4;
 // The most cells in the document at once (a pile of components in view).
 const MOST_CELLS = 1500;
+// More new cells than this in the margin around the view (the view jumped:
+// the keyboard's place, a placement, a scroll bar dragged far) wait until
+// the frame that shows the view is painted.
+const MOST_NEW_CELLS = 128;
 // The most outlines in the document at once, and how many buckets an
 // outline is filed under at most (a larger one is looked at every time).
 const MOST_OUTLINES = 1500;
@@ -56,6 +60,7 @@ export function setSurfaceCursor(name) { surfaceCursor = name; }
 
 let indexed = null;           // the components that `index` was made from
 let index = new Map();        // lower-case name -> place among them
+let keys = [];                // their lower-case names, in their order
 let selectedFrom = null;      // the selection that `selected` was made from
 let selected = new Set();     // lower-case names selected
 
@@ -73,21 +78,50 @@ function replacedEntries(before, now) {
   return changed;
 }
 
-// The place of a component on the form by its name, or -1.
+// How `now` is `before` with one run of entries replaced by another (a
+// placement, a paste, a deletion, their undo): {start, removed, added},
+// the entries before and after the run being the same objects; or null
+// when the run is long or the lists are others.
+const SPLICED = 4096;
+
+function splicedEntries(before, now) {
+  if (!before) return null;
+  const both = Math.min(before.length, now.length);
+  let start = 0;
+  while (start < both && before[start] === now[start]) start++;
+  let after = 0;
+  while (after < both - start && before[before.length - 1 - after] === now[now.length - 1 - after]) after++;
+  const removed = before.length - start - after;
+  const added = now.length - start - after;
+  return removed <= SPLICED && added <= SPLICED ? { start, removed, added } : null;
+}
+
+// The place of a component on the form by its name, or -1. A change of a
+// few entries updates the index; one that inserts or removes some moves the
+// places of those after them, and nothing else is looked at again.
 export function componentIndex(name) {
   if (!S || name === null || name === undefined) return -1;
   if (indexed !== S.components) {
-    const changed = replacedEntries(indexed, S.components);
+    const now = S.components;
+    const changed = replacedEntries(indexed, now);
+    const splice = changed ? null : splicedEntries(indexed, now);
     if (changed) {
+      for (const i of changed) if (index.get(keys[i]) === i) index.delete(keys[i]);
       for (const i of changed) {
-        const old = indexed[i].name.toLowerCase();
-        if (index.get(old) === i) index.delete(old);
+        keys[i] = now[i].name.toLowerCase();
+        index.set(keys[i], i);
       }
-      for (const i of changed) index.set(S.components[i].name.toLowerCase(), i);
+    } else if (splice) {
+      const { start, removed, added } = splice;
+      for (let i = start; i < start + removed; i++) if (index.get(keys[i]) === i) index.delete(keys[i]);
+      keys.splice(start, removed, ...now.slice(start, start + added).map((c) => c.name.toLowerCase()));
+      if (removed !== added) for (let i = start + added; i < keys.length; i++) index.set(keys[i], i);
+      for (let i = start; i < start + added; i++) index.set(keys[i], i);
     } else {
-      index = new Map(S.components.map((c, i) => [c.name.toLowerCase(), i]));
+      keys = now.map((c) => c.name.toLowerCase());
+      index = new Map(keys.map((k, i) => [k, i]));
     }
-    indexed = S.components;
+    indexed = now;
   }
   return index.get(String(name).toLowerCase()) ?? -1;
 }
@@ -122,46 +156,82 @@ function placeAt(i) {
 const clampPlace = (v) => Math.max(0, Math.min(MAX_PLACE, v));
 const snap = (v) => Math.round(v / GRID) * GRID;
 
-// The spatial index of the host's places, made again when the components
-// change (overridden ones are looked at apart: there are few).
-let grid = null;              // { components, buckets, right, bottom, atRight, atBottom }
+// The spatial index of the host's places: the components in buckets by
+// their places, updated for the entries that a change replaced, inserted or
+// removed, and made again when the list is another (overridden ones are
+// looked at apart: there are few). Its entries are the components' objects,
+// which keep their identity while they are unchanged, so an insertion or a
+// removal moves nothing else. A host without places gives each component
+// the slot of its place in the list, which a change moves for the others
+// too: then it is made again.
+let grid = null;              // { components, buckets, right, bottom, placed }
 
 const bucketKey = ({ left, top }) => Math.floor(top / BUCKET) * BUCKET_ROW + Math.floor(left / BUCKET);
+const hasPlace = (c) => Number.isFinite(c.left) && Number.isFinite(c.top);
 
 function spatial() {
   if (grid?.components === S.components) return grid;
-  // A few replaced: each moved to its new bucket, unless the farthest
-  // might come nearer (the last at the far edge leaving it).
-  const changed = grid && replacedEntries(grid.components, S.components);
-  if (changed) {
-    const g = grid;
-    for (const i of changed) {
-      const p = hostPlace(i, g.components);
-      const bucket = g.buckets.get(bucketKey(p));
-      bucket.splice(bucket.indexOf(i), 1);
-      if (p.left + CELL_W === g.right) g.atRight--;
-      if (p.top + CELL_H === g.bottom) g.atBottom--;
+  const before = grid?.components;
+  const now = S.components;
+  let removed = null;
+  let added = null;
+  if (grid?.placed) {
+    const changed = replacedEntries(before, now);
+    const splice = changed ? null : splicedEntries(before, now);
+    if (changed) {
+      removed = changed.map((i) => before[i]);
+      added = changed.map((i) => now[i]);
+    } else if (splice) {
+      removed = before.slice(splice.start, splice.start + splice.removed);
+      added = now.slice(splice.start, splice.start + splice.added);
     }
-    g.components = S.components;
-    for (const i of changed) addToGrid(g, i);
-    if (g.atRight > 0 && g.atBottom > 0) return g;
   }
-  grid = { components: S.components, buckets: new Map(), right: 0, bottom: 0, atRight: 0, atBottom: 0 };
-  for (let i = 0; i < S.components.length; i++) addToGrid(grid, i);
+  if (added && added.every(hasPlace)) {
+    const g = grid;
+    // The farthest might come nearer when one at the far edge leaves it.
+    let nearer = false;
+    for (const c of removed) {
+      const key = bucketKey(c);
+      const bucket = g.buckets.get(key);
+      bucket.splice(bucket.indexOf(c), 1);
+      if (!bucket.length) g.buckets.delete(key);
+      if (c.left + CELL_W === g.right || c.top + CELL_H === g.bottom) nearer = true;
+    }
+    g.components = now;
+    for (const c of added) addToGrid(g, c, c);
+    if (nearer) farthest(g);
+    return g;
+  }
+  grid = { components: now, buckets: new Map(), right: 0, bottom: 0, placed: now.every(hasPlace) };
+  for (let i = 0; i < now.length; i++) addToGrid(grid, now[i], hostPlace(i));
   return grid;
 }
 
-function addToGrid(g, i) {
-  const p = hostPlace(i, g.components);
+function addToGrid(g, c, p) {
   const key = bucketKey(p);
   const bucket = g.buckets.get(key);
-  if (bucket) bucket.push(i); else g.buckets.set(key, [i]);
-  const right = p.left + CELL_W;
-  const bottom = p.top + CELL_H;
-  if (right > g.right) { g.right = right; g.atRight = 0; }
-  if (right === g.right) g.atRight++;
-  if (bottom > g.bottom) { g.bottom = bottom; g.atBottom = 0; }
-  if (bottom === g.bottom) g.atBottom++;
+  if (bucket) bucket.push(c); else g.buckets.set(key, [c]);
+  g.right = Math.max(g.right, p.left + CELL_W);
+  g.bottom = Math.max(g.bottom, p.top + CELL_H);
+}
+
+// The farthest right and bottom of the cells, from the buckets of the last
+// column and of the last row alone.
+function farthest(g) {
+  let lastRow = -1;
+  let lastColumn = -1;
+  for (const key of g.buckets.keys()) {
+    const row = Math.floor(key / BUCKET_ROW);
+    lastRow = Math.max(lastRow, row);
+    lastColumn = Math.max(lastColumn, key - row * BUCKET_ROW);
+  }
+  g.right = 0;
+  g.bottom = 0;
+  for (const [key, bucket] of g.buckets) {
+    const row = Math.floor(key / BUCKET_ROW);
+    if (row === lastRow) for (const c of bucket) g.bottom = Math.max(g.bottom, c.top + CELL_H);
+    if (key - row * BUCKET_ROW === lastColumn) for (const c of bucket) g.right = Math.max(g.right, c.left + CELL_W);
+  }
 }
 
 // The components whose cells meet the rectangle, in the form's order (the
@@ -178,8 +248,10 @@ function componentsIn(x0, y0, x1, y1) {
     for (let bx = bx0; bx <= bx1; bx++) {
       const bucket = buckets.get(by * BUCKET_ROW + bx);
       if (!bucket) continue;
-      for (const i of bucket) {
-        if (!overrides.has(S.components[i].name.toLowerCase()) && meets(hostPlace(i))) found.push(i);
+      for (const c of bucket) {
+        if (overrides.has(c.name.toLowerCase())) continue;
+        const i = componentIndex(c.name);
+        if (meets(hostPlace(i))) found.push(i);
       }
     }
   }
@@ -354,6 +426,17 @@ function drawCells() {
   let found = componentsIn(view.x - view.w, view.y - view.h, view.x + 2 * view.w, view.y + 2 * view.h);
   // A pile in view: the topmost ones.
   if (found.length > MOST_CELLS) found = found.slice(found.length - MOST_CELLS);
+  let fresh = 0;
+  for (const i of found) if (!cells.has(S.components[i].name)) fresh++;
+  if (fresh > MOST_NEW_CELLS) {
+    // The view's own now, and those drawn already; the rest after the paint.
+    const inView = (i) => {
+      const p = placeAt(i);
+      return p.left < view.x + view.w && p.left + CELL_W > view.x && p.top < view.y + view.h && p.top + CELL_H > view.y;
+    };
+    found = found.filter((i) => cells.has(S.components[i].name) || inView(i));
+    drawMarginLater();
+  }
   if (at >= 0 && !found.includes(at)) found.push(at);
   found.sort((a, b) => a - b);
   const wanted = new Set(found.map((i) => S.components[i].name));
@@ -382,6 +465,21 @@ function drawCells() {
   const note = surface.querySelector('p.note');
   const layer = outlineEls.size ? [outlineLayer] : [];
   reconcile(surface, [spacer, ...layer, ...nodes, ...(band ? [band] : []), ...(note ? [note] : [])]);
+}
+
+let marginDue = false;
+
+// The cells around the view, once the frame that shows it is painted: a
+// task queued from an animation frame's callback runs after that frame's
+// rendering.
+function drawMarginLater() {
+  if (marginDue) return;
+  marginDue = true;
+  requestAnimationFrame(() => setTimeout(() => {
+    marginDue = false;
+    shown = null;
+    drawCells();
+  }));
 }
 
 // The outlines in view and a screen around it.

@@ -33,6 +33,9 @@ describe('a text box\'s caret and selection in a dialog', () => {
 
   it('moves the caret and the selection with the arrows, Home, End and Shift, and draws them', async () => {
     await field().click();
+    await settle(page);
+    // A box drawn again would lose the mark.
+    await field().evaluate((el) => { el.zvKept = true; });
     await page.keyboard.type('12345');
     await keys('Home', 'ArrowRight', 'Shift+ArrowRight', 'Shift+ArrowRight');
     let c = await model();
@@ -52,6 +55,8 @@ describe('a text box\'s caret and selection in a dialog', () => {
     c = await model();
     assert.deepEqual([c.selStart, c.selLength], [0, 2]);
     assert.deepEqual(await drawn(), [0, 2]);
+    assert.deepEqual(await field().evaluate((el) => [el.zvKept, document.activeElement === el]), [true, true],
+      'the keys changed the text and the caret of the box drawn, which kept the focus');
   });
 
   it('draws the model\'s caret again where a click put the browser\'s', async () => {

@@ -145,7 +145,7 @@ describe('a form of another IDE', () => {
     let s = await state(page);
     assert.equal(s.form.selected, true);
     assert.equal(await row(page, 'SettingsForm: TSettingsForm').getAttribute('aria-selected'), 'true');
-    assert.equal(await page.locator('#inspector-component').inputValue(), '.form');
+    assert.equal(await page.locator('#inspector-component').inputValue(), 'SettingsForm: TSettingsForm');
     const rows = () => page.locator('#inspector-rows tr[data-prop]').evaluateAll((trs) => trs.map((tr) => {
       const input = tr.querySelector('input');
       return `${tr.dataset.prop}=${input.value}${input.readOnly ? ' ro' : ''}`;

@@ -63,9 +63,20 @@ function drawnDigest(page) {
     tabs: [...document.querySelectorAll('#palette-tabs [role=tab]')].map((t) => t.textContent),
     classes: [...document.querySelectorAll('#palette-panel button')].map((b) => b.dataset.class),
     components: [...document.querySelectorAll('#surface [data-component]')].map((el) => `${el.dataset.component} ${el.getAttribute('aria-selected')}`),
-    chooser: [...document.querySelectorAll('#inspector-component option')].map((o) => o.textContent),
+    chooser: document.getElementById('inspector-component').value,
     rows: [...document.querySelectorAll('#inspector-rows tr[data-prop]')].map((tr) => `${tr.dataset.prop}=${tr.querySelector('input').value}`),
   }));
+}
+
+// The rows of the inspector's component chooser, its list opened and closed
+// again (a small form's rows are all drawn), in their order.
+async function chooserRows(page) {
+  await page.locator('#chooser-button').click();
+  const rows = await page.locator('#chooser-list [role=option]').evaluateAll((els) => els
+    .sort((a, b) => Number(a.getAttribute('aria-posinset')) - Number(b.getAttribute('aria-posinset')))
+    .map((el) => el.textContent));
+  await page.keyboard.press('Escape');
+  return rows;
 }
 
 // Waits until the page shows the host's current version; that state, whole.
@@ -166,7 +177,7 @@ describe('changes, not states', () => {
       const drawn = await drawnDigest(page);
       assert.deepEqual(drawn.components.map((c) => c.split(' ')[0]), whole.components.map((c) => c.name), `${step.cmd} drawn`);
       // The form first, then its components.
-      assert.deepEqual(drawn.chooser.filter((o) => o.includes(': ')),
+      assert.deepEqual(await chooserRows(page),
         [`${whole.form.name}: ${whole.form.class}`, ...whole.components.map((c) => `${c.name}: ${c.class}`)]);
     }
     assert.ok((await state(page)).components.some((c) => c.name === 'Renamed'));

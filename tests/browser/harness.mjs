@@ -232,6 +232,16 @@ export async function placeFromPalette(page, cls) {
   await page.locator(`#surface [data-component="${components.at(-1).name}"]`).waitFor();
 }
 
+// Selects a component (or the form, by its name) with the object
+// inspector's component chooser, as a user does: its name and the colon
+// that follows it typed, which go to its row, then Enter.
+export async function chooseInInspector(page, name) {
+  const chooser = page.getByRole('combobox', { name: 'Component', exact: true });
+  await chooser.fill(`${name}:`);
+  await chooser.press('Enter');
+  await settle(page);
+}
+
 // A key press on the page, once the page has drawn what it caused.
 export async function press(page, key) {
   await page.keyboard.press(key);

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { designerSuite, settle, state } from './harness.mjs';
+import { chooseInInspector, designerSuite, settle, state } from './harness.mjs';
 
 const ECHO = 'TZvEchoServer';
 const SERVER = 'TZvTCPServer';
@@ -121,8 +121,7 @@ describe('the designer keeps what the user does', () => {
     });
     assert.ok(await shows(names[150]), 'the last one placed shows');
 
-    await page.locator('#inspector-component').selectOption(long);
-    await settle(page);
+    await chooseInInspector(page, long);
     assert.ok(await shows(long), 'the one chosen in the inspector shows');
     const chooser = page.locator('#inspector-component');
     assert.match(await chooser.getAttribute('title'), new RegExp(long), 'the list\'s whole text on hovering');

@@ -11,7 +11,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, beforeEach, describe, it } from 'node:test';
 
-import { axeViolations, designerSuite, press, settle, state } from './harness.mjs';
+import { axeViolations, chooseInInspector, designerSuite, press, settle, state } from './harness.mjs';
 import * as harness from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
@@ -60,7 +60,7 @@ describe('the component tree', () => {
     await settle(page);
     assert.deepEqual((await state(page)).selection, [a]);
     assert.equal(await page.locator(`#surface [data-component="${a}"]`).getAttribute('aria-selected'), 'true');
-    assert.equal(await page.locator('#inspector-component').inputValue(), a);
+    assert.equal(await page.locator('#inspector-component').inputValue(), `${a}: ${SERVER}`);
     assert.equal(await page.getByRole('textbox', { name: 'Name', exact: true }).inputValue(), a);
     await row(page, `${b}: ${CLIENT}`).click({ modifiers: ['Control'] });
     await settle(page);
@@ -82,8 +82,7 @@ describe('the component tree', () => {
     await settle(page);
     assert.equal(await currentRow(page), `${b}: ${CLIENT}`);
     assert.equal(await row(page, `${b}: ${CLIENT}`).getAttribute('aria-selected'), 'true');
-    await page.locator('#inspector-component').selectOption(a);
-    await settle(page);
+    await chooseInInspector(page, a);
     assert.equal(await currentRow(page), `${a}: ${SERVER}`);
     assert.deepEqual((await drawnRows(page)).map((r) => r[2]), ['false', 'true', 'false', 'false']);
   });

@@ -7,7 +7,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, it } from 'node:test';
 
-import { designerSuite, press, screenshot, settle, state } from './harness.mjs';
+import { chooseInInspector, designerSuite, press, screenshot, settle, state } from './harness.mjs';
 
 const COUNT = 100_000;
 const CLIENT = 'TZvTCPClient';
@@ -59,10 +59,13 @@ describe('a form of 100,000 components', () => {
 
   it('scrolls to the last component chosen in the inspector\'s list, and End and Home move over the whole form', async () => {
     const last = nameOf(COUNT - 1);
-    await page.locator('#inspector-component').selectOption(last);
-    await settle(page);
+    await chooseInInspector(page, last);
     assert.deepEqual((await state(page)).selection, [last]);
     assert.ok(await shows(last), 'the last one shows');
+    // The view jumped: the icons around it come once it is painted, nine
+    // rows of ten above the last (out of view, within a view's height).
+    await component(nameOf(COUNT - 91)).waitFor({ state: 'attached' });
+    assert.equal(await shows(nameOf(COUNT - 91)), false);
     assert.equal(await component(last).getAttribute('aria-selected'), 'true');
     assert.ok(await nodeCount() <= MOST_NODES);
     await screenshot(page, 'virtual-end.png');
@@ -109,13 +112,20 @@ describe('a form of 100,000 components', () => {
     await screenshot(page, 'virtual-middle.png');
   });
 
-  it('scrolls to a component placed at the end', async () => {
-    await page.locator('#surface').evaluate((el) => { el.scrollTop = 0; });
+  it('scrolls to a component placed at the end, and the form ends where it did after its undo', async () => {
+    const surface = page.locator('#surface');
+    const height = () => surface.evaluate((el) => el.scrollHeight);
+    const before = await height();
+    await surface.evaluate((el) => { el.scrollTop = 0; });
     const { name } = await hostCommand({ cmd: 'place', class: CLIENT });
     await settle(page);
     assert.deepEqual((await state(page)).selection, [name]);
     assert.ok(await shows(name), 'the one placed shows');
     assert.ok(await nodeCount() <= MOST_NODES);
+    assert.ok(await height() > before, 'a new row of the form');
+    await hostCommand({ cmd: 'undo' });
+    await settle(page);
+    assert.equal(await height(), before);
   });
 
   it('sends a placement as a small change, and the page draws it', async (t) => {
