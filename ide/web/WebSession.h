@@ -42,6 +42,16 @@ class TCustomForm;
 
 namespace Ide::Web {
 
+// Where a list changed: the Delete entries from Start of the list before
+// replaced by the Insert entries from Start of the list after.
+struct TListSplice {
+  std::size_t Start = 0, Delete = 0, Insert = 0;
+};
+// `first` (list A to B) then `second` (B to C) as one splice from A to C.
+// It covers both and whatever lies between them, so two changes far apart
+// make a long one.
+TListSplice Compose(const TListSplice& first, const TListSplice& second);
+
 // The components' part: one entry per component of the form, in its order,
 // each the JSON text of one object, kept in blocks of at most kBlock entries
 // that copies share. A copy costs a pointer per block; a changed entry
@@ -59,9 +69,15 @@ class TComponentEntries {
   void Set(std::size_t i, std::string entry);
   // The `count` entries from `start` replaced by `insert`.
   void Splice(std::size_t start, std::size_t count, std::vector<std::string> insert);
+  // A splice of the list before this one, as JSON text
+  // {"start":S,"delete":D,"insert":[ENTRY,...]}, the entries from this list.
+  std::string SpliceText(const TListSplice& splice) const;
   // The list's JSON text, [ENTRY,...], and its length.
   std::string Text() const;
   std::size_t TextSize() const { return 2 + FBytes + (FCount > 0 ? FCount - 1 : 0); }
+  // The length of the text of the `count` entries from `start`, [ENTRY,...]:
+  // it costs as many entries as it counts.
+  std::size_t TextSize(std::size_t start, std::size_t count) const;
 
  private:
   using TBlock = std::vector<std::string>;
@@ -158,6 +174,8 @@ class TWebSession {
   // component by name); the whole list only when packages or the form
   // changed.
   const std::string& ComponentsSplice() const { return FComponentsSplice; }
+  // The same splice as where it changed the list.
+  const TListSplice& ComponentsChange() const { return FComponentsChange; }
   // The dialogs' part is also, per shown form, its head and its top-level
   // controls' entries (see TFormText). When the last UpdateState changed it
   // and the shown forms are those shown before (their ids, in order): how,
@@ -321,6 +339,7 @@ class TWebSession {
   mutable std::string FComponentsText;
   mutable bool FComponentsTextMade = false;
   std::string FComponentsSplice;
+  TListSplice FComponentsChange;
   std::vector<TShownForm> FShownForms;
   std::string FDialogsPatch;
   // An undo or redo installed or uninstalled packages.
