@@ -68,9 +68,13 @@
 //   component already is: then the whole group moves on by kGridStep on
 //   both axes until none is (a bounded number of times; then they go to
 //   free slots).
-// - Costs: a step records only what it touches, so a move, a property set,
-//   a paste and their undo cost the same on a form of any size; a delete
-//   looks through the form for the references to what it deletes.
+// - Costs: a step records only what it touches, and its undo and redo put
+//   back only that, so every change (a set, a rename, a move, a placement,
+//   a delete, a paste, a cut) and its undo and redo cost the same on a form
+//   of any size: the designer keeps which components refer to which (for
+//   the references that a delete clears and a rename rewrites), and the
+//   form's list and the document's children find and move one in constant
+//   time.
 // - Editors are made for each use and freed after it, on every path.
 // - The form is a document (FormDocument.h) first. Opening a file, text or
 //   binary, reads its document; the root's children whose class an
@@ -301,6 +305,7 @@ class TDesigner : public DesignIntf::IDesigner {
  private:
   class TForm;
   class THistory;
+  class TReferences;
   class TChange;
   struct TStep;
   struct TScope {
@@ -328,7 +333,8 @@ class TDesigner : public DesignIntf::IDesigner {
   void Apply(const TStep& step, bool before);
   // Frees those of the form's components, newest first.
   void FreeNewestFirst(const std::unordered_set<Classes::TComponent*>& components);
-  // The form's components whose references reach one of the targets.
+  // The form's components whose references reach one of the targets, in
+  // the form's order.
   std::vector<Classes::TComponent*> Referrers(const std::unordered_set<Classes::TComponent*>& targets);
 
   // The document's node of each live component (a child of the root).
@@ -363,6 +369,7 @@ class TDesigner : public DesignIntf::IDesigner {
   std::vector<std::unique_ptr<TFormNode>> FPendingCarried;
   std::vector<Classes::TComponent*> FSelection;
   std::unique_ptr<THistory> FHistory;
+  std::unique_ptr<TReferences> FReferences;
   // The change under way, which the editors' Modified calls mark.
   TScope* FScope = nullptr;
 };
