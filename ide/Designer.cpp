@@ -205,6 +205,12 @@ class TDesigner::TForm : public TComponent {
     TComponent::Notification(component, operation);
     if (!component) return;
     Structure = true;
+    // A removal is told while the component is still in the list; an
+    // insertion once it is at the end.
+    if (component->Owner() == this) {
+      const auto at = static_cast<std::size_t>(component->ComponentIndex());
+      Spliced(operation == Classes::TOperation::opRemove ? TListSplice{at, 1, 0} : TListSplice{at, 0, 1});
+    }
     if (operation == Classes::TOperation::opRemove) {
       Released(component->Name());
       Slots.Remove(component);
@@ -216,10 +222,21 @@ class TDesigner::TForm : public TComponent {
   }
 
  public:
+  // The list changed by `splice` (a component moved in it is taken out and
+  // put in again).
+  void Spliced(const TListSplice& splice) {
+    if (List) List = ListChanged ? Compose(*List, splice) : splice;
+    ListChanged = true;
+  }
+
   TSlots Slots;
-  // What changed since the designer last told (TakeTouched).
+  // What changed since the designer last told (TakeTouched): the
+  // components, whether any were made, freed or moved, and where the list
+  // changed (none: not known).
   std::unordered_set<TComponent*> Touched;
   bool Structure = true;
+  std::optional<TListSplice> List;
+  bool ListChanged = false;
   // While a change is recorded: the components it made and freed.
   bool Watching = false;
   std::vector<TComponent*> Inserted;
@@ -1251,6 +1268,8 @@ void TDesigner::Apply(const TStep& step, bool before) {
     }
     kept[name] = now[i];
   }
+  const std::optional<TListSplice> listBefore = FForm->List;
+  const bool listChangedBefore = FForm->ListChanged;
   std::vector<TComponent*> read;
   if (!text.empty())
     read = ReadFormObjects(text, *FForm, {resolve, [&](const String& name) -> TComponent* {
@@ -1269,6 +1288,15 @@ void TDesigner::Apply(const TStep& step, bool before) {
   std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [index, c] : made)
     if (index >= 0) c->SetComponentIndex(index);
+  // Where the list changed: each one made again put in where it stands now,
+  // lowest first, not made at the end and moved (which would reach to the
+  // list's end).
+  FForm->List = listBefore;
+  FForm->ListChanged = listChangedBefore;
+  std::vector<std::size_t> places;
+  for (const auto& [index, c] : made) places.push_back(static_cast<std::size_t>(c->ComponentIndex()));
+  std::sort(places.begin(), places.end());
+  for (std::size_t at : places) FForm->Spliced({at, 0, 1});
   for (TComponent* c : read) {
     Settle(*FForm, c);
     FForm->Touched.insert(c);
@@ -1514,6 +1542,10 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
 TDesigner::TTouched TDesigner::TakeTouched() {
   TTouched touched;
   touched.Structure = std::exchange(FForm->Structure, false);
+  if (touched.Structure && FForm->List) touched.List = FForm->ListChanged ? *FForm->List : TListSplice{};
+  // Known from here on, until a form is read.
+  FForm->List = TListSplice{};
+  FForm->ListChanged = false;
   // Taken whole, so that the next change starts with a small set.
   std::unordered_set<TComponent*> taken = std::exchange(FForm->Touched, {});
   touched.Components.assign(taken.begin(), taken.end());

@@ -112,6 +112,7 @@
 #include "designide/DesignEditors.h"
 #include "ide/FormDesign.h"
 #include "ide/FormDocument.h"
+#include "ide/ListSplice.h"
 #include "ide/Palette.h"
 
 namespace Ide {
@@ -237,10 +238,14 @@ class TDesigner : public DesignIntf::IDesigner {
 
   // What changed since the last call: the components whose entry (name,
   // class, place, collections) may differ, and whether components were
-  // made, freed or reordered (then a front end rebuilds its whole list).
+  // made, freed or reordered; then, when the designer knows it (not after
+  // a form was read or made), where the form's list changed (List), so
+  // that a front end finds what to write again without a pass over the
+  // list. Each made, freed or moved component widens it (Compose).
   struct TTouched {
     std::vector<Classes::TComponent*> Components;
     bool Structure = false;
+    std::optional<TListSplice> List;
   };
   TTouched TakeTouched();
 

@@ -1234,15 +1234,6 @@ void TComponentEntries::Splice(std::size_t start, std::size_t count, std::vector
   Recount();
 }
 
-TListSplice Compose(const TListSplice& first, const TListSplice& second) {
-  // [start, end) of the list between them covers what either changed;
-  // beyond it, the first shifted the entries by Insert - Delete, and so did
-  // the second.
-  const std::size_t start = std::min(first.Start, second.Start);
-  const std::size_t end = std::max(first.Start + first.Insert, second.Start + second.Delete);
-  return {start, end - first.Insert + first.Delete - start, end - second.Delete + second.Insert - start};
-}
-
 std::size_t TComponentEntries::TextSize(std::size_t start, std::size_t count) const {
   if (count == 0) return 2;
   std::size_t size = 2 + count - 1;
@@ -1355,7 +1346,21 @@ bool TWebSession::UpdateComponents() {
   // made at a freed one's address is among the touched.)
   const std::size_t oldCount = FEntryComponents.size();
   std::size_t head = 0, tail = 0;
-  if (touched.Structure || count != oldCount) {
+  // Where the designer says the list changed, when it knows and that fits
+  // the entries: the components at its edges are those the entries have
+  // there.
+  const auto fits = [&](const TListSplice& list) {
+    if (list.Start + list.Delete > oldCount || list.Start + list.Insert > count ||
+        oldCount - list.Delete != count - list.Insert)
+      return false;
+    const std::size_t after = count - list.Start - list.Insert;
+    return (list.Start == 0 || FEntryComponents[list.Start - 1] == componentAt(list.Start - 1)) &&
+           (after == 0 || FEntryComponents[oldCount - after] == componentAt(count - after));
+  };
+  if (touched.Structure && touched.List && fits(*touched.List)) {
+    head = touched.List->Start;
+    tail = count - head - touched.List->Insert;
+  } else if (touched.Structure || count != oldCount) {
     while (head < oldCount && head < count && FEntryComponents[head] == componentAt(head)) ++head;
     while (tail < oldCount - head && tail < count - head &&
            FEntryComponents[oldCount - 1 - tail] == componentAt(count - 1 - tail))

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ide/Designer.h"
+#include "ide/ListSplice.h"
 #include "ide/PackageList.h"
 #include "ide/Palette.h"
 #include "ide/RecentFiles.h"
@@ -41,16 +42,6 @@ class TCustomForm;
 }
 
 namespace Ide::Web {
-
-// Where a list changed: the Delete entries from Start of the list before
-// replaced by the Insert entries from Start of the list after.
-struct TListSplice {
-  std::size_t Start = 0, Delete = 0, Insert = 0;
-};
-// `first` (list A to B) then `second` (B to C) as one splice from A to C.
-// It covers both and whatever lies between them, so two changes far apart
-// make a long one.
-TListSplice Compose(const TListSplice& first, const TListSplice& second);
 
 // The components' part: one entry per component of the form, in its order,
 // each the JSON text of one object, kept in blocks of at most kBlock entries
