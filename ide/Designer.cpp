@@ -689,7 +689,6 @@ class TDesigner::TChange {
     }
     std::sort(gone.rbegin(), gone.rend());
     for (std::size_t index : gone) root.RemoveChild(index);
-    std::erase_if(d.FUnplaced, [&](const TComponent* c) { return form.Removed.count(const_cast<TComponent*>(c)) != 0; });
     std::size_t first = FStep.Entries.size() - made.size();
     for (std::size_t k = 0; k < made.size(); ++k) {
       TComponent* c = made[k];
@@ -1248,7 +1247,6 @@ void TDesigner::Apply(const TStep& step, bool before) {
       freedNodes.push_back(it->second);
       FNodes.erase(it);
     }
-  std::erase_if(FUnplaced, [&](const TComponent* c) { return freeing.count(const_cast<TComponent*>(c)) != 0; });
   FreeNewestFirst(freeing);
   // The objects the step added that the designer carries go with it.
   if (before)
@@ -1559,6 +1557,8 @@ void TDesigner::Save(const String& file) {
   // out at, once the form is changed: unchanged, it is written as it was.
   if (!FUnplaced.empty() && IsModified()) {
     TFresh fresh;
+    // Those freed since have no node (one made at a freed one's address
+    // has its own, which this brings up to date again, changing nothing).
     for (const TComponent* c : FUnplaced)
       if (TFormNode* node = NodeOf(c)) UpdateNode(*node, *c, *FForm, fresh.Of(c), CarriedName());
     FUnplaced.clear();

@@ -363,7 +363,9 @@ class TDesigner : public DesignIntf::IDesigner {
   std::unordered_map<const Classes::TComponent*, TFormNode*> FNodes;
   // A change that no step recorded may have left nodes behind.
   bool FNodesStale = false;
-  // Components of the file read that it gave no place (laid out in slots).
+  // Components of the file read that it gave no place (laid out in slots),
+  // the freed ones left in: taking them out of the list would cost every
+  // delete a pass over it.
   std::vector<const Classes::TComponent*> FUnplaced;
   std::uint64_t FCarriedRevision = 0;
   // The names of the objects carried, as of the revision they were gathered at.
