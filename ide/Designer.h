@@ -73,8 +73,8 @@
 //   a delete, a paste, a cut) and its undo and redo cost the same on a form
 //   of any size: the designer keeps which components refer to which (for
 //   the references that a delete clears and a rename rewrites), and the
-//   form's list and the document's children find and move one in constant
-//   time.
+//   form's list and the document's children find, take out and put back
+//   one looking at one block of them (Classes::TBlockList).
 // - Editors are made for each use and freed after it, on every path.
 // - The form is a document (FormDocument.h) first. Opening a file, text or
 //   binary, reads its document; the root's children whose class an

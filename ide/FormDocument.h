@@ -264,8 +264,8 @@ class TFormNode {
   TFormNode& Child(std::size_t index) { return *FChildren[index]; }
   const TFormNode& Child(std::size_t index) const { return *FChildren[index]; }
   // Where the node stands among its parent's children, or SIZE_MAX without
-  // a parent; like InsertChild and RemoveChild it costs the same however
-  // many children the parent has (Classes::TBlockList).
+  // a parent; like InsertChild and RemoveChild it looks at one block of
+  // the parent's children, however many it has (Classes::TBlockList).
   std::size_t IndexInParent() const;
 
   // Edits. SetProperty replaces the value of the property of that name

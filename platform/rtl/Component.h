@@ -5,9 +5,10 @@
 // removes it from its owner. Freeing is `delete`.
 //
 // The owned components' list (BlockList.h) finds a component's index, and
-// takes one out or puts one back anywhere, in time that does not grow with
-// the list: freeing, moving or reading the place of one component of a
-// form of 100,000 costs what it costs on a form of 100.
+// takes one out or puts one back anywhere, looking at one block of it and
+// the blocks' starts (one a few hundred components): freeing, moving or
+// reading the place of one component of a form of 100,000 costs about what
+// it costs on a form of 100.
 //
 // Names: an owner keeps its owned components' names in an index (letter
 // case ignored, ASCII), so that FindComponent and the uniqueness check of
