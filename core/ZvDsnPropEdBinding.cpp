@@ -1,6 +1,5 @@
 #include "core/ZvDsnPropEdBinding.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -81,15 +80,25 @@ namespace {
 void AppendBinding(String& out, const String& ip, int port, TZvIPVersion version) {
   if (version != TZvIPVersion::Id_IPv4 && version != TZvIPVersion::Id_IPv6) return;
   const bool v6 = version == TZvIPVersion::Id_IPv6;
-  // What follows the address, made aside and appended at once.
+  // What follows the address, made aside from its end and appended at
+  // once: "]:" or ":", and the port in decimal with its sign. (Not
+  // std::to_chars: its digit table is a unique symbol, which would keep the
+  // package loaded after an uninstall.)
   char tail[16];
-  char* end = tail;
-  if (v6) *end++ = ']';
-  *end++ = ':';
-  end = std::to_chars(end, tail + sizeof tail, port).ptr;
+  char* const end = tail + sizeof tail;
+  char* start = end;
+  auto magnitude = static_cast<std::uint32_t>(port);
+  if (port < 0) magnitude = 0u - magnitude;
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (port < 0) *--start = '-';
+  *--start = ':';
+  if (v6) *--start = ']';
   if (v6) out += '[';
   out += ip;
-  out.append(tail, static_cast<std::size_t>(end - tail));
+  out.append(start, static_cast<std::size_t>(end - start));
 }
 
 }  // namespace
