@@ -8,8 +8,8 @@
 // std::to_chars, no collection. Each iteration times the routine and the
 // baseline back to back, so the ratios come from one run.
 //
-// The goals: the reader within 3 times the baseline at every size, its cost
-// per binding flat as the count grows, and the writer linear.
+// The goals: the reader within 2 times the baseline and the writer within
+// 1.5 times, at every size, their costs per binding flat as the count grows.
 //
 // The routines run inside the loaded design package, as in the designer: the
 // package's units are initialized first (which records the main thread).

@@ -1,18 +1,22 @@
-// One change on forms of 100 to 100,000 components: a move of one
-// component, a property set and its undo, and a paste of one component
-// (its undo, which frees it again, untimed); and a paste of many with its
-// undo and redo, per component. Each iteration times the
-// change on the form of the benchmark's size and then on a form of 100
+// Each kind of change on forms of 100 / 10,000 / 100,000 components, and
+// its undo and its redo, each timed apart: a property set, a rename, a
+// move, a placement, a delete, a paste of one component, a duplicate and a
+// cut, of the component in the middle of the form; and a paste of many
+// with its undo and redo, per component. Each iteration runs the change,
+// its undo and its redo (then an untimed undo, which leaves the form as it
+// was) on the form of the benchmark's size and then on a form of 100
 // components, back to back, so the ratio of the two comes from one run.
 //
 // The goal: every one of them costs the same whatever the size of the form
-// (the ratio within 1.5), since a change records only the components it
-// touches.
+// (each ratio within 1.5), since a change records only the components it
+// touches and its undo and redo put back only those.
 //
 // The components are TZvTCPClient of the core run-time package, installed as
 // the designer installs it.
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -36,64 +40,89 @@ struct TForm {
     for (int i = 0; i < count; ++i) Designer->Place(kClass);
     // The middle one: neither the newest nor the oldest.
     Middle = Designer->GetRoot()->Components(count / 2);
+    MiddleName = Middle->Name();
     // As a front end does after every command.
     Designer->TakeTouched();
   }
   std::unique_ptr<Ide::TDesigner> Designer;
   TComponent* Middle = nullptr;
+  String MiddleName;
 };
 
 double Nanoseconds(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
 
-// Times change(form, i) on the form of the benchmark's size and on the
-// small one; reports both and their ratio.
-template <class F>
-void Measure(benchmark::State& state, F&& change) {
+// A kind of change: what it needs first (untimed), and the change itself.
+struct TKind {
+  const char* Name;
+  std::function<void(TForm&)> Prepare;
+  std::function<void(TForm&, int)> Change;
+};
+
+const std::vector<TKind>& Kinds() {
+  static const std::vector<TKind> kinds = {
+      {"Set", nullptr,
+       [](TForm& f, int i) { f.Designer->SetValue(f.Middle, "Port", SysUtils::IntToStr(1 + i % 60000)); }},
+      {"Rename", nullptr,
+       [](TForm& f, int i) { f.Designer->SetValue(f.Middle, "Name", "Renamed" + SysUtils::IntToStr(i)); }},
+      {"Move", nullptr, [](TForm& f, int i) { f.Designer->Move({{f.Middle, {8 * (i % 1000), 8 * (i % 7)}}}); }},
+      {"Place", nullptr, [](TForm& f, int) { f.Designer->Place(kClass); }},
+      {"Delete", nullptr, [](TForm& f, int) { f.Designer->Delete(f.Middle); }},
+      {"Paste", [](TForm& f) { f.Designer->Select({f.Middle}); },
+       [](TForm& f, int) { f.Designer->Paste(f.Designer->CopyText()); }},
+      {"Duplicate", [](TForm& f) { f.Designer->Select({f.Middle}); }, [](TForm& f, int) { f.Designer->Duplicate(); }},
+      {"Cut", [](TForm& f) { f.Designer->Select({f.Middle}); }, [](TForm& f, int) { f.Designer->Cut(); }},
+  };
+  return kinds;
+}
+
+// The kind's change, its undo and its redo on one form, each timed; then
+// the form as it was.
+struct TTimes {
+  Clock::duration Do{}, Undo{}, Redo{};
+};
+TTimes Cycle(const TKind& kind, TForm& form, int i) {
+  if (kind.Prepare) kind.Prepare(form);
+  form.Designer->TakeTouched();
+  TTimes t;
+  auto t0 = Clock::now();
+  kind.Change(form, i);
+  auto t1 = Clock::now();
+  form.Designer->Undo();
+  auto t2 = Clock::now();
+  form.Designer->Redo();
+  auto t3 = Clock::now();
+  form.Designer->Undo();
+  t.Do = t1 - t0;
+  t.Undo = t2 - t1;
+  t.Redo = t3 - t2;
+  // A delete's undo makes the component again.
+  form.Middle = form.Designer->Find(form.MiddleName);
+  form.Designer->Select({});
+  form.Designer->TakeTouched();
+  return t;
+}
+
+void BM_Step(benchmark::State& state, const TKind* kind) {
   TForm big(static_cast<int>(state.range(0)));
   TForm small(kSmall);
-  Clock::duration onBig{}, onSmall{};
+  TTimes onBig, onSmall;
   int i = 0;
   for (auto _ : state) {
     ++i;
-    Clock::duration d = change(big, i);
-    onBig += d;
-    onSmall += change(small, i);
-    state.SetIterationTime(std::chrono::duration<double>(d).count());
+    const TTimes b = Cycle(*kind, big, i);
+    const TTimes s = Cycle(*kind, small, i);
+    onBig.Do += b.Do, onBig.Undo += b.Undo, onBig.Redo += b.Redo;
+    onSmall.Do += s.Do, onSmall.Undo += s.Undo, onSmall.Redo += s.Redo;
+    state.SetIterationTime(std::chrono::duration<double>(b.Do + b.Undo + b.Redo).count());
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["ns"] = Nanoseconds(onBig) / n;
-  state.counters["small_ns"] = Nanoseconds(onSmall) / n;
-  state.counters["ratio"] = Nanoseconds(onBig) / Nanoseconds(onSmall);
-}
-
-void BM_Move(benchmark::State& state) {
-  Measure(state, [](TForm& form, int i) {
-    auto t0 = Clock::now();
-    form.Designer->Move({{form.Middle, {8 * (i % 1000), 8 * (i % 7)}}});
-    return Clock::now() - t0;
-  });
-}
-
-void BM_SetAndUndo(benchmark::State& state) {
-  Measure(state, [](TForm& form, int i) {
-    auto t0 = Clock::now();
-    form.Designer->SetValue(form.Middle, "Port", SysUtils::IntToStr(1 + i % 60000));
-    form.Designer->Undo();
-    return Clock::now() - t0;
-  });
-}
-
-void BM_Paste(benchmark::State& state) {
-  Measure(state, [](TForm& form, int) {
-    form.Designer->Select({form.Middle});
-    const String text = form.Designer->CopyText();
-    auto t0 = Clock::now();
-    std::vector<TComponent*> pasted = form.Designer->Paste(text);
-    auto t1 = Clock::now();
-    benchmark::DoNotOptimize(pasted.data());
-    form.Designer->Undo();
-    return t1 - t0;
-  });
+  const double n = static_cast<double>(state.iterations());
+  auto report = [&](const char* name, Clock::duration big, Clock::duration small) {
+    state.counters[std::string(name) + "_us"] = Nanoseconds(big) / n / 1000;
+    state.counters[std::string(name) + "_ratio"] = Nanoseconds(big) / Nanoseconds(small);
+  };
+  report("do", onBig.Do, onSmall.Do);
+  report("undo", onBig.Undo, onSmall.Undo);
+  report("redo", onBig.Redo, onSmall.Redo);
 }
 
 // A paste of a whole form's worth of components onto an empty form, its
@@ -129,12 +158,13 @@ void BM_PasteManyUndoRedo(benchmark::State& state) {
 void FormSizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(BM_Move)->Apply(FormSizes);
-BENCHMARK(BM_SetAndUndo)->Apply(FormSizes);
-BENCHMARK(BM_Paste)->Apply(FormSizes);
 BENCHMARK(BM_PasteManyUndoRedo)
     ->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) { return ZvBench::RunWithCore(argc, argv); }
+int main(int argc, char** argv) {
+  for (const TKind& kind : Kinds())
+    benchmark::RegisterBenchmark((std::string("BM_") + kind.Name).c_str(), BM_Step, &kind)->Apply(FormSizes);
+  return ZvBench::RunWithCore(argc, argv);
+}

@@ -13,8 +13,10 @@
 // - MoveComponent: the `move` command of one client in the middle of the
 //   form, between two places in turn, so that its entry of the components'
 //   part changes every time (a splice of that one entry);
-// - PlaceAndUndo: a `place` of a TCP client and its `undo` in turn: a
-//   component made at the end of the list and freed again.
+// - Place: a `place` of a TCP client, a component made at the end of the
+//   list (its `undo` before the next one, untimed);
+// - UndoPlace: the `undo` of such a placement, the component freed again
+//   (the `place` before it untimed).
 // Each is timed from the request sent until the event that carries the
 // answer's version (or a newer one) has arrived whole on an open
 // /api/events stream.
@@ -34,6 +36,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -100,15 +103,18 @@ struct TFixture {
 TFixture* gFixture = nullptr;
 
 // Times `input` (which posts and returns the answer's version) against the
-// baseline, alternately, each until its event arrived whole.
+// baseline, alternately, each until its event arrived whole; `prepare`,
+// when given, runs before each input, untimed, until its own event came.
 template <class F>
-void Measure(benchmark::State& state, TConnection& requests, TConnection& events, F&& input) {
+void Measure(benchmark::State& state, TConnection& requests, TConnection& events, F&& input,
+             const std::function<std::uint64_t(TConnection&)>& prepare = nullptr) {
   TConnection bareRequests(gFixture->Bare.Port(), "-");
   TConnection bareEvents(gFixture->Bare.Port(), "-");
   bareEvents.OpenEvents();
   Clock::duration timed{}, baseline{}, postOnly{};
   std::uint64_t bytes = 0;
   for (auto _ : state) {
+    if (prepare) events.WaitForState(prepare(requests));
     const std::uint64_t before = events.StreamBytes();
     auto t0 = Clock::now();
     events.WaitForState(input(requests));
@@ -199,17 +205,28 @@ void BM_MoveComponent(benchmark::State& state) {
   });
 }
 
-void BM_PlaceAndUndo(benchmark::State& state) {
+std::uint64_t PlaceClient(TConnection& c) {
+  return VersionOf(c.Post("/api/command", R"({"cmd":"place","class":"TZvTCPClient"})"));
+}
+std::uint64_t UndoLast(TConnection& c) { return VersionOf(c.Post("/api/command", R"({"cmd":"undo"})")); }
+
+void BM_Place(benchmark::State& state) {
   TConnection requests(gFixture->Host.Port(), gFixture->Host.Token());
   const std::uint64_t opened = OpenForm(state, requests);
   TConnection events(gFixture->Host.Port(), gFixture->Host.Token());
   events.OpenEvents();
   events.WaitForState(opened);
-  bool place = false;
-  Measure(state, requests, events, [&](TConnection& c) {
-    place = !place;
-    return VersionOf(c.Post("/api/command", place ? R"({"cmd":"place","class":"TZvTCPClient"})" : R"({"cmd":"undo"})"));
-  });
+  // The first undo finds nothing to undo: the form was just opened.
+  Measure(state, requests, events, PlaceClient, UndoLast);
+}
+
+void BM_UndoPlace(benchmark::State& state) {
+  TConnection requests(gFixture->Host.Port(), gFixture->Host.Token());
+  const std::uint64_t opened = OpenForm(state, requests);
+  TConnection events(gFixture->Host.Port(), gFixture->Host.Token());
+  events.OpenEvents();
+  events.WaitForState(opened);
+  Measure(state, requests, events, UndoLast, PlaceClient);
 }
 
 void FormSizes(benchmark::internal::Benchmark* b) {
@@ -218,7 +235,8 @@ void FormSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SetProperty)->Apply(FormSizes);
 BENCHMARK(BM_DialogKey)->Apply(FormSizes);
 BENCHMARK(BM_MoveComponent)->Apply(FormSizes);
-BENCHMARK(BM_PlaceAndUndo)->Apply(FormSizes);
+BENCHMARK(BM_Place)->Apply(FormSizes);
+BENCHMARK(BM_UndoPlace)->Apply(FormSizes);
 
 }  // namespace
 

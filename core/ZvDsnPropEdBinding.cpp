@@ -1,6 +1,7 @@
 #include "core/ZvDsnPropEdBinding.h"
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "core/ZvDsnCoreResourceStrings.h"
@@ -72,48 +73,74 @@ void SetChoices(Classes::TStringList& choices, const Classes::TStrings* list, co
 
 }  // namespace
 
+namespace {
+
+// FormatBinding's text appended: "%s:%d" or "[%s]:%d" as Format writes
+// them, without a Format per binding (a list's text is most of its time).
+void AppendBinding(String& out, const String& ip, int port, TZvIPVersion version) {
+  if (version != TZvIPVersion::Id_IPv4 && version != TZvIPVersion::Id_IPv6) return;
+  const bool v6 = version == TZvIPVersion::Id_IPv6;
+  // What follows the address, made aside from its end and appended at
+  // once: "]:" or ":", and the port in decimal with its sign. (Not
+  // std::to_chars: its digit table is a unique symbol, which would keep the
+  // package loaded after an uninstall.)
+  char tail[16];
+  char* const end = tail + sizeof tail;
+  char* start = end;
+  auto magnitude = static_cast<std::uint32_t>(port);
+  if (port < 0) magnitude = 0u - magnitude;
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (port < 0) *--start = '-';
+  *--start = ':';
+  if (v6) *--start = ']';
+  if (v6) out += '[';
+  out += ip;
+  out.append(start, static_cast<std::size_t>(end - start));
+}
+
+}  // namespace
+
 String FormatBinding(const String& ip, int port, TZvIPVersion version) {
-  switch (version) {
-    case TZvIPVersion::Id_IPv4:
-      return SysUtils::Format("%s:%d", {ip, port});
-    case TZvIPVersion::Id_IPv6:
-      return SysUtils::Format("[%s]:%d", {ip, port});
-  }
-  return String();
+  String text;
+  AppendBinding(text, ip, port, version);
+  return text;
 }
 
 String GetListValues(const TZvSocketHandles* handles) {
   String result;
   for (int i = 0, n = handles->Count(); i < n; ++i) {
     const TZvSocketHandle* handle = handles->Items(i);
-    result += ',';
-    result += FormatBinding(handle->IP(), handle->Port(), handle->IPVersion());
+    if (i > 0) result += ',';
+    AppendBinding(result, handle->IP(), handle->Port(), handle->IPVersion());
   }
-  if (!result.empty()) result.erase(0, 1);
   return result;
 }
 
 void FillHandleList(const String& text, TZvSocketHandles* handles) {
-  static const String kIPv6Delim = "]:";
-  static const String kIPv4Delim = ":";
   handles->Clear();
-  Classes::TStringList items;
-  items.SetCommaText(text);
-  for (int i = 0, n = items.Count(); i < n; ++i) {
-    // Each item is used once: taken out of the list rather than copied.
-    String rest = items.TakeString(i);
-    if (rest.empty()) continue;
+  // Each item is used once, where the comma text holds it: no list of them.
+  Classes::ForEachCommaTextItem(text, [handles](std::string_view rest) {
+    if (rest.empty()) return;
     // The brackets alone decide the version.
     const bool v6 = rest[0] == '[';
-    if (v6) rest.erase(0, 1);
-    String address = ZvGlobal::Fetch(rest, v6 ? kIPv6Delim : kIPv4Delim);
-    std::int32_t port = SysUtils::StrToIntDef(rest, -1);
-    if (!IsAddressValid(address) || port < 0 || port > kMaxPort) continue;
+    if (v6) rest.remove_prefix(1);
+    // The address up to the first delimiter, the port after it (none
+    // without one), as Fetch cuts them.
+    const std::string_view delim = v6 ? "]:" : ":";
+    const std::size_t at = rest.find(delim);
+    const std::string_view port = at == std::string_view::npos ? std::string_view() : rest.substr(at + delim.size());
+    const std::int32_t number = SysUtils::StrToIntDef(port, -1);
+    if (number < 0 || number > kMaxPort) return;
+    String address(rest.substr(0, at));
+    if (!IsAddressValid(address)) return;
     TZvSocketHandle* handle = handles->Add();
     handle->SetIPVersion(v6 ? TZvIPVersion::Id_IPv6 : TZvIPVersion::Id_IPv4);
     handle->SetIP(std::move(address));
-    handle->SetPort(port);
-  }
+    handle->SetPort(number);
+  });
 }
 
 System::TClass TZvPropEdBindingEntry::StaticClass() {

@@ -205,6 +205,12 @@ class TDesigner::TForm : public TComponent {
     TComponent::Notification(component, operation);
     if (!component) return;
     Structure = true;
+    // A removal is told while the component is still in the list; an
+    // insertion once it is at the end.
+    if (component->Owner() == this) {
+      const auto at = static_cast<std::size_t>(component->ComponentIndex());
+      Spliced(operation == Classes::TOperation::opRemove ? TListSplice{at, 1, 0} : TListSplice{at, 0, 1});
+    }
     if (operation == Classes::TOperation::opRemove) {
       Released(component->Name());
       Slots.Remove(component);
@@ -216,10 +222,21 @@ class TDesigner::TForm : public TComponent {
   }
 
  public:
+  // The list changed by `splice` (a component moved in it is taken out and
+  // put in again).
+  void Spliced(const TListSplice& splice) {
+    if (List) List = ListChanged ? Compose(*List, splice) : splice;
+    ListChanged = true;
+  }
+
   TSlots Slots;
-  // What changed since the designer last told (TakeTouched).
+  // What changed since the designer last told (TakeTouched): the
+  // components, whether any were made, freed or moved, and where the list
+  // changed (none: not known).
   std::unordered_set<TComponent*> Touched;
   bool Structure = true;
+  std::optional<TListSplice> List;
+  bool ListChanged = false;
   // While a change is recorded: the components it made and freed.
   bool Watching = false;
   std::vector<TComponent*> Inserted;
@@ -444,15 +461,107 @@ class TFresh {
   std::unordered_map<System::TClass, TComponent*> FMade;
 };
 
-// Where a child stands among its parent's, looked for from the end (where
-// a placement's is), or SIZE_MAX.
+// Where a child stands among its parent's, or SIZE_MAX.
 std::size_t IndexOfChild(const TFormNode& parent, const TFormNode* child) {
-  for (std::size_t i = parent.ChildCount(); i-- > 0;)
-    if (&parent.Child(i) == child) return i;
-  return SIZE_MAX;
+  return child && child->Parent() == &parent ? child->IndexInParent() : SIZE_MAX;
 }
 
 }  // namespace
+
+// Which components refer to which, through their object-valued properties
+// (their collections' items' too), so that a delete or a rename finds the
+// components that refer to its own without a pass over the form. Each
+// component's references are read again when a step touches it; the whole
+// form's when a change that no step recorded may have changed any, or a
+// form was read (Invalidate), the next time they are asked for.
+class TDesigner::TReferences {
+ public:
+  void Invalidate() { FStale = true; }
+  // The component's references read again.
+  void Update(TComponent* component) {
+    TClassProps props;
+    Update(component, props);
+  }
+  // The component is gone: it refers to nothing, and nothing to it.
+  void Forget(const TComponent* component) {
+    if (FStale) return;
+    Drop(component);
+    FReferrers.erase(component);
+  }
+  // Those of the form's components that refer to one of the targets, the
+  // targets left out, in the form's order.
+  std::vector<TComponent*> To(const std::unordered_set<TComponent*>& targets, const TComponent& form) {
+    if (FStale) {
+      FTargets.clear();
+      FReferrers.clear();
+      FStale = false;
+      TClassProps props;
+      for (int i = 0, n = form.ComponentCount(); i < n; ++i) Update(form.Components(i), props);
+    }
+    std::unordered_set<TComponent*> found;
+    for (TComponent* t : targets)
+      if (auto it = FReferrers.find(t); it != FReferrers.end())
+        for (TComponent* c : it->second)
+          if (!targets.count(c)) found.insert(c);
+    std::vector<std::pair<int, TComponent*>> ordered;
+    for (TComponent* c : found) ordered.emplace_back(c->ComponentIndex(), c);
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<TComponent*> referrers;
+    for (const auto& [index, c] : ordered) referrers.push_back(c);
+    return referrers;
+  }
+
+ private:
+  // The object-valued properties of each class met, worked out once a
+  // call: a class's record goes when its package is uninstalled, and
+  // another may take its address.
+  using TClassProps = std::unordered_map<System::TClass, std::vector<const System::TPropInfo*>>;
+
+  void Update(TComponent* component, TClassProps& props) {
+    if (FStale) return;
+    Drop(component);
+    std::vector<TComponent*> targets;
+    Read(*component, targets, props);
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    for (TComponent* t : targets) FReferrers[t].insert(component);
+    if (!targets.empty()) FTargets[component] = std::move(targets);
+  }
+
+  void Drop(const TComponent* component) {
+    auto it = FTargets.find(component);
+    if (it == FTargets.end()) return;
+    for (TComponent* t : it->second)
+      if (auto r = FReferrers.find(t); r != FReferrers.end()) {
+        r->second.erase(const_cast<TComponent*>(component));
+        if (r->second.empty()) FReferrers.erase(r);
+      }
+    FTargets.erase(it);
+  }
+
+  static void Read(const System::TObject& object, std::vector<TComponent*>& targets, TClassProps& props) {
+    auto [it, added] = props.try_emplace(object.ClassType());
+    // Its elements stay where they are when the items' classes join.
+    std::vector<const System::TPropInfo*>& own = it->second;
+    if (added)
+      for (const System::TPropInfo* p : object.ClassType()->AllProps())
+        if (p->GetObj && p->PropType()->Kind == System::TTypeKind::tkClass) own.push_back(p);
+    for (const System::TPropInfo* p : own) {
+      System::TObject* value = p->GetObj(&object);
+      if (auto* collection = System::As<Classes::TCollection>(value)) {
+        for (int i = 0; i < collection->Count(); ++i) Read(*collection->Items(i), targets, props);
+      } else if (auto* target = System::As<TComponent>(value)) {
+        targets.push_back(target);
+      }
+    }
+  }
+
+  bool FStale = true;
+  // What each component refers to (only those that refer to any), and
+  // what refers to each.
+  std::unordered_map<const TComponent*, std::vector<TComponent*>> FTargets;
+  std::unordered_map<const TComponent*, std::unordered_set<TComponent*>> FReferrers;
+};
 
 // Records a change as one step: the blocks of the components it is about to
 // touch when it begins; when it ends, the blocks of those left and of those
@@ -466,32 +575,21 @@ class TDesigner::TChange {
     TForm& form = *designer.FForm;
     FTouched = touched;
     FStep.Entries.resize(touched.size());
-    // Only a change that may free components needs their places in the
-    // list: finding them costs a pass over the form.
-    std::unordered_map<const TComponent*, int> index;
-    if (indexes) {
-      std::unordered_set<const TComponent*> wanted(touched.begin(), touched.end());
-      for (int i = 0, n = form.ComponentCount(); i < n; ++i)
-        if (wanted.count(form.Components(i))) index[form.Components(i)] = i;
-    }
+    // Only a change that may free components needs their places in the list.
     for (std::size_t i = 0; i < touched.size(); ++i) {
       FStep.Entries[i].Before = touched[i]->Name();
-      if (auto it = index.find(touched[i]); it != index.end()) FStep.Entries[i].IndexBefore = it->second;
+      if (indexes && touched[i]->Owner() == &form) FStep.Entries[i].IndexBefore = touched[i]->ComponentIndex();
     }
     if (!touched.empty()) FStep.Before = WriteFormObjects(form, {touched.begin(), touched.end()});
     FStep.SelectionBefore = NamesOf(designer.FSelection);
     // Their nodes as they are, and where they stand when the change may
-    // free them (a pass over the root's children, as for the list).
-    std::unordered_map<const TFormNode*, std::size_t> entryOf;
+    // free them.
+    TFormNode& root = designer.FDocument->Root();
     for (std::size_t i = 0; i < touched.size(); ++i)
       if (TFormNode* node = designer.NodeOf(touched[i])) {
         FStep.Entries[i].NodeBefore.Node = node->Clone();
-        if (indexes) entryOf[node] = i;
+        if (indexes) FStep.Entries[i].NodeBefore.Index = IndexOfChild(root, node);
       }
-    TFormNode& root = designer.FDocument->Root();
-    if (!entryOf.empty())
-      for (std::size_t k = 0, n = root.ChildCount(); k < n; ++k)
-        if (auto it = entryOf.find(&root.Child(k)); it != entryOf.end()) FStep.Entries[it->second].NodeBefore.Index = k;
     FStep.RootBefore = form.Name();
     FStep.RootClassBefore = String(root.ClassName());
     form.Watching = true;
@@ -536,6 +634,13 @@ class TDesigner::TChange {
       form.Touched.insert(c);
     }
     FStep.SelectionAfter = NamesOf(FDesigner.FSelection);
+    // What they refer to now, before the nodes that refer to the renamed
+    // ones are looked for.
+    TReferences& references = *FDesigner.FReferences;
+    for (TComponent* c : form.Removed) references.Forget(c);
+    for (TComponent* c : FTouched)
+      if (!form.Removed.count(c)) references.Update(c);
+    for (TComponent* c : made) references.Update(c);
     CommitNodes(made);
     FDesigner.FHistory->Push(std::move(FStep));
   }
@@ -584,7 +689,6 @@ class TDesigner::TChange {
     }
     std::sort(gone.rbegin(), gone.rend());
     for (std::size_t index : gone) root.RemoveChild(index);
-    std::erase_if(d.FUnplaced, [&](const TComponent* c) { return form.Removed.count(const_cast<TComponent*>(c)) != 0; });
     std::size_t first = FStep.Entries.size() - made.size();
     for (std::size_t k = 0; k < made.size(); ++k) {
       TComponent* c = made[k];
@@ -627,7 +731,8 @@ TDesigner::TDesigner(const TPalette& palette)
       FForm(std::make_unique<TForm>()),
       FDocument(std::make_unique<TFormDocument>(
           TFormDocument::Create(TFormNode::Create(TFormNodeKind::Object, FForm->Name(), "TForm")))),
-      FHistory(std::make_unique<THistory>()) {}
+      FHistory(std::make_unique<THistory>()),
+      FReferences(std::make_unique<TReferences>()) {}
 
 TDesigner::~TDesigner() = default;
 
@@ -637,6 +742,7 @@ void TDesigner::Modified() {
   } else {
     FHistory->Unsaved();
     FNodesStale = true;
+    FReferences->Invalidate();
   }
 }
 
@@ -854,44 +960,18 @@ void TDesigner::Delete(const std::vector<TComponent*>& components) {
 }
 
 void TDesigner::FreeNewestFirst(const std::unordered_set<TComponent*>& components) {
-  if (components.empty()) return;
-  // The form's list finds the newest at once; freeing many oldest first
-  // would search and shift the whole list for each.
-  for (int i = FForm->ComponentCount(); i-- > 0;) {
-    if (i >= FForm->ComponentCount()) continue;
-    TComponent* c = FForm->Components(i);
-    if (components.count(c)) delete c;
+  std::vector<std::pair<int, TComponent*>> ordered;
+  for (TComponent* c : components)
+    if (c->Owner() == FForm.get()) ordered.emplace_back(c->ComponentIndex(), c);
+  std::sort(ordered.rbegin(), ordered.rend());
+  for (const auto& [index, c] : ordered) {
+    FReferences->Forget(c);
+    delete c;
   }
 }
 
 std::vector<TComponent*> TDesigner::Referrers(const std::unordered_set<TComponent*>& targets) {
-  // The object-valued properties of each class met, worked out once a call.
-  std::unordered_map<System::TClass, std::vector<const System::TPropInfo*>> classProps;
-  auto propsOf = [&](System::TClass cls) -> const std::vector<const System::TPropInfo*>& {
-    auto [it, added] = classProps.try_emplace(cls);
-    if (added)
-      for (const System::TPropInfo* p : cls->AllProps())
-        if (p->GetObj && p->PropType()->Kind == System::TTypeKind::tkClass) it->second.push_back(p);
-    return it->second;
-  };
-  std::function<bool(const System::TObject&)> refers = [&](const System::TObject& obj) {
-    for (const System::TPropInfo* p : propsOf(obj.ClassType())) {
-      System::TObject* value = p->GetObj(&obj);
-      if (auto* collection = System::As<Classes::TCollection>(value)) {
-        for (int i = 0; i < collection->Count(); ++i)
-          if (refers(*collection->Items(i))) return true;
-      } else if (auto* target = System::As<TComponent>(value); target && targets.count(target)) {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::vector<TComponent*> found;
-  for (int i = 0, n = FForm->ComponentCount(); i < n; ++i) {
-    TComponent* c = FForm->Components(i);
-    if (!targets.count(c) && refers(*c)) found.push_back(c);
-  }
-  return found;
+  return FReferences->To(targets, *FForm);
 }
 
 std::vector<TComponent*> TDesigner::PackageComponents(const std::vector<System::HMODULE>& packages) const {
@@ -1167,7 +1247,6 @@ void TDesigner::Apply(const TStep& step, bool before) {
       freedNodes.push_back(it->second);
       FNodes.erase(it);
     }
-  std::erase_if(FUnplaced, [&](const TComponent* c) { return freeing.count(const_cast<TComponent*>(c)) != 0; });
   FreeNewestFirst(freeing);
   // The objects the step added that the designer carries go with it.
   if (before)
@@ -1187,6 +1266,8 @@ void TDesigner::Apply(const TStep& step, bool before) {
     }
     kept[name] = now[i];
   }
+  const std::optional<TListSplice> listBefore = FForm->List;
+  const bool listChangedBefore = FForm->ListChanged;
   std::vector<TComponent*> read;
   if (!text.empty())
     read = ReadFormObjects(text, *FForm, {resolve, [&](const String& name) -> TComponent* {
@@ -1205,6 +1286,15 @@ void TDesigner::Apply(const TStep& step, bool before) {
   std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [index, c] : made)
     if (index >= 0) c->SetComponentIndex(index);
+  // Where the list changed: each one made again put in where it stands now,
+  // lowest first, not made at the end and moved (which would reach to the
+  // list's end).
+  FForm->List = listBefore;
+  FForm->ListChanged = listChangedBefore;
+  std::vector<std::size_t> places;
+  for (const auto& [index, c] : made) places.push_back(static_cast<std::size_t>(c->ComponentIndex()));
+  std::sort(places.begin(), places.end());
+  for (std::size_t at : places) FForm->Spliced({at, 0, 1});
   for (TComponent* c : read) {
     Settle(*FForm, c);
     FForm->Touched.insert(c);
@@ -1244,6 +1334,9 @@ void TDesigner::Apply(const TStep& step, bool before) {
       root.InsertChild(std::min(carried.Index, root.ChildCount()), std::move(node));
     }
   if (!step.Carried.empty()) ++FCarriedRevision;
+  for (TComponent* c : now)
+    if (c) FReferences->Update(c);
+  for (TComponent* c : read) FReferences->Update(c);
   SyncReferrers(renamed);
   const String& rootName = before ? step.RootBefore : step.RootAfter;
   const String& rootClass = before ? step.RootClassBefore : step.RootClassAfter;
@@ -1447,6 +1540,10 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
 TDesigner::TTouched TDesigner::TakeTouched() {
   TTouched touched;
   touched.Structure = std::exchange(FForm->Structure, false);
+  if (touched.Structure && FForm->List) touched.List = FForm->ListChanged ? *FForm->List : TListSplice{};
+  // Known from here on, until a form is read.
+  FForm->List = TListSplice{};
+  FForm->ListChanged = false;
   // Taken whole, so that the next change starts with a small set.
   std::unordered_set<TComponent*> taken = std::exchange(FForm->Touched, {});
   touched.Components.assign(taken.begin(), taken.end());
@@ -1460,6 +1557,8 @@ void TDesigner::Save(const String& file) {
   // out at, once the form is changed: unchanged, it is written as it was.
   if (!FUnplaced.empty() && IsModified()) {
     TFresh fresh;
+    // Those freed since have no node (one made at a freed one's address
+    // has its own, which this brings up to date again, changing nothing).
     for (const TComponent* c : FUnplaced)
       if (TFormNode* node = NodeOf(c)) UpdateNode(*node, *c, *FForm, fresh.Of(c), CarriedName());
     FUnplaced.clear();
@@ -1554,6 +1653,7 @@ void TDesigner::LoadBytes(const String& bytes) {
   FUnplaced = std::move(loaded.Unplaced);
   ++FCarriedRevision;
   FNodesStale = false;
+  FReferences->Invalidate();
   FForm->Structure = true;
   FHistory->Clear();
   Changed();

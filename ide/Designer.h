@@ -68,9 +68,13 @@
 //   component already is: then the whole group moves on by kGridStep on
 //   both axes until none is (a bounded number of times; then they go to
 //   free slots).
-// - Costs: a step records only what it touches, so a move, a property set,
-//   a paste and their undo cost the same on a form of any size; a delete
-//   looks through the form for the references to what it deletes.
+// - Costs: a step records only what it touches, and its undo and redo put
+//   back only that, so every change (a set, a rename, a move, a placement,
+//   a delete, a paste, a cut) and its undo and redo cost the same on a form
+//   of any size: the designer keeps which components refer to which (for
+//   the references that a delete clears and a rename rewrites), and the
+//   form's list and the document's children find, take out and put back
+//   one looking at one block of them (Classes::TBlockList).
 // - Editors are made for each use and freed after it, on every path.
 // - The form is a document (FormDocument.h) first. Opening a file, text or
 //   binary, reads its document; the root's children whose class an
@@ -108,6 +112,7 @@
 #include "designide/DesignEditors.h"
 #include "ide/FormDesign.h"
 #include "ide/FormDocument.h"
+#include "ide/ListSplice.h"
 #include "ide/Palette.h"
 
 namespace Ide {
@@ -233,10 +238,14 @@ class TDesigner : public DesignIntf::IDesigner {
 
   // What changed since the last call: the components whose entry (name,
   // class, place, collections) may differ, and whether components were
-  // made, freed or reordered (then a front end rebuilds its whole list).
+  // made, freed or reordered; then, when the designer knows it (not after
+  // a form was read or made), where the form's list changed (List), so
+  // that a front end finds what to write again without a pass over the
+  // list. Each made, freed or moved component widens it (Compose).
   struct TTouched {
     std::vector<Classes::TComponent*> Components;
     bool Structure = false;
+    std::optional<TListSplice> List;
   };
   TTouched TakeTouched();
 
@@ -301,6 +310,7 @@ class TDesigner : public DesignIntf::IDesigner {
  private:
   class TForm;
   class THistory;
+  class TReferences;
   class TChange;
   struct TStep;
   struct TScope {
@@ -328,7 +338,8 @@ class TDesigner : public DesignIntf::IDesigner {
   void Apply(const TStep& step, bool before);
   // Frees those of the form's components, newest first.
   void FreeNewestFirst(const std::unordered_set<Classes::TComponent*>& components);
-  // The form's components whose references reach one of the targets.
+  // The form's components whose references reach one of the targets, in
+  // the form's order.
   std::vector<Classes::TComponent*> Referrers(const std::unordered_set<Classes::TComponent*>& targets);
 
   // The document's node of each live component (a child of the root).
@@ -352,7 +363,9 @@ class TDesigner : public DesignIntf::IDesigner {
   std::unordered_map<const Classes::TComponent*, TFormNode*> FNodes;
   // A change that no step recorded may have left nodes behind.
   bool FNodesStale = false;
-  // Components of the file read that it gave no place (laid out in slots).
+  // Components of the file read that it gave no place (laid out in slots),
+  // the freed ones left in: taking them out of the list would cost every
+  // delete a pass over it.
   std::vector<const Classes::TComponent*> FUnplaced;
   std::uint64_t FCarriedRevision = 0;
   // The names of the objects carried, as of the revision they were gathered at.
@@ -363,6 +376,7 @@ class TDesigner : public DesignIntf::IDesigner {
   std::vector<std::unique_ptr<TFormNode>> FPendingCarried;
   std::vector<Classes::TComponent*> FSelection;
   std::unique_ptr<THistory> FHistory;
+  std::unique_ptr<TReferences> FReferences;
   // The change under way, which the editors' Modified calls mark.
   TScope* FScope = nullptr;
 };

@@ -270,20 +270,25 @@ bool TFormNode::RemoveProperty(std::string_view name) {
 
 void TFormNode::InsertChild(std::size_t index, std::unique_ptr<TFormNode> child) {
   if (!child) Refuse("no node to insert");
-  if (index > FChildren.size()) IndexError(index);
+  if (index > FChildren.Size()) IndexError(index);
   if (DepthOf(*this) + 1 + Height(*child) > kFormMaxDepth) Refuse(FormDoc::TooDeepMessage());
   child->FParent = this;
-  FChildren.insert(FChildren.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+  FChildren.Insert(index, std::move(child));
   Touch();
 }
 
 std::unique_ptr<TFormNode> TFormNode::RemoveChild(std::size_t index) {
-  if (index >= FChildren.size()) IndexError(index);
-  std::unique_ptr<TFormNode> child = std::move(FChildren[index]);
-  FChildren.erase(FChildren.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index >= FChildren.Size()) IndexError(index);
+  std::unique_ptr<TFormNode> child = FChildren.Take(index);
   child->FParent = nullptr;
   Touch();
   return child;
+}
+
+std::size_t TFormNode::IndexInParent() const {
+  if (!FParent) return SIZE_MAX;
+  const std::size_t index = FParent->FChildren.IndexOf(this);
+  return index == TChildren::npos ? SIZE_MAX : index;
 }
 
 void TFormNode::SetName(std::string_view name) {
@@ -368,11 +373,11 @@ void TFormNode::Assign(const TFormNode& other) {
   properties.reserve(other.FProperties.size());
   for (const TFormProperty& p : other.FProperties) properties.push_back(CopyProperty(p));
   FProperties = std::move(properties);
-  std::vector<std::unique_ptr<TFormNode>> children;
-  children.reserve(other.FChildren.size());
+  TChildren children;
   for (const auto& child : other.FChildren) {
-    children.push_back(child->Clone());
-    children.back()->FParent = this;
+    std::unique_ptr<TFormNode> copy = child->Clone();
+    copy->FParent = this;
+    children.PushBack(std::move(copy));
   }
   FChildren = std::move(children);
   // What the parent writes of this node is no longer what it read there.

@@ -98,6 +98,7 @@
 #include <vector>
 
 #include "ide/FormFile.h"
+#include "rtl/BlockList.h"
 
 namespace Ide {
 
@@ -259,9 +260,13 @@ class TFormNode {
   const TFormProperty& Property(std::size_t index) const { return FProperties[index]; }
   // The property of that name, letter case ignored, or null.
   const TFormProperty* FindProperty(std::string_view name) const;
-  std::size_t ChildCount() const { return FChildren.size(); }
+  std::size_t ChildCount() const { return FChildren.Size(); }
   TFormNode& Child(std::size_t index) { return *FChildren[index]; }
   const TFormNode& Child(std::size_t index) const { return *FChildren[index]; }
+  // Where the node stands among its parent's children, or SIZE_MAX without
+  // a parent; like InsertChild and RemoveChild it looks at one block of
+  // the parent's children, however many it has (Classes::TBlockList).
+  std::size_t IndexInParent() const;
 
   // Edits. SetProperty replaces the value of the property of that name
   // (letter case ignored; its name and place stay) or adds the property
@@ -317,7 +322,13 @@ class TFormNode {
   std::uint32_t FBegin = 0, FHeaderLineStart = 0, FHeaderStart = 0, FHeaderEnd = 0, FBodyStart = 0;
   std::uint32_t FEndBegin = 0, FEndKeyword = 0, FEnd = 0;
   std::vector<TFormProperty> FProperties;
-  std::vector<std::unique_ptr<TFormNode>> FChildren;
+  struct TChildHook {
+    static Classes::TBlockListSlot& Slot(const TFormNode* n) { return n->FListSlot; }
+  };
+  using TChildren = Classes::TBlockList<std::unique_ptr<TFormNode>, TChildHook>;
+  TChildren FChildren;
+  // Where the parent's children hold this node.
+  mutable Classes::TBlockListSlot FListSlot;
   std::unique_ptr<TEdit> FEdit;
 };
 

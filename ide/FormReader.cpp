@@ -106,7 +106,7 @@ class TTextReader {
         std::unique_ptr<TFormNode> child = Node(elementBegin, p, childKind, length, depth + 1, &n);
         TAccess::Parent(*child) = &n;
         p = At(*TAccess::Ranges(*child).End);
-        TAccess::Children(n).push_back(std::move(child));
+        TAccess::Children(n).PushBack(std::move(child));
         continue;
       }
       if (children) Expected(p, "object or end");
@@ -235,7 +235,7 @@ class TBinaryReader {
       std::unique_ptr<TFormNode> child = Node(p, depth + 1, &n);
       TAccess::Parent(*child) = &n;
       p = FBase + *TAccess::Ranges(*child).End;
-      TAccess::Children(n).push_back(std::move(child));
+      TAccess::Children(n).PushBack(std::move(child));
     }
     *r.EndBegin = *r.EndKeyword = Offset(p++);
     *r.End = Offset(p);

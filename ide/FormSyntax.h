@@ -199,8 +199,8 @@ struct TAccess {
   static TFormFormat FormatOf(const TFormNode& n) { return n.FFormat; }
   static std::vector<TFormProperty>& Properties(TFormNode& n) { return n.FProperties; }
   static const std::vector<TFormProperty>& Properties(const TFormNode& n) { return n.FProperties; }
-  static std::vector<std::unique_ptr<TFormNode>>& Children(TFormNode& n) { return n.FChildren; }
-  static const std::vector<std::unique_ptr<TFormNode>>& Children(const TFormNode& n) { return n.FChildren; }
+  static TFormNode::TChildren& Children(TFormNode& n) { return n.FChildren; }
+  static const TFormNode::TChildren& Children(const TFormNode& n) { return n.FChildren; }
   struct TRanges {
     std::uint32_t *Begin, *HeaderLineStart, *HeaderStart, *HeaderEnd, *BodyStart, *EndBegin, *EndKeyword, *End;
   };

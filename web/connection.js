@@ -178,9 +178,44 @@ async function post(path, body) {
     if (response.status !== 401 && S) await fetchState(S.version);
     return { failed: true, status: response.status, error: answer.error || `${response.status} ${response.statusText}` };
   }
-  if (typeof answer.version === 'number') await catchUp(answer.version);
+  if (typeof answer.version === 'number') {
+    await streamBrings(answer.version);
+    await catchUp(answer.version);
+  }
   return answer;
 }
+
+// The host puts a version's change on the stream before it answers the
+// request that made it, but the answer may come first: while the stream is
+// up, the page gives it until it has been silent for STREAM_LAG_MS (a big
+// change takes a while to come) rather than fetch again what it brings.
+const STREAM_LAG_MS = 2_000;
+const streamWaits = new Set();   // run after each piece of the stream and each message of the leader
+
+const streamUp = () => (leading || !group ? streamOpen === true : !leaderLost && !leaderSilent);
+
+function streamBrings(version) {
+  return new Promise((done) => {
+    let timer = null;
+    const end = () => {
+      clearTimeout(timer);
+      streamWaits.delete(check);
+      done();
+    };
+    function check() {
+      if (refused || (S && S.version >= version) || !streamUp()) {
+        end();
+        return;
+      }
+      clearTimeout(timer);
+      timer = setTimeout(end, STREAM_LAG_MS);
+    }
+    streamWaits.add(check);
+    check();
+  });
+}
+
+const streamHeard = () => { for (const check of [...streamWaits]) check(); };
 
 // --- Catching up ---------------------------------------------------------------
 
@@ -394,6 +429,7 @@ function fromGroup(message) {
     if (message.kind === 'event') takeEvent(message);
   } else return;
   showLeaderStatus();
+  streamHeard();
 }
 
 function follow() {
@@ -463,6 +499,7 @@ async function readEvents() {
         for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
           heard();
           parser.push(chunk.value);
+          streamHeard();
           if (Date.now() - relayedAt >= ALIVE_MS) relay({ kind: 'alive' });
         }
       } finally {
@@ -476,6 +513,7 @@ async function readEvents() {
     if (refused) break;
     setStatusRaw(LOST);
     setStreamOpen(false);
+    streamHeard();
     await sleep(delay);
     delay = Math.min(delay * 2, RETRY_MOST_MS);
   }

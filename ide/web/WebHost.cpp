@@ -287,6 +287,20 @@ class TWebHost::TImpl {
     std::array<std::uint64_t, kStateParts> PartVersions{};
     // event: change, the parts that changed since the version before.
     THttpPiece Change;
+    // How the components changed at the newest versions that changed them,
+    // oldest first, every such version after SplicesFrom: a page that holds
+    // a version from there on is sent what changed as one splice, not the
+    // list it has nearly all of.
+    struct TVersionSplice {
+      std::uint64_t Version;
+      TListSplice Splice;
+    };
+    std::vector<TVersionSplice> ComponentsSplices;
+    std::uint64_t SplicesFrom = 0;
+    // The components' changes after `since` as the text of one splice of
+    // version since's list, when they are kept and that is shorter than the
+    // list; else empty.
+    std::string ComponentsSpliceSince(std::uint64_t since) const;
 
     // {"version":V,"parts":{...},"form":...,...}
     const std::string& Whole() const;
@@ -557,6 +571,19 @@ void TWebHost::TImpl::TPublished::WriteChangesSince(TPieceWriter& out, std::uint
   out.Text("}}");
 }
 
+std::string TWebHost::TImpl::TPublished::ComponentsSpliceSince(std::uint64_t since) const {
+  if (PartVersions[spComponents] <= since || since < SplicesFrom || !Components) return {};
+  std::optional<TListSplice> splice;
+  for (const TVersionSplice& change : ComponentsSplices)
+    if (change.Version > since) splice = splice ? Compose(*splice, change.Splice) : change.Splice;
+  if (!splice) return {};
+  const TComponentEntries& entries = Components->Entries;
+  // The splice's text is its fields and its entries' list.
+  constexpr std::size_t kFields = sizeof R"({"start":,"delete":,"insert":})" - 1 + 2 * 20;
+  if (kFields + entries.TextSize(splice->Start, splice->Insert) >= entries.TextSize()) return {};
+  return entries.SpliceText(*splice);
+}
+
 THttpResponse TWebHost::TImpl::ServeState(const THttpRequest& req) {
   std::shared_ptr<const TPublished> state = Published();
   THttpResponse res;
@@ -575,8 +602,10 @@ THttpResponse TWebHost::TImpl::ServeState(const THttpRequest& req) {
   if (query.substr(0, key.size()) != key || error != std::errc() || end != last || first == last ||
       since > state->Version)
     return Error(400, "since must be a version up to " + std::to_string(state->Version));
+  // A page that holds a recent version has nearly all of the components.
+  const std::string splice = state->ComponentsSpliceSince(since);
   TPieceWriter changes;
-  state->WriteChangesSince(changes, since);
+  state->WriteChangesSince(changes, since, splice.empty() ? nullptr : &splice);
   res.SetBody(Join(changes.Take()), "application/json");
   return res;
 }
@@ -677,6 +706,16 @@ void TWebHost::TImpl::Publish() {
     state->Parts = last->Parts;
     state->Components = last->Components;
     state->PartVersions = last->PartVersions;
+    state->ComponentsSplices = last->ComponentsSplices;
+    state->SplicesFrom = last->SplicesFrom;
+    if (changed & (1u << spComponents)) {
+      auto& splices = state->ComponentsSplices;
+      splices.push_back({version, FSession->ComponentsChange()});
+      if (splices.size() > kKeptSplices) {
+        state->SplicesFrom = splices.front().Version;
+        splices.erase(splices.begin());
+      }
+    }
     for (int i = 0; i < kStateParts; ++i)
       if (changed & (1u << i)) {
         if (i == spComponents)

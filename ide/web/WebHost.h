@@ -118,8 +118,13 @@
 //   with their licence as Liberation-LICENSE. Anything else is 404.
 // - GET /api/state : the whole state JSON (below).
 // - GET /api/state?since=U : {"version":V,"since":U,"changes":{PART:VALUE,
-//   ...}}, exactly the parts whose version is above U, each whole; {} when
-//   none. U above the current version, or not a decimal number, is 400.
+//   ...}}, exactly the parts whose version is above U; {} when none. The
+//   components come as "componentsSplice" (as on the event stream, below)
+//   in place of "components" when that text is the shorter and U is at
+//   most kKeptSplices changes of the components behind: every change since
+//   U as one splice of the list of version U, from the first entry that
+//   changed to the last. The other parts come whole. U above the current
+//   version, or not a decimal number, is 400.
 // - GET /api/events : text/event-stream (chunked); at once `event: state`,
 //   `data: STATE` (one line, the whole state); then for every new version
 //   V `event: change`, `data: {"version":V,"since":U,"changes":{...}}`, U
@@ -127,8 +132,7 @@
 //   there as "componentsSplice":{"start":S,"delete":D,"insert":[ENTRY,...]}
 //   instead of "components" when that text is the shorter: the list of
 //   version U with its D entries from index S replaced by those inserted
-//   (a page applies it only to the state of version U); the answers of
-//   /api/state?since=U always hold the whole "components". A changed
+//   (a page applies it only to the state of version U). A changed
 //   dialogs part whose forms have the ids, in order, of version U's comes
 //   there as "dialogsPatch":[{"index":I,"head":HEAD,"controlsSplice":
 //   SPLICE},...] instead of "dialogs" when that text is the shorter: one
@@ -384,6 +388,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -395,6 +400,9 @@ namespace Ide::Web {
 
 inline constexpr int kDefaultPort = 8470;
 inline constexpr int kMaxEventStreams = 24;
+// How many of the newest changes of the components the host keeps, so that
+// /api/state?since= sends them as a splice.
+inline constexpr std::size_t kKeptSplices = 64;
 
 struct TWebHostOptions {
   int Port = kDefaultPort;  // 0: any free port

@@ -1085,23 +1085,30 @@ void TWebSession::WriteCarried() {
 
 namespace {
 
-// {"start":S,"delete":D,"insert":[ENTRY,...]}: what lies between the
-// common first and last entries of the two lists.
+// What lies between the common first and last entries of the two lists.
 std::size_t Count(const std::vector<std::string>& list) { return list.size(); }
 std::size_t Count(const TComponentEntries& list) { return list.Count(); }
 
 template <class TOld, class TNew>
-std::string Splice(const TOld& old, const TNew& entries) {
+TListSplice SpliceOf(const TOld& old, const TNew& entries) {
   std::size_t start = 0;
   while (start < Count(old) && start < Count(entries) && old[start] == entries[start]) ++start;
   std::size_t tail = 0;
   while (tail < Count(old) - start && tail < Count(entries) - start &&
          old[Count(old) - 1 - tail] == entries[Count(entries) - 1 - tail])
     ++tail;
-  std::string splice = "{\"start\":" + std::to_string(start) +
-                       ",\"delete\":" + std::to_string(Count(old) - start - tail) + ",\"insert\":[";
-  for (std::size_t i = start; i < Count(entries) - tail; ++i) splice.append(i > start ? "," : "").append(entries[i]);
-  return splice += "]}";
+  return {start, Count(old) - start - tail, Count(entries) - start - tail};
+}
+
+// {"start":S,"delete":D,"insert":[ENTRY,...]}, the entries inserted taken
+// from the list after.
+template <class TNew>
+std::string SpliceText(const TListSplice& splice, const TNew& entries) {
+  std::string text = "{\"start\":" + std::to_string(splice.Start) + ",\"delete\":" + std::to_string(splice.Delete) +
+                     ",\"insert\":[";
+  for (std::size_t i = splice.Start; i < splice.Start + splice.Insert; ++i)
+    text.append(i > splice.Start ? "," : "").append(entries[i]);
+  return text += "]}";
 }
 
 }  // namespace
@@ -1120,7 +1127,8 @@ std::string TWebSession::DialogsPatch(const std::vector<TShownForm>& old, const 
     patch.append(first ? "{\"index\":" : ",{\"index\":").append(std::to_string(i));
     first = false;
     if (head) patch.append(",\"head\":").append(is.Head);
-    if (controls) patch.append(",\"controlsSplice\":").append(Splice(was.Controls, is.Controls));
+    if (controls)
+      patch.append(",\"controlsSplice\":").append(SpliceText(SpliceOf(was.Controls, is.Controls), is.Controls));
     patch += '}';
   }
   return patch += ']';
@@ -1226,6 +1234,17 @@ void TComponentEntries::Splice(std::size_t start, std::size_t count, std::vector
   Recount();
 }
 
+std::size_t TComponentEntries::TextSize(std::size_t start, std::size_t count) const {
+  if (count == 0) return 2;
+  std::size_t size = 2 + count - 1;
+  for (std::size_t i = start; i < start + count; ++i) size += (*this)[i].size();
+  return size;
+}
+
+std::string TComponentEntries::SpliceText(const TListSplice& splice) const {
+  return Ide::Web::SpliceText(splice, *this);
+}
+
 std::string TComponentEntries::Text() const {
   std::string text;
   text.reserve(TextSize());
@@ -1314,7 +1333,8 @@ bool TWebSession::UpdateComponents() {
     bool same = FComponentsWritten && entries.size() == FComponents.Count();
     for (std::size_t i = 0; same && i < entries.size(); ++i) same = entries[i] == FComponents[i];
     if (same) return false;
-    FComponentsSplice = Splice(FComponents, entries);
+    FComponentsChange = SpliceOf(FComponents, entries);
+    FComponentsSplice = SpliceText(FComponentsChange, entries);
     FComponents.Assign(std::move(entries));
     FComponentsWritten = true;
     FComponentsTextMade = false;
@@ -1326,7 +1346,21 @@ bool TWebSession::UpdateComponents() {
   // made at a freed one's address is among the touched.)
   const std::size_t oldCount = FEntryComponents.size();
   std::size_t head = 0, tail = 0;
-  if (touched.Structure || count != oldCount) {
+  // Where the designer says the list changed, when it knows and that fits
+  // the entries: the components at its edges are those the entries have
+  // there.
+  const auto fits = [&](const TListSplice& list) {
+    if (list.Start + list.Delete > oldCount || list.Start + list.Insert > count ||
+        oldCount - list.Delete != count - list.Insert)
+      return false;
+    const std::size_t after = count - list.Start - list.Insert;
+    return (list.Start == 0 || FEntryComponents[list.Start - 1] == componentAt(list.Start - 1)) &&
+           (after == 0 || FEntryComponents[oldCount - after] == componentAt(count - after));
+  };
+  if (touched.Structure && touched.List && fits(*touched.List)) {
+    head = touched.List->Start;
+    tail = count - head - touched.List->Insert;
+  } else if (touched.Structure || count != oldCount) {
     while (head < oldCount && head < count && FEntryComponents[head] == componentAt(head)) ++head;
     while (tail < oldCount - head && tail < count - head &&
            FEntryComponents[oldCount - 1 - tail] == componentAt(count - 1 - tail))
@@ -1404,11 +1438,8 @@ bool TWebSession::UpdateComponents() {
     last = std::max(last, i + 1);
   }
   if (first == SIZE_MAX) return false;
-  const std::size_t deleted = last - first - added + removed;
-  std::string splice =
-      "{\"start\":" + std::to_string(first) + ",\"delete\":" + std::to_string(deleted) + ",\"insert\":[";
-  for (std::size_t i = first; i < last; ++i) splice.append(i > first ? "," : "").append(FComponents[i]);
-  FComponentsSplice = splice + "]}";
+  FComponentsChange = {first, last - first - added + removed, last - first};
+  FComponentsSplice = FComponents.SpliceText(FComponentsChange);
   FComponentsTextMade = false;
   return true;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ide/Designer.h"
+#include "ide/ListSplice.h"
 #include "ide/PackageList.h"
 #include "ide/Palette.h"
 #include "ide/RecentFiles.h"
@@ -59,9 +60,15 @@ class TComponentEntries {
   void Set(std::size_t i, std::string entry);
   // The `count` entries from `start` replaced by `insert`.
   void Splice(std::size_t start, std::size_t count, std::vector<std::string> insert);
+  // A splice of the list before this one, as JSON text
+  // {"start":S,"delete":D,"insert":[ENTRY,...]}, the entries from this list.
+  std::string SpliceText(const TListSplice& splice) const;
   // The list's JSON text, [ENTRY,...], and its length.
   std::string Text() const;
   std::size_t TextSize() const { return 2 + FBytes + (FCount > 0 ? FCount - 1 : 0); }
+  // The length of the text of the `count` entries from `start`, [ENTRY,...]:
+  // it costs as many entries as it counts.
+  std::size_t TextSize(std::size_t start, std::size_t count) const;
 
  private:
   using TBlock = std::vector<std::string>;
@@ -158,6 +165,8 @@ class TWebSession {
   // component by name); the whole list only when packages or the form
   // changed.
   const std::string& ComponentsSplice() const { return FComponentsSplice; }
+  // The same splice as where it changed the list.
+  const TListSplice& ComponentsChange() const { return FComponentsChange; }
   // The dialogs' part is also, per shown form, its head and its top-level
   // controls' entries (see TFormText). When the last UpdateState changed it
   // and the shown forms are those shown before (their ids, in order): how,
@@ -321,6 +330,7 @@ class TWebSession {
   mutable std::string FComponentsText;
   mutable bool FComponentsTextMade = false;
   std::string FComponentsSplice;
+  TListSplice FComponentsChange;
   std::vector<TShownForm> FShownForms;
   std::string FDialogsPatch;
   // An undo or redo installed or uninstalled packages.

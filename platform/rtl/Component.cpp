@@ -216,8 +216,8 @@ TComponent::~TComponent() {
   }
   // Owned components leave quietly: the owner is going, nobody needs telling.
   if (FOwned) FOwned->DropIndex();
-  while (!FComponents.empty()) {
-    TComponent* last = FComponents.back();
+  while (!FComponents.Empty()) {
+    TComponent* last = FComponents.Back();
     Remove(last);
     delete last;
   }
@@ -232,24 +232,19 @@ TComponent* TComponent::Components(int index) const {
 
 int TComponent::ComponentIndex() const {
   if (!FOwner) return -1;
-  auto& list = FOwner->FComponents;
-  auto it = std::find(list.begin(), list.end(), this);
-  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+  const std::size_t index = FOwner->FComponents.IndexOf(this);
+  return index == FOwner->FComponents.npos ? -1 : static_cast<int>(index);
 }
 
 void TComponent::SetComponentIndex(int index) {
   if (!FOwner) return;
   auto& list = FOwner->FComponents;
-  auto to = list.begin() + std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(list.size()) - 1);
-  if (*to == this) return;
-  // The newest is found at once, as Remove finds it.
-  auto found = std::find(list.rbegin(), list.rend(), this);
-  if (found == list.rend()) return;
-  auto from = std::next(found).base();
-  if (to < from)
-    std::rotate(to, from, from + 1);
-  else
-    std::rotate(from, from + 1, to + 1);
+  const std::size_t from = list.IndexOf(this);
+  if (from == list.npos) return;
+  const auto last = static_cast<std::ptrdiff_t>(list.Size()) - 1;
+  const auto to = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(index, 0, last));
+  if (to == from) return;
+  list.Insert(to, list.Take(from));
 }
 
 void TComponent::SetName(const String& name) {
@@ -302,20 +297,18 @@ void TComponent::Insert(TComponent* component) {
   if (named && !Index(component)) DuplicateName(component->FName);
   try {
     if (component->Hears()) AddListener(component);
-    FComponents.push_back(component);
+    FComponents.PushBack(component);
   } catch (...) {
     DropListener(component);
     if (named) Unindex(component);
     throw;
   }
   component->FOwner = this;
-  if (FComponents.size() == 1) Listen();
+  if (FComponents.Size() == 1) Listen();
 }
 
 void TComponent::Remove(TComponent* component) {
-  // The newest is found at once: an owner frees newest first.
-  auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
-  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+  if (const std::size_t index = FComponents.IndexOf(component); index != FComponents.npos) FComponents.Take(index);
   if (!component->FName.empty()) Unindex(component);
   DropListener(component);
   component->FOwner = nullptr;
@@ -344,7 +337,7 @@ void TComponent::Unindex(TComponent* component) {
 
 bool TComponent::Hears() const {
   // Not yet classified: it may override Notification.
-  return !FClassified || !FBaseNotification || !FComponents.empty() || !FFreeNotifies.empty();
+  return !FClassified || !FBaseNotification || !FComponents.Empty() || !FFreeNotifies.empty();
 }
 
 void TComponent::Listen() {

@@ -4,6 +4,12 @@
 // frees them (newest first) when it is freed; freeing an owned component
 // removes it from its owner. Freeing is `delete`.
 //
+// The owned components' list (BlockList.h) finds a component's index, and
+// takes one out or puts one back anywhere, looking at one block of it and
+// the blocks' starts (one a few hundred components): freeing, moving or
+// reading the place of one component of a form of 100,000 costs about what
+// it costs on a form of 100.
+//
 // Names: an owner keeps its owned components' names in an index (letter
 // case ignored, ASCII), so that FindComponent and the uniqueness check of
 // SetName and InsertComponent take constant time, and removing the newest
@@ -41,6 +47,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/BlockList.h"
 #include "rtl/SysUtils.h"
 #include "rtl/System.h"
 
@@ -79,7 +86,7 @@ class ZV_EXPORT TComponent : public TPersistent {
   ~TComponent() override;
 
   TComponent* Owner() const { return FOwner; }
-  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  int ComponentCount() const { return static_cast<int>(FComponents.Size()); }
   // Raises EListError for an index out of range.
   TComponent* Components(int index) const;
   // Index in the owner's list, or -1 without owner.
@@ -139,6 +146,9 @@ class ZV_EXPORT TComponent : public TPersistent {
 
  private:
   struct TOwned;
+  struct TListHook {
+    static TBlockListSlot& Slot(const TComponent* c) { return c->FListSlot; }
+  };
 
   void Adopt(TComponent* component);
   void Insert(TComponent* component);
@@ -153,7 +163,9 @@ class ZV_EXPORT TComponent : public TPersistent {
   void Broadcast(TComponent* component, TOperation operation);
 
   TComponent* FOwner = nullptr;
-  std::vector<TComponent*> FComponents;
+  TBlockList<TComponent*, TListHook> FComponents;
+  // Where the owner's list holds this component.
+  mutable TBlockListSlot FListSlot;
   // The name index and the listeners; made with the first owned component.
   std::unique_ptr<TOwned> FOwned;
   std::vector<TComponent*> FFreeNotifies;

@@ -159,49 +159,54 @@ String TStrings::CommaText() const {
   return out;
 }
 
+void ForEachCommaTextItem(std::string_view text, const std::function<void(std::string_view)>& item) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  auto skipSeparators = [&] {
+    while (i < n && IsCommaSeparator(text[i])) ++i;
+  };
+  skipSeparators();
+  String quoted;
+  while (i < n) {
+    if (text[i] == '"') {
+      quoted.clear();
+      ++i;
+      while (i < n) {
+        std::size_t quote = text.find('"', i);
+        if (quote == std::string_view::npos) {
+          quoted.append(text.substr(i));
+          i = n;
+          break;
+        }
+        quoted.append(text.substr(i, quote - i));
+        i = quote + 1;
+        if (i < n && text[i] == '"') {
+          quoted += '"';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      item(quoted);
+    } else {
+      std::size_t start = i;
+      i = UnquotedItemEnd(text, i);
+      item(text.substr(start, i - start));
+    }
+    skipSeparators();
+    if (i < n && text[i] == ',') {
+      if (i + 1 == n) item(std::string_view());
+      ++i;
+      skipSeparators();
+    }
+  }
+}
+
 void TStrings::SetCommaText(std::string_view text) {
   UnderUpdate(*this, [&] {
     Clear();
     SetCapacity(CommaCount(text) + 1);
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    auto skipSeparators = [&] {
-      while (i < n && IsCommaSeparator(text[i])) ++i;
-    };
-    skipSeparators();
-    while (i < n) {
-      if (text[i] == '"') {
-        String item;
-        ++i;
-        while (i < n) {
-          std::size_t quote = text.find('"', i);
-          if (quote == std::string_view::npos) {
-            item.append(text.substr(i));
-            i = n;
-            break;
-          }
-          item.append(text.substr(i, quote - i));
-          i = quote + 1;
-          if (i < n && text[i] == '"') {
-            item += '"';
-            ++i;
-          } else {
-            break;
-          }
-        }
-        AddOwned(std::move(item));
-      } else {
-        std::size_t start = i;
-        i = UnquotedItemEnd(text, i);
-        AddOwned(String(text.data() + start, i - start));
-      }
-      skipSeparators();
-      if (i < n && text[i] == ',') {
-        if (i + 1 == n) AddOwned(String());
-        ++i;
-        skipSeparators();
-      }
-    }
+    ForEachCommaTextItem(text, [this](std::string_view item) { AddOwned(String(item)); });
   });
 }
 

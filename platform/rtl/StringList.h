@@ -99,6 +99,12 @@ class ZV_EXPORT TStrings : public TPersistent {
   bool FCaseSensitive = false;
 };
 
+// The items of a comma text, by the rules that SetCommaText reads it with,
+// each handed to `item` as a view that lasts for the call (a quoted item
+// unquoted into a buffer of its own): for readers that use each item once
+// and keep no list.
+ZV_EXPORT void ForEachCommaTextItem(std::string_view text, const std::function<void(std::string_view)>& item);
+
 class ZV_EXPORT TStringList : public TStrings {
   ZV_CLASS(TStringList)
   TStringList();

@@ -7,6 +7,8 @@
 // the host's whole state.
 
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 
 import {
@@ -16,13 +18,20 @@ import {
 const NO_CHANGES = 'this host sends whole states only (GET /api/state has no "parts")';
 
 async function startProxy(host) {
-  const proxy = { events: [], stateRequests: [], dropChanges: false, cutNextChange: false, streams: 0 };
+  const proxy = {
+    events: [], stateRequests: [], stateAnswers: [], dropChanges: false, cutNextChange: false, holdChanges: 0, streams: 0,
+  };
   const server = await proxyTo(host, (req, res, pass) => {
     const url = new URL(req.url, 'http://proxy');
     if (url.pathname === '/api/state') proxy.stateRequests.push(url.search);
     const events = url.pathname === '/api/events';
     pass((answer) => {
       res.writeHead(answer.statusCode, answer.headers);
+      if (url.pathname === '/api/state') {
+        const record = { search: url.search, body: '' };
+        proxy.stateAnswers.push(record);
+        answer.on('data', (chunk) => { record.body += chunk; });
+      }
       if (!events || answer.statusCode !== 200) { answer.pipe(res); return; }
       proxy.streams++;
       res.on('close', () => answer.destroy());
@@ -39,6 +48,9 @@ async function startProxy(host) {
           setTimeout(() => res.destroy(), 50);
         } else if (type === 'change' && proxy.dropChanges) {
           proxy.events.at(-1).dropped = true;
+        } else if (type === 'change' && proxy.holdChanges) {
+          // Timers of one delay run in their order.
+          setTimeout(() => { if (!res.destroyed) res.write(block); }, proxy.holdChanges);
         } else {
           res.write(block);
         }
@@ -245,6 +257,10 @@ describe('changes, not states', () => {
     assert.ok(proxy.stateRequests.slice(requestsFrom).includes(`?since=${missedFrom}`),
       `asked for what changed since ${missedFrom}: ${proxy.stateRequests.slice(requestsFrom)}`);
     assert.ok(!proxy.stateRequests.slice(requestsFrom).includes(''), 'no whole state fetched');
+    // What it missed of the components came as a splice of the list it had.
+    const caught = JSON.parse(proxy.stateAnswers.find((a) => a.search === `?since=${missedFrom}`).body);
+    assert.ok('componentsSplice' in caught.changes && !('components' in caught.changes),
+      `the catch-up brought ${Object.keys(caught.changes)}`);
     assert.deepEqual(await pageState(page), withoutParts(whole));
     assert.ok((await drawnDigest(page)).components.includes(`${name} false`));
   });
@@ -288,6 +304,39 @@ describe('changes, not states', () => {
       assert.deepEqual(second.problems, []);
     } finally {
       await closeDesigner(second);
+    }
+  });
+
+  it('opens a big form with its list sent once, though the answer comes before the change', async (t) => {
+    if (!changes) { t.skip(NO_CHANGES); return; }
+    const count = 20_000;
+    const objects = [];
+    for (let i = 1; i <= count; i++) objects.push(`  object ZvTCPClient${i}: TZvTCPClient\n    Port = ${i}\n  end\n`);
+    writeFileSync(join(host.cwd, 'big.form'), `object Form1: TForm\n${objects.join('')}end\n`);
+    await caughtUp(page);
+    const from = proxy.events.length;
+    const answersFrom = proxy.stateAnswers.length;
+    // The change reaches the page well after the open's answer.
+    proxy.holdChanges = 300;
+    try {
+      await page.evaluate(async () => (await import('/assets/connection.js')).command('open', { file: 'big.form' }));
+    } finally {
+      proxy.holdChanges = 0;
+    }
+    const fetched = proxy.stateAnswers.slice(answersFrom);
+    const sent = proxy.events.slice(from);
+    const whole = await caughtUp(page);
+    try {
+      assert.equal(whole.components.length, count);
+      const list = Buffer.byteLength(JSON.stringify(whole.components));
+      const bytes = sent.reduce((n, e) => n + e.size, 0) + fetched.reduce((n, a) => n + Buffer.byteLength(a.body), 0);
+      t.diagnostic(`opening ${count} components: a list of ${list} bytes; ${bytes} bytes sent, ${fetched.length} state requests`);
+      assert.deepEqual(fetched.map((a) => a.search), [], 'the page waited for the stream');
+      assert.ok(bytes < list * 1.5, `${bytes} bytes sent for a list of ${list}`);
+      assert.deepEqual(await pageState(page), withoutParts(whole));
+    } finally {
+      await post(page, { cmd: 'new' });
+      await caughtUp(page);
     }
   });
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -226,6 +227,66 @@ TEST(DesignerDocument, WhatItDoesNotDesignItCarriesAndWritesBackInItsPlace) {
   designer.Undo();
   designer.Undo();
   EXPECT_EQ(Saved(designer), kMixed);
+}
+
+// The designer keeps who refers to whom as the steps go: whatever made,
+// moved or gave back the references to a mechanism, a rename of it then
+// rewrites every one of them in the file, and a delete of it clears them
+// all and its undo gives them back.
+TEST(DesignerDocument, ARenameOrADeleteFindsEveryReferenceThatTheStepsBeforeMade) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TDesigner&)> Before;
+    int References;  // to ZvSASLPlain1 after it
+  };
+  auto paste = [](TDesigner& d) {
+    d.Paste("object Extra: TZvSMTP\nSASLMechanisms = <item SASL = ZvSASLPlain1 end>\nend\n");
+  };
+  // A rename and its undo first: what the designer knows of the references
+  // is there before the case's steps.
+  auto known = [](TDesigner& d) {
+    d.SetValue(d.Find("ZvSASLPlain1"), "Name", "Plain");
+    d.Undo();
+  };
+  const std::vector<TCase> cases = {
+      {"nothing", [](TDesigner&) {}, 1},
+      {"a paste of a client that refers to it", paste, 2},
+      {"a paste, after a rename", [&](TDesigner& d) { known(d), paste(d); }, 2},
+      {"its delete undone", [&](TDesigner& d) { known(d), d.Delete(d.Find("ZvSASLPlain1")), d.Undo(); }, 1},
+      {"the client's delete undone", [&](TDesigner& d) { known(d), d.Delete(d.Find("ZvSMTP1")), d.Undo(); }, 1},
+      {"the form opened again", [&](TDesigner& d) { known(d), Open(d, kMixed); }, 1},
+      {"a pasted client's cut undone and redone",
+       [&](TDesigner& d) {
+         known(d);
+         paste(d);
+         d.Select({d.Find("Extra")});
+         d.Cut();
+         d.Undo();
+         d.Redo();
+         d.Undo();
+       },
+       2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDesigner designer(Palette());
+    Open(designer, kMixed);
+    c.Before(designer);
+    designer.SetValue(designer.Find("ZvSASLPlain1"), "Name", "Renamed");
+    const String renamed = Saved(designer);
+    std::size_t count = 0;
+    for (std::size_t at = renamed.find("SASL = Renamed\r\n"); at != String::npos;
+         at = renamed.find("SASL = Renamed\r\n", at + 1))
+      ++count;
+    EXPECT_EQ(count, static_cast<std::size_t>(c.References));
+    EXPECT_THAT(renamed, ::testing::Not(::testing::HasSubstr("ZvSASLPlain1")));
+    designer.Undo();
+    const String before = Saved(designer);
+    designer.Delete(designer.Find("ZvSASLPlain1"));
+    EXPECT_THAT(Saved(designer), ::testing::Not(::testing::HasSubstr("SASL = ")));
+    designer.Undo();
+    EXPECT_EQ(Saved(designer), before);
+  }
 }
 
 TEST(DesignerDocument, CopyAndPasteCarryWhatTheDesignerDoesNotDesign) {

@@ -442,6 +442,59 @@ TEST(DesignerTouched, AMoveTouchesItsComponentsAndAPlaceTheStructure) {
   EXPECT_THAT(touched.Components, ::testing::Not(::testing::Contains(server)));
 }
 
+// Where the form's list changed, as the designer tells it: outside the
+// splice the lists before and after hold the same components in the same
+// order, and the splice is no wider than the change.
+TEST(DesignerTouched, TellsWhereTheListChanged) {
+  TDesigner designer(Palette());
+  LoadText(designer, kForm);
+  EXPECT_FALSE(designer.TakeTouched().List) << "a loaded form's list is new";
+  auto list = [&] {
+    std::vector<TComponent*> components;
+    for (int i = 0; i < designer.GetRoot()->ComponentCount(); ++i) components.push_back(designer.GetRoot()->Components(i));
+    return components;
+  };
+  struct TStep {
+    const char* Name;
+    std::function<void(TDesigner&)> Change;
+    std::size_t Widest;  // Delete + Insert at most; 0: the list did not change
+  };
+  const std::vector<TStep> steps = {
+      {"a set", [](TDesigner& d) { d.SetValue(Get(d, "ZvTCPServer1"), "DefaultPort", "21"); }, 0},
+      {"a placement", [](TDesigner& d) { d.Place("TZvTCPServer"); }, 1},
+      {"its undo", [](TDesigner& d) { d.Undo(); }, 1},
+      {"its redo", [](TDesigner& d) { d.Redo(); }, 1},
+      {"a delete in the middle", [](TDesigner& d) { d.Delete(Get(d, "ZvSMTP1")); }, 1},
+      {"its undo, the component made again where it was", [](TDesigner& d) { d.Undo(); }, 1},
+      {"a paste of two", [](TDesigner& d) { d.Paste("object A: TZvTCPServer\nend\nobject B: TZvTCPServer\nend\n"); }, 2},
+      {"a cut of two apart",
+       [](TDesigner& d) {
+         d.Select({Get(d, "ZvSASLLogin1"), Get(d, "ZvTCPServer2")});
+         d.Cut();
+       },
+       6},  // the two and the two between them
+      {"its undo", [](TDesigner& d) { d.Undo(); }, 6},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    const std::vector<TComponent*> before = list();
+    step.Change(designer);
+    const std::vector<TComponent*> after = list();
+    const TDesigner::TTouched touched = designer.TakeTouched();
+    EXPECT_EQ(touched.Structure, step.Widest > 0);
+    if (!touched.Structure) continue;
+    ASSERT_TRUE(touched.List);
+    const Ide::TListSplice& splice = *touched.List;
+    EXPECT_LE(splice.Delete + splice.Insert, step.Widest);
+    ASSERT_LE(splice.Start + splice.Delete, before.size());
+    ASSERT_LE(splice.Start + splice.Insert, after.size());
+    ASSERT_EQ(before.size() - splice.Delete, after.size() - splice.Insert);
+    for (std::size_t i = 0; i < splice.Start; ++i) EXPECT_EQ(before[i], after[i]) << i;
+    for (std::size_t i = splice.Start + splice.Delete, j = splice.Start + splice.Insert; i < before.size(); ++i, ++j)
+      EXPECT_EQ(before[i], after[j]) << i;
+  }
+}
+
 TEST(DesignerValues, AnEnumerationRowListsItsValuesAndOtherRowsNone) {
   TDesigner designer(Palette());
   TComponent* freeze = designer.Place("TZvAntiFreeze");

@@ -150,6 +150,20 @@ TEST_F(PackageLoading, RunsAttachInitializeRegisterFinalizeDetachInOrderEveryTim
   }
 }
 
+// The library's own design packages too, each with what it brought: a
+// package that exports a unique symbol (a static of an inline function of
+// the standard library, such as the digit table of std::to_chars) stays
+// loaded after its uninstall.
+TEST_F(PackageLoading, TheDesignPackagesAreGoneOnceUnloaded) {
+  for (const char* name : {"ZarvoCoreDesign", "ZarvoProtocolsDesign"}) {
+    HMODULE m = LoadPackage(name);
+    ASSERT_TRUE(IsFileLoaded(name));
+    UnloadPackage(m);
+    EXPECT_FALSE(IsFileLoaded(name)) << name;
+    EXPECT_FALSE(IsFileLoaded("ZarvoCoreDesign")) << "after " << name;
+  }
+}
+
 TEST_F(PackageLoading, ReadsTheManifestOfALoadedPackage) {
   HMODULE m = LoadPackage("ZvTestPackage");
   TPackageInfo info = GetPackageInfo(m);

@@ -738,7 +738,8 @@ TEST_F(WebHostTest, StateSinceAVersionHoldsThePartsChangedAfterIt) {
   const TJson changes = TJson::parse(since->body);
   EXPECT_EQ(changes["version"], after["version"]);
   EXPECT_EQ(changes["since"], version);
-  // Exactly the parts changed after the version, each whole.
+  // Exactly the parts changed after the version, each whole (a list of one
+  // component is shorter than its splice).
   for (const auto& [part, at] : after["parts"].items()) {
     SCOPED_TRACE(part);
     EXPECT_EQ(changes["changes"].contains(part), at.get<std::uint64_t>() > version);
@@ -756,6 +757,91 @@ TEST_F(WebHostTest, StateSinceAVersionHoldsThePartsChangedAfterIt) {
     auto refused = Client().Get("/api/state?" + query);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400) << query;
+  }
+}
+
+// The list of components with a splice of it applied.
+TJson Spliced(const TJson& list, const TJson& splice) {
+  const std::size_t start = splice["start"], kept = start + splice["delete"].get<std::size_t>();
+  TJson next = TJson::array();
+  for (std::size_t i = 0; i < start && i < list.size(); ++i) next.push_back(list[i]);
+  for (const TJson& entry : splice["insert"]) next.push_back(entry);
+  for (std::size_t i = kept; i < list.size(); ++i) next.push_back(list[i]);
+  return next;
+}
+
+// A page that catches up from a recent version is sent the components'
+// changes since as one splice of the list it holds, not the whole list;
+// from a version too many changes behind, the whole list. Either gives the
+// list of now.
+TEST_F(WebHostTest, StateSinceARecentVersionSendsTheComponentsAsASplice) {
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Command({{"cmd", "place"}, {"class", "TZvTCPServer"}}).Status, 200);
+  ASSERT_EQ(Command({{"cmd", "select"}, {"names", TJson::array({"ZvTCPServer5"})}}).Status, 200);
+  const std::vector<TJson> steps = {
+      {{"cmd", "place"}, {"class", "TZvTCPServer"}},
+      {{"cmd", "set"}, {"component", "ZvTCPServer3"}, {"property", "Tag"}, {"value", "4"}},
+      {{"cmd", "set"}, {"component", "ZvTCPServer3"}, {"property", "Name"}, {"value", "Main"}},
+      {{"cmd", "move"}, {"moves", {{{"component", "ZvTCPServer10"}, {"left", 300}, {"top", 40}}}}},
+      {{"cmd", "delete"}, {"component", "ZvTCPServer12"}},
+      {{"cmd", "undo"}},
+      {{"cmd", "duplicate"}},
+      {{"cmd", "select"}, {"names", TJson::array({"ZvTCPServer1"})}},
+  };
+  std::vector<TJson> states = {State()};
+  for (const TJson& step : steps) {
+    ASSERT_EQ(Command(step).Status, 200) << step.dump();
+    states.push_back(State());
+  }
+  const TJson& now = states.back();
+  for (std::size_t i = 0; i + 1 < states.size(); ++i) {
+    const TJson& then = states[i];
+    SCOPED_TRACE("since the state before " + steps[i].dump());
+    auto since = Client().Get("/api/state?since=" + then["version"].dump());
+    ASSERT_TRUE(since);
+    ASSERT_EQ(since->status, 200);
+    const TJson changes = TJson::parse(since->body)["changes"];
+    EXPECT_FALSE(changes.contains("components"));
+    if (then["parts"]["components"] == now["parts"]["components"]) {
+      EXPECT_FALSE(changes.contains("componentsSplice"));
+      continue;
+    }
+    ASSERT_TRUE(changes.contains("componentsSplice"));
+    EXPECT_EQ(Spliced(then["components"], changes["componentsSplice"]), now["components"]);
+    // The other parts as before, whole.
+    EXPECT_EQ(changes["selection"], now["selection"]);
+  }
+  // The last change of the components alone: the duplicate's one entry.
+  auto last = Client().Get("/api/state?since=" + states[steps.size() - 2]["version"].dump());
+  ASSERT_TRUE(last);
+  const TJson splice = TJson::parse(last->body)["changes"]["componentsSplice"];
+  EXPECT_EQ(splice["start"], now["components"].size() - 1);
+  EXPECT_EQ(splice["delete"], 0);
+  EXPECT_EQ(splice["insert"], TJson::array({now["components"].back()}));
+
+  // One move more than the host keeps changes of the components: the state
+  // before the last is still sent a splice, the state before the first the
+  // whole list.
+  const TJson old = State();
+  TJson beforeLast;
+  for (int i = 0; i <= static_cast<int>(Ide::Web::kKeptSplices); ++i) {
+    beforeLast = State();
+    const TJson move = {{"component", "ZvTCPServer7"}, {"left", 8 + 8 * (i % 50)}, {"top", 400 + i}};
+    ASSERT_EQ(Command({{"cmd", "move"}, {"moves", TJson::array({move})}}).Status, 200);
+  }
+  const TJson moved = State();
+  struct TCase {
+    const TJson* Since;
+    bool Splice;
+  };
+  for (const TCase& c : {TCase{&beforeLast, true}, TCase{&old, false}}) {
+    SCOPED_TRACE(c.Splice ? "one move behind" : "all the moves behind");
+    auto res = Client().Get("/api/state?since=" + (*c.Since)["version"].dump());
+    ASSERT_TRUE(res);
+    const TJson changes = TJson::parse(res->body)["changes"];
+    ASSERT_EQ(changes.contains("componentsSplice"), c.Splice);
+    ASSERT_EQ(changes.contains("components"), !c.Splice);
+    EXPECT_EQ(c.Splice ? Spliced((*c.Since)["components"], changes["componentsSplice"]) : changes["components"],
+              moved["components"]);
   }
 }
 
