@@ -28,7 +28,7 @@
 // range).
 //
 // Why the frame is painted when the probe says so: the page draws a new
-// version synchronously when its event arrives (render.js), so once
+// version synchronously when its event arrives (state.js), so once
 // document.body.dataset.version holds the answer's version (a mutation
 // observer notes when) the next rendering update shows it. From the command
 // on, every frame's requestAnimationFrame callback notes its time and posts
