@@ -16,7 +16,11 @@
 // - Place: a `place` of a TCP client, a component made at the end of the
 //   list (its `undo` before the next one, untimed);
 // - UndoPlace: the `undo` of such a placement, the component freed again
-//   (the `place` before it untimed).
+//   (the `place` before it untimed);
+// - Delete: a `delete` of the client in the middle of the form, which
+//   shifts every entry after it (its `undo` before the next one, untimed);
+// - UndoDelete: the `undo` of such a delete, the client made again in its
+//   place (the `delete` before it untimed).
 // Each is timed from the request sent until the event that carries the
 // answer's version (or a newer one) has arrived whole on an open
 // /api/events stream.
@@ -229,6 +233,31 @@ void BM_UndoPlace(benchmark::State& state) {
   Measure(state, requests, events, UndoLast, PlaceClient);
 }
 
+std::function<std::uint64_t(TConnection&)> DeleteMiddle(const benchmark::State& state) {
+  const std::string name = "ZvTCPClient" + std::to_string(std::max<std::int64_t>(1, state.range(0) / 2));
+  return [name](TConnection& c) {
+    return VersionOf(c.Post("/api/command", R"({"cmd":"delete","component":")" + name + R"("})"));
+  };
+}
+
+void BM_Delete(benchmark::State& state) {
+  TConnection requests(gFixture->Host.Port(), gFixture->Host.Token());
+  const std::uint64_t opened = OpenForm(state, requests);
+  TConnection events(gFixture->Host.Port(), gFixture->Host.Token());
+  events.OpenEvents();
+  events.WaitForState(opened);
+  Measure(state, requests, events, DeleteMiddle(state), UndoLast);
+}
+
+void BM_UndoDelete(benchmark::State& state) {
+  TConnection requests(gFixture->Host.Port(), gFixture->Host.Token());
+  const std::uint64_t opened = OpenForm(state, requests);
+  TConnection events(gFixture->Host.Port(), gFixture->Host.Token());
+  events.OpenEvents();
+  events.WaitForState(opened);
+  Measure(state, requests, events, UndoLast, DeleteMiddle(state));
+}
+
 void FormSizes(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 }
@@ -237,6 +266,8 @@ BENCHMARK(BM_DialogKey)->Apply(FormSizes);
 BENCHMARK(BM_MoveComponent)->Apply(FormSizes);
 BENCHMARK(BM_Place)->Apply(FormSizes);
 BENCHMARK(BM_UndoPlace)->Apply(FormSizes);
+BENCHMARK(BM_Delete)->Apply(FormSizes);
+BENCHMARK(BM_UndoDelete)->Apply(FormSizes);
 
 }  // namespace
 

@@ -1377,9 +1377,24 @@ bool TWebSession::UpdateComponents() {
   for (std::size_t i = head; i < head + added; ++i) made.insert(componentAt(i));
   std::vector<std::size_t> again;
   bool renamed = false;
+  // The old index of a component still on the form: from where it stands
+  // now, across the middle, as the entries say; the index by components
+  // only when that does not find it (a change in the middle shifts those
+  // after it, and making the index again passes over the form).
+  const auto oldIndex = [&](const TComponent* c) {
+    const int at = c->Owner() == root ? c->ComponentIndex() : -1;
+    if (at >= 0) {
+      const auto now = static_cast<std::size_t>(at);
+      const std::size_t old = now < head ? now : now >= head + added ? now - added + removed : SIZE_MAX;
+      if (old < oldCount && FEntryComponents[old] == c) return old;
+    }
+    return EntryIndex(c);
+  };
+  // (The touched are all on the form: the designer forgets a component it
+  // frees.)
   for (TComponent* c : touched.Components) {
     if (made.count(c)) continue;
-    const std::size_t i = EntryIndex(c);
+    const std::size_t i = oldIndex(c);
     if (i == SIZE_MAX || (i >= head && i < head + removed)) continue;
     again.push_back(i);
     renamed |= FEntryNames[i] != c->Name();
@@ -1391,12 +1406,17 @@ bool TWebSession::UpdateComponents() {
   FCarriedAffected = middle && head <= FCarriedLastBefore;
   if (!FCarriedHolders.empty())
     for (const TComponent* c : touched.Components) FCarriedAffected |= FCarriedHolders.count(c) != 0;
-  if (renamed || middle)
+  if (renamed || middle) {
+    // The holders freed now are among the middle's old entries; only the
+    // others are still components to ask where they stand.
+    std::unordered_set<const TComponent*> gone;
+    for (std::size_t i = head; i < head + removed; ++i) gone.insert(FEntryComponents[i]);
     for (const TComponent* c : FCollectionHolders)
-      if (!made.count(c)) {
-        const std::size_t i = EntryIndex(c);
+      if (!made.count(c) && !gone.count(c)) {
+        const std::size_t i = oldIndex(c);
         if (i != SIZE_MAX && !(i >= head && i < head + removed)) again.push_back(i);
       }
+  }
   // The middle replaced.
   std::vector<std::string> entries;
   std::vector<String> names;
