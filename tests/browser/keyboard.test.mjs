@@ -150,6 +150,53 @@ describe('the keyboard', () => {
     assert.equal(await designerInert(), false, 'and gives it back');
   });
 
+  // Its list is longer than the box: Tab reaches it (and goes on round to
+  // OK), and the browser's scrolling keys scroll it, each further than the last.
+  it('scrolls the Keyboard box\'s list with the keys, reached by Tab', async () => {
+    await page.keyboard.press('Alt+h');
+    await page.keyboard.press('Enter');
+    const box = page.getByRole('dialog', { name: 'Keyboard' });
+    const list = box.getByRole('region', { name: 'Keys' });
+    await list.waitFor();
+    const scrolled = () => list.evaluate((el) => el.scrollTop);
+    // The browser scrolls smoothly: a key's scroll is read once it has ended.
+    const scrollBy = async (key) => {
+      await list.evaluate((el) => {
+        el.dataset.scrolled = '';
+        el.addEventListener('scrollend', () => { el.dataset.scrolled = 'yes'; }, { once: true });
+      });
+      await page.keyboard.press(key);
+      await list.and(page.locator('[data-scrolled=yes]')).waitFor();
+      return scrolled();
+    };
+    const maxScroll = await list.evaluate((el) => el.scrollHeight - el.clientHeight);
+    assert.ok(maxScroll > 200, `the list is ${maxScroll} px longer than the box`);
+    const ok = box.getByRole('button', { name: 'OK' });
+    assert.equal(await ok.evaluate((el) => el === document.activeElement), true, 'OK has the focus first');
+    await page.keyboard.press('Tab');
+    assert.equal(await list.evaluate((el) => el === document.activeElement), true, 'Tab goes to the list');
+    let last = await scrolled();
+    assert.equal(last, 0);
+    for (const key of ['ArrowDown', 'PageDown', 'ArrowDown', 'End']) {
+      const now = await scrollBy(key);
+      assert.ok(now > last, `${key} scrolls down (${last} to ${now})`);
+      last = now;
+    }
+    assert.ok(Math.abs(last - maxScroll) <= 1, `End scrolls to the end (${last} of ${maxScroll})`);
+    for (const key of ['PageUp', 'ArrowUp', 'Home']) {
+      const now = await scrollBy(key);
+      assert.ok(now < last, `${key} scrolls up (${last} to ${now})`);
+      last = now;
+    }
+    assert.equal(last, 0, 'Home scrolls back to the top');
+    await page.keyboard.press('Tab');
+    assert.equal(await ok.evaluate((el) => el === document.activeElement), true, 'and Tab goes on round to OK');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await list.evaluate((el) => el === document.activeElement), true, 'Shift+Tab back to the list');
+    await page.keyboard.press('Escape');
+    await box.waitFor({ state: 'detached' });
+  });
+
   it('lists the recent files in the File menu, newest first, and opens the one chosen', async () => {
     await hostCommand({ cmd: 'place', class: SERVER });
     await hostCommand({ cmd: 'save', file: 'first.form' });
