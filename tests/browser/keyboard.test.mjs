@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { axeViolations, designerSuite, hostPost, press, screenshot, settle, state } from './harness.mjs';
+import { axeViolations, designerSuite, hostPost, press, screenshot, scrollByKey, settle, state } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
@@ -159,16 +159,7 @@ describe('the keyboard', () => {
     const list = box.getByRole('region', { name: 'Keys' });
     await list.waitFor();
     const scrolled = () => list.evaluate((el) => el.scrollTop);
-    // The browser scrolls smoothly: a key's scroll is read once it has ended.
-    const scrollBy = async (key) => {
-      await list.evaluate((el) => {
-        el.dataset.scrolled = '';
-        el.addEventListener('scrollend', () => { el.dataset.scrolled = 'yes'; }, { once: true });
-      });
-      await page.keyboard.press(key);
-      await list.and(page.locator('[data-scrolled=yes]')).waitFor();
-      return scrolled();
-    };
+    const scrollBy = (key) => scrollByKey(page, list, key);
     const maxScroll = await list.evaluate((el) => el.scrollHeight - el.clientHeight);
     assert.ok(maxScroll > 200, `the list is ${maxScroll} px longer than the box`);
     const ok = box.getByRole('button', { name: 'OK' });
