@@ -47,6 +47,50 @@ describe('the keyboard', () => {
     assert.deepEqual((await state(page)).components.map((c) => c.class), [classes[1].name, classes[1].name]);
   });
 
+  // The status bar names the palette's button that the keyboard or the
+  // mouse last went to, as its tooltip does, over every new version of the
+  // state; its own text comes back once both have left the palette.
+  it('names the palette\'s focused or hovered button in the status bar', async () => {
+    const s = await state(page);
+    const { page: tabName, classes } = s.palette.find((p) => p.classes.some((c) => c.name === SERVER));
+    await page.getByRole('tab', { name: tabName, exact: true }).click();
+    await page.locator('#surface').focus();
+    await page.mouse.move(1, 1);
+    const status = () => page.locator('#status-text').textContent();
+    const usual = await status();
+    const named = (i) => `${classes[i].name} (${tabName})`;
+    const button = (i) => page.locator('#palette-panel').getByRole('button', { name: classes[i].name, exact: true });
+    assert.equal(await button(1).getAttribute('title'), named(1), 'as the tooltip says');
+
+    await page.keyboard.press('Control+Alt+p');
+    await page.keyboard.press('Home');
+    assert.equal(await status(), named(0), 'the focused button');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await status(), named(1), 'the one the arrow went to');
+    await hostCommand({ cmd: 'place', class: SERVER });
+    assert.equal(await status(), named(1), 'a new version leaves it named');
+    await button(2).hover();
+    assert.equal(await status(), named(2), 'the hovered button');
+    await page.mouse.move(1, 1);
+    assert.equal(await status(), named(1), 'the mouse gone, the focused one again');
+    await page.keyboard.press('Control+Alt+d');
+    assert.equal(await status(), usual, 'the focus gone, the usual text');
+    await button(2).hover();
+    assert.equal(await status(), named(2), 'the hovered button, the focus elsewhere');
+    await page.mouse.move(1, 1);
+    assert.equal(await status(), usual, 'and the usual text once the mouse leaves');
+
+    await page.keyboard.press('Control+Alt+p');
+    await page.keyboard.press('Home');
+    await press(page, 'Enter');
+    const placed = (await state(page)).components.at(-1).name;
+    assert.equal(await status(), `Placed ${placed}`, 'a placement says what it placed');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await status(), named(1));
+    await page.keyboard.press('Control+Alt+d');
+    assert.equal(await status(), `Placed ${placed}`, 'and that is the usual text after');
+  });
+
   it('takes the focus to each part of the page with Ctrl+Alt and a letter', async () => {
     await hostCommand({ cmd: 'place', class: SERVER });
     const cases = [
