@@ -40,10 +40,14 @@ export function parseCaption(raw) {
   return { plain, accel, key: accel >= 0 ? plain[accel].toUpperCase() : null };
 }
 
+// One node, whatever lays out its parent: in a flex box (a label of the
+// page's style sheet is one) each loose text beside the <u> would be an item
+// of its own, whose blanks at either end are dropped ("IPv4 (::1)" drawn
+// as "IPv4(::1)").
 export function captionNodes(raw) {
   const { plain, accel } = parseCaption(raw);
   if (accel < 0) return [plain];
-  return [plain.slice(0, accel), h('u', {}, plain[accel]), plain.slice(accel + 1)];
+  return [h('span', {}, plain.slice(0, accel), h('u', {}, plain[accel]), plain.slice(accel + 1))];
 }
 
 // Makes `nodes` the children of `parent`, moving only what is out of place,

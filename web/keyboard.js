@@ -33,6 +33,8 @@ export const SHORTCUTS = [
     ['Ctrl+D', 'Duplicate the selected components'],
   ]],
   ['File', [
+    ['Ctrl+N', 'New form (asks first about unsaved changes)'],
+    ['Ctrl+O', 'Open a form (asks first about unsaved changes)'],
     ['Ctrl+S', 'Save'],
     ['Ctrl+Shift+S', 'Save As'],
   ]],

@@ -140,11 +140,17 @@ function wire() {
   document.addEventListener('mousedown', (e) => {
     if (contextMenu && !contextMenu.contains(e.target)) closeContextMenu(false);
   });
+  // The File menu's shortcuts, from anywhere in the designer (a text box
+  // has no use of its own for them), never over a dialog. A held key asks
+  // once: its repeats would open the next question or send a second New.
+  const fileKeys = { n: newForm, o: openForm, s: () => saveForm(false) };
   document.addEventListener('keydown', (e) => {
-    if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 's' && !byId('designer').inert) {
-      e.preventDefault();
-      saveForm(e.shiftKey);
-    }
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || byId('designer').inert) return;
+    const key = e.key.toLowerCase();
+    const run = e.shiftKey ? (key === 's' ? () => saveForm(true) : null) : fileKeys[key];
+    if (!run) return;
+    e.preventDefault();
+    if (!e.repeat) run();
   });
   document.fonts.addEventListener('loadingdone', () => fitLabelCaptions(true));
   window.addEventListener('hashchange', onAddressChanged);

@@ -42,8 +42,8 @@ const MENUS = [
   {
     caption: '&File', id: 'file',
     items: () => [
-      { caption: '&New', run: newForm },
-      { caption: '&Open...', run: () => showFileDialog('open') },
+      { caption: '&New', run: newForm, keys: 'Ctrl+N' },
+      { caption: '&Open...', run: () => showFileDialog('open'), keys: 'Ctrl+O' },
       { caption: '&Save', run: () => saveForm(false), keys: 'Ctrl+S' },
       { caption: 'Save &As...', run: () => showFileDialog('save'), keys: 'Ctrl+Shift+S' },
       ...recentItems(),

@@ -103,8 +103,13 @@ export function openPageDialog(title, body, buttons, { role = 'dialog', onKey } 
   return box;
 }
 
+// Tab goes round the box's stops, in document order: its fields, its
+// buttons, and what scrolls by the keys once focused (tab index 0: the
+// Keyboard box's list), which the user could not read past its first
+// screen without.
 function trapTab(e, box) {
-  const focusable = [...box.querySelectorAll('button:not([tabindex="-1"]):not(:disabled), input:not(:disabled), select:not(:disabled)')];
+  const focusable = [...box.querySelectorAll('button:not([tabindex="-1"]):not(:disabled), input:not(:disabled), select:not(:disabled), [tabindex="0"]')]
+    .filter((el) => !el.hidden);
   if (!focusable.length) return;
   const at = focusable.indexOf(document.activeElement);
   const to = e.shiftKey ? (at <= 0 ? focusable.length - 1 : at - 1) : (at + 1) % focusable.length;

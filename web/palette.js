@@ -2,7 +2,7 @@
 
 import { byId, h } from './dom.js';
 import { drawn, S, subscribe } from './state.js';
-import { setStatus } from './status.js';
+import { setStatus, showHint } from './status.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
 import { setSurfaceCursor, updateSurfaceCursor } from './surface.js';
@@ -55,11 +55,32 @@ export function renderPalette() {
     tabIndex: c.name === current ? 0 : -1,
     // One placement per click: the second click of a double click is no new one.
     dataset: { class: c.name }, onclick: (e) => { if (e.detail <= 1) place(c.name); },
-    onfocus: () => setRoving(c.name),
+    onfocus: (e) => { setRoving(c.name); nameInStatus(e.currentTarget); },
+    onblur: () => nameInStatus(hoveredButton()),
+    onmouseenter: (e) => nameInStatus(e.currentTarget),
+    onmouseleave: () => nameInStatus(focusedButton()),
   }, bitmapNode(c.bitmap))));
   if (!classes.length) panel.append(h('p', { class: 'note' }, filter ? 'No class matches.' : 'No package is installed.'));
   if (focusedClass) panel.querySelector(`[data-class="${CSS.escape(focusedClass)}"]`)?.focus();
+  // A named button that this drawing took away says nothing any more.
+  if (named && !named.isConnected) nameInStatus(focusedButton() ?? hoveredButton());
 }
+
+// The button the status bar names, as its tooltip does: the one the mouse
+// or the keyboard last went to, while either is still on it.
+let named = null;
+
+function nameInStatus(button) {
+  named = button;
+  showHint(button ? button.title : null);
+}
+
+function focusedButton() {
+  const el = document.activeElement;
+  return el?.matches('#palette-panel button.palette-button') ? el : null;
+}
+
+function hoveredButton() { return byId('palette-panel').querySelector('button.palette-button:hover'); }
 
 let rovingClass = null;       // the class button that is the panel's Tab stop
 
@@ -133,6 +154,7 @@ export function onTabKey(e) {
 async function place(className) {
   const answer = await command('place', { class: className });
   if (answer && !answer.exception) {
+    nameInStatus(null);
     setStatus(`Placed ${answer.name || className}`);
     if (answer.name) setSurfaceCursor(answer.name);
     updateSurfaceCursor();

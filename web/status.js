@@ -7,8 +7,31 @@ import { byId } from './dom.js';
 import { drawn, S, subscribe } from './state.js';
 
 export let lastStatus = 'Connecting...';
+let shown = lastStatus;       // the bar's own text, under any hint
+let hint = null;              // what the control under the mouse or the focus is, over it
+
 export function setStatus(text) { lastStatus = text; setStatusRaw(text); }
-export function setStatusRaw(text) { byId('status-text').textContent = text; }
+
+// The event stream writes the same text again on every version; only new
+// text hides a hint, so that what the designer just did is read at once.
+export function setStatusRaw(text) {
+  if (text !== shown) hint = null;
+  shown = text;
+  drawStatus();
+}
+
+// A hint shown over the bar's text, as a desktop program's status bar names
+// the tool under the mouse; null puts the bar's text back.
+export function showHint(text) {
+  hint = text;
+  drawStatus();
+}
+
+function drawStatus() {
+  const el = byId('status-text');
+  const text = hint ?? shown;
+  if (el.textContent !== text) el.textContent = text;
+}
 
 export function subscribeTitle() { subscribe(['form'], renderTitle); }
 

@@ -307,6 +307,39 @@ describe('the About box in the page', () => {
     assert.equal(await modified(), false);
   });
 
+  // The credits are longer than their box: Tab reaches them (after the
+  // logo's stop) as the model's focused control, the browser's scrolling
+  // keys scroll them, and the scroll stays where the keys left it while the
+  // focus goes on round the box.
+  it('scrolls the credits with the keys, reached by Tab', async () => {
+    await open();
+    const credits = control('redtCredits');
+    const focusedControl = () => harness.focusedControl(page);
+    assert.equal(await focusedControl(), 'btnOk');
+    for (let tabs = 0; tabs < 3 && await focusedControl() !== 'redtCredits'; tabs++) await press('Tab');
+    assert.equal(await focusedControl(), 'redtCredits', 'Tab reaches the credits');
+    assert.equal((await topForm()).focused, 'redtCredits', 'the model has them focused');
+    assert.equal(await credits.getAttribute('tabindex'), '0', 'announced as a Tab stop');
+    const maxScroll = await credits.evaluate((el) => el.scrollHeight - el.clientHeight);
+    assert.ok(maxScroll > 500, `the credits are ${maxScroll} px longer than their box`);
+    let last = await credits.evaluate((el) => el.scrollTop);
+    assert.equal(last, 0);
+    for (const key of ['PageDown', 'ArrowDown', 'PageDown', 'End']) {
+      const now = await harness.scrollByKey(page, credits, key);
+      assert.ok(now > last, `${key} scrolls down (${last} to ${now})`);
+      last = now;
+    }
+    assert.ok(Math.abs(last - maxScroll) <= 1, `End scrolls to the end (${last} of ${maxScroll})`);
+    const up = await harness.scrollByKey(page, credits, 'PageUp');
+    assert.ok(up < last, `PageUp scrolls up (${last} to ${up})`);
+    await press('Tab');
+    assert.equal(await focusedControl(), 'lblURL', 'Tab goes on to the address');
+    assert.equal(await credits.evaluate((el) => el.scrollTop), up, 'the credits stay scrolled');
+    await press('Escape');
+    await waitClosed();
+    assert.equal(await modified(), false);
+  });
+
   // Whether the page can still show a picture from `src` (a blob URL).
   const showable = (src) => page.evaluate((url) => new Promise((done) => {
     const img = new Image();

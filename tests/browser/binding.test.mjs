@@ -95,6 +95,28 @@ describe('the Binding Editor in the page', () => {
     assert.equal(await bindings(), START);
   });
 
+  // Each caption as the user reads it: the model's, its accelerator's '&'
+  // taken out and not a blank more or less ("IPv4 (127.0.0.1)", never
+  // "IPv4(127.0.0.1)"), whatever the element that draws it lays out.
+  it('draws every caption as the model has it, less the accelerator\'s ampersand', async () => {
+    await open();
+    const plain = (caption) => caption.replace(/&(.)/g, '$1');
+    const drawn = (locator) => locator.evaluate((e) => e.innerText);
+    const form = await topForm();
+    const captions = [];
+    for (const c of form.controls.filter((x) => x.visible && x.caption)) {
+      if (c.kind === 'radiogroup') captions.push([c.name, control(c.name).locator('.caption'), c.caption]);
+      else if (['label', 'button'].includes(c.kind)) captions.push([c.name, control(c.name), c.caption]);
+    }
+    const radio = await model('rdoBindingType');
+    radio.items.forEach((item, i) => captions.push([`rdoBindingType's item ${i}`, control('rdoBindingType').locator('label').nth(i), item]));
+    assert.ok(radio.items.some((item) => /&. /.test(item)), 'an item has a blank right after its accelerator');
+    assert.ok(captions.length >= 9, `${captions.length} captions`);
+    for (const [what, locator, caption] of captions) assert.equal(await drawn(locator), plain(caption), what);
+    await press('Escape');
+    await waitClosed();
+  });
+
   it('adds, edits and deletes with the mouse, and OK writes the server', async () => {
     await open();
     await control('btnNew').click();

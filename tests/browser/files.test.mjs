@@ -264,6 +264,54 @@ describe('the Open and Save As dialogs', () => {
     assert.equal((await state(page)).form.modified, true, 'nothing opened or saved');
   });
 
+  it('takes Ctrl+N and Ctrl+O as the File menu shows them, asking first about unsaved changes, never over a dialog', async () => {
+    await page.getByRole('menuitem', { name: 'File', exact: true }).click();
+    for (const [item, keys] of [['New', 'Ctrl+N'], ['Open...', 'Ctrl+O'], ['Save', 'Ctrl+S']]) {
+      const shown = page.getByRole('menu').getByRole('menuitem', { name: item, exact: true });
+      assert.equal(await shown.locator('.shortcut').textContent(), keys, `${item}'s shortcut`);
+      assert.equal(await shown.getAttribute('aria-keyshortcuts'), keys.replace('Ctrl', 'Control'));
+    }
+    await press(page, 'Escape');
+    await press(page, 'Escape');
+    const question = page.getByRole('alertdialog', { name: 'Zarvo Designer' });
+    const answer = async (button) => {
+      assert.equal(await question.locator('p').textContent(), 'Save changes to Form1?');
+      await question.getByRole('button', { name: button }).click();
+      await question.waitFor({ state: 'detached' });
+      await settle(page);
+    };
+    const components = async () => (await state(page)).components.length;
+
+    // From the form and from a text box (the palette's Find box) alike.
+    for (const from of ['#surface', '#palette-filter']) {
+      await hostCommand({ cmd: 'place', class: SERVER });
+      await page.locator(from).focus();
+      await press(page, 'Control+N');
+      await answer('Cancel');
+      assert.equal(await components(), 1, 'Cancel keeps the form');
+      await page.locator(from).focus();
+      await press(page, 'Control+N');
+      await answer('No');
+      await waitForState(page, (s) => s.components.length === 0 && !s.form.modified, 'a new form');
+
+      await hostCommand({ cmd: 'place', class: SERVER });
+      await page.locator(from).focus();
+      await press(page, 'Control+O');
+      await answer('No');
+      await openDialog().getByRole('listbox').getByRole('option').first().waitFor();
+      // Over the Open dialog the keys are not the designer's.
+      for (const key of ['Control+N', 'Control+O']) {
+        await press(page, key);
+        assert.equal(await question.count(), 0, `${key} asks nothing over the dialog`);
+        assert.equal(await openDialog().count(), 1, `${key} leaves the one dialog`);
+      }
+      await openDialog().getByRole('button', { name: 'Cancel' }).click();
+      await openDialog().waitFor({ state: 'detached' });
+      assert.equal(await components(), 1, 'nothing opened');
+      await hostCommand({ cmd: 'new' });
+    }
+  });
+
   it('saves with an Enter pressed before the first listing has come', async () => {
     await hostCommand({ cmd: 'place', class: SERVER });
     // The listing held back until the name was typed and Enter pressed.

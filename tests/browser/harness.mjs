@@ -356,6 +356,20 @@ export async function drawnBounds(page, formId, name) {
   }, [formId, name]);
 }
 
+// Presses `key` with the focus in the scrolled element `locator` and
+// resolves to its scrollTop once the scroll that the key began has ended
+// (the browser scrolls by the keys smoothly); a key that scrolls nothing
+// times out.
+export async function scrollByKey(page, locator, key) {
+  await locator.evaluate((el) => {
+    el.dataset.scrolled = '';
+    el.addEventListener('scrollend', () => { el.dataset.scrolled = 'yes'; }, { once: true });
+  });
+  await page.keyboard.press(key);
+  await locator.and(page.locator('[data-scrolled=yes]')).waitFor();
+  return locator.evaluate((el) => el.scrollTop);
+}
+
 // The name of the dialog control that has the browser's focus, or null.
 export function focusedControl(page) {
   return page.evaluate(() => document.activeElement?.closest('[data-control]')?.dataset.control ?? null);

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { axeViolations, designerSuite, hostPost, press, screenshot, settle, state } from './harness.mjs';
+import { axeViolations, designerSuite, hostPost, press, screenshot, scrollByKey, settle, state } from './harness.mjs';
 
 const SERVER = 'TZvTCPServer';
 
@@ -45,6 +45,50 @@ describe('the keyboard', () => {
     await press(page, 'Enter');
     await press(page, 'Space');
     assert.deepEqual((await state(page)).components.map((c) => c.class), [classes[1].name, classes[1].name]);
+  });
+
+  // The status bar names the palette's button that the keyboard or the
+  // mouse last went to, as its tooltip does, over every new version of the
+  // state; its own text comes back once both have left the palette.
+  it('names the palette\'s focused or hovered button in the status bar', async () => {
+    const s = await state(page);
+    const { page: tabName, classes } = s.palette.find((p) => p.classes.some((c) => c.name === SERVER));
+    await page.getByRole('tab', { name: tabName, exact: true }).click();
+    await page.locator('#surface').focus();
+    await page.mouse.move(1, 1);
+    const status = () => page.locator('#status-text').textContent();
+    const usual = await status();
+    const named = (i) => `${classes[i].name} (${tabName})`;
+    const button = (i) => page.locator('#palette-panel').getByRole('button', { name: classes[i].name, exact: true });
+    assert.equal(await button(1).getAttribute('title'), named(1), 'as the tooltip says');
+
+    await page.keyboard.press('Control+Alt+p');
+    await page.keyboard.press('Home');
+    assert.equal(await status(), named(0), 'the focused button');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await status(), named(1), 'the one the arrow went to');
+    await hostCommand({ cmd: 'place', class: SERVER });
+    assert.equal(await status(), named(1), 'a new version leaves it named');
+    await button(2).hover();
+    assert.equal(await status(), named(2), 'the hovered button');
+    await page.mouse.move(1, 1);
+    assert.equal(await status(), named(1), 'the mouse gone, the focused one again');
+    await page.keyboard.press('Control+Alt+d');
+    assert.equal(await status(), usual, 'the focus gone, the usual text');
+    await button(2).hover();
+    assert.equal(await status(), named(2), 'the hovered button, the focus elsewhere');
+    await page.mouse.move(1, 1);
+    assert.equal(await status(), usual, 'and the usual text once the mouse leaves');
+
+    await page.keyboard.press('Control+Alt+p');
+    await page.keyboard.press('Home');
+    await press(page, 'Enter');
+    const placed = (await state(page)).components.at(-1).name;
+    assert.equal(await status(), `Placed ${placed}`, 'a placement says what it placed');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await status(), named(1));
+    await page.keyboard.press('Control+Alt+d');
+    assert.equal(await status(), `Placed ${placed}`, 'and that is the usual text after');
   });
 
   it('takes the focus to each part of the page with Ctrl+Alt and a letter', async () => {
@@ -148,6 +192,44 @@ describe('the keyboard', () => {
     await box.waitFor({ state: 'detached' });
     assert.equal(await focused(), 'surface');
     assert.equal(await designerInert(), false, 'and gives it back');
+  });
+
+  // Its list is longer than the box: Tab reaches it (and goes on round to
+  // OK), and the browser's scrolling keys scroll it, each further than the last.
+  it('scrolls the Keyboard box\'s list with the keys, reached by Tab', async () => {
+    await page.keyboard.press('Alt+h');
+    await page.keyboard.press('Enter');
+    const box = page.getByRole('dialog', { name: 'Keyboard' });
+    const list = box.getByRole('region', { name: 'Keys' });
+    await list.waitFor();
+    const scrolled = () => list.evaluate((el) => el.scrollTop);
+    const scrollBy = (key) => scrollByKey(page, list, key);
+    const maxScroll = await list.evaluate((el) => el.scrollHeight - el.clientHeight);
+    assert.ok(maxScroll > 200, `the list is ${maxScroll} px longer than the box`);
+    const ok = box.getByRole('button', { name: 'OK' });
+    assert.equal(await ok.evaluate((el) => el === document.activeElement), true, 'OK has the focus first');
+    await page.keyboard.press('Tab');
+    assert.equal(await list.evaluate((el) => el === document.activeElement), true, 'Tab goes to the list');
+    let last = await scrolled();
+    assert.equal(last, 0);
+    for (const key of ['ArrowDown', 'PageDown', 'ArrowDown', 'End']) {
+      const now = await scrollBy(key);
+      assert.ok(now > last, `${key} scrolls down (${last} to ${now})`);
+      last = now;
+    }
+    assert.ok(Math.abs(last - maxScroll) <= 1, `End scrolls to the end (${last} of ${maxScroll})`);
+    for (const key of ['PageUp', 'ArrowUp', 'Home']) {
+      const now = await scrollBy(key);
+      assert.ok(now < last, `${key} scrolls up (${last} to ${now})`);
+      last = now;
+    }
+    assert.equal(last, 0, 'Home scrolls back to the top');
+    await page.keyboard.press('Tab');
+    assert.equal(await ok.evaluate((el) => el === document.activeElement), true, 'and Tab goes on round to OK');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await list.evaluate((el) => el === document.activeElement), true, 'Shift+Tab back to the list');
+    await page.keyboard.press('Escape');
+    await box.waitFor({ state: 'detached' });
   });
 
   it('lists the recent files in the File menu, newest first, and opens the one chosen', async () => {
