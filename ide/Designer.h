@@ -119,10 +119,14 @@ namespace Ide {
 
 struct TInspectorRow {
   String Name;
+  // Empty when Mixed.
   String Value;
   DesignIntf::TPropertyAttributes Attributes = 0;
   // The editor's value list, for a row with paValueList.
   std::vector<String> Values;
+  // The selected components' values differ (the editor's AllEqual): the
+  // row shows no value, and typing sets every one.
+  bool Mixed = false;
 };
 
 inline constexpr std::size_t kMaxFormFileSize = 64u << 20;
