@@ -208,8 +208,10 @@ describe('the object inspector\'s rows', () => {
     assert.equal(await host.inputValue(), 'firstxy');
     await page.keyboard.press('Escape');
     assert.equal(await host.inputValue(), 'first');
-    await page.keyboard.press('Control+z');
-    assert.equal(await host.inputValue(), 'first');
+    for (const key of ['Control+z', 'Control+y']) {
+      await page.keyboard.press(key);
+      assert.equal(await host.inputValue(), 'first', `${key} after Escape`);
+    }
     await page.keyboard.press('Tab');
     await settle(page);
     assert.deepEqual(sets, []);
