@@ -1079,7 +1079,8 @@ std::vector<TInspectorRow> TDesigner::Inspector() {
     if (!editor) continue;
     DesignIntf::TPropertyAttributes attributes = editor->GetAttributes();
     if (FSelection.size() > 1 && !(attributes & DesignIntf::paMultiSelect)) continue;
-    TInspectorRow row{prop->Name, editor->GetValue(), attributes, {}};
+    TInspectorRow row{prop->Name, {}, attributes, {}, !editor->AllEqual()};
+    if (!row.Mixed) row.Value = editor->GetValue();
     if (attributes & DesignIntf::paValueList) row.Values = editor->GetValues();
     rows.push_back(std::move(row));
   }

@@ -26,7 +26,10 @@
 //   kind); with more than one component selected only properties whose
 //   editor has paMultiSelect. Rows are sorted by name. A row's editor reads
 //   and sets each component through that component's own class's record of
-//   the property: classes that share a row never share its accessors.
+//   the property: classes that share a row never share its accessors. A
+//   row whose editor's AllEqual is false (the selected components' values
+//   differ) is Mixed and shows no value; each Inspector() asks each row's
+//   editor once, and AllEqual stops at the first difference.
 // - Every change to the form is one undo step: a placement, a delete (of
 //   one or several components, DeletePackageComponents among them), a
 //   property typed (on one or several components; a rename too), a move, a
@@ -119,10 +122,14 @@ namespace Ide {
 
 struct TInspectorRow {
   String Name;
+  // Empty when Mixed.
   String Value;
   DesignIntf::TPropertyAttributes Attributes = 0;
   // The editor's value list, for a row with paValueList.
   std::vector<String> Values;
+  // The selected components' values differ (the editor's AllEqual): the
+  // row shows no value, and typing sets every one.
+  bool Mixed = false;
 };
 
 inline constexpr std::size_t kMaxFormFileSize = 64u << 20;

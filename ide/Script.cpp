@@ -230,6 +230,11 @@ void TScriptRunner::AddDesignerCommands() {
     auto [c, prop] = ComponentProperty(l.Word(1));
     FDesigner.SetValue(c, prop, String(l.Rest(2)));
   };
+  cmd["set-selected"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, SIZE_MAX);
+    if (FDesigner.Selection().empty()) throw TScriptError("no component is selected");
+    FDesigner.SetValue(FDesigner.Selection(), l.Word(1), String(l.Rest(2)));
+  };
   cmd["edit"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, 2);
     auto [c, prop] = ComponentProperty(l.Word(1));

@@ -2,7 +2,17 @@
 // finds rows by name, and a row per property. A row whose editor offers a
 // list of values has a drop-down of them, and a double click on its value
 // sets the next one, as the platform's inspector does; the others take
-// typed text.
+// typed text. A row whose value differs among the selected components
+// shows none; what is typed there sets every one.
+//
+// Keys, as the platform's inspector has them: Up and Down go from a value
+// box to the next row's (Ctrl+Home and Ctrl+End to the first and last);
+// on a row's name (a click on it puts the focus there) Up, Down, Home and
+// End move among the names, a letter goes to the next row whose name
+// starts with it, and Enter or F2 goes to the row's value. A value box
+// keeps its own undo of what was typed since it took the focus: the
+// browser's would go on to texts the row never had, which leaving the row
+// would then set.
 // The split between names and values is dragged (splitters.js) and kept
 // for the session.
 //
@@ -115,16 +125,34 @@ function updateRow(tr, row, warning, key, selectionKey, rowKey) {
     const input = h('input', {
       type: 'text', id, spellcheck: 'false', autocomplete: 'off',
       onkeydown: (e) => onValueKey(e, tr),
-      oninput: () => { tr.draft = input.value === tr.baseValue ? null : input.value; },
-      onblur: () => { tr.classList.remove('selected-row'); if (tr.isConnected) commitValue(tr, { leaving: true }); },
-      onfocus: () => tr.classList.add('selected-row'),
+      onbeforeinput: (e) => {
+        // The browser's own undo (its menu's, say) runs ours instead.
+        if (e.inputType === 'historyUndo' || e.inputType === 'historyRedo') {
+          e.preventDefault();
+          stepHistory(tr, e.inputType === 'historyUndo' ? -1 : 1);
+        }
+      },
+      oninput: (e) => { recordEdit(tr, e.inputType); tr.draft = input.value === tr.baseValue ? null : input.value; },
+      onblur: () => { tr.classList.remove('selected-row'); tr.history = null; if (tr.isConnected) commitValue(tr, { leaving: true }); },
+      onfocus: () => { tr.classList.add('selected-row'); startHistory(tr); },
       ondblclick: () => cycleValue(tr),
     });
-    tr = h('tr', { dataset: { prop: row.name, rowKey } },
-      h('th', { scope: 'row', title: row.name }, h('label', { for: id }, row.name)),
-      h('td', {}, h('div', { class: 'value-cell' }, input)));
+    const name = h('th', {
+      scope: 'row', title: row.name, tabIndex: -1,
+      onkeydown: (e) => onNameKey(e, tr),
+      onfocus: () => tr.classList.add('selected-row'),
+      onblur: () => tr.classList.remove('selected-row'),
+    }, h('label', {
+      for: id,
+      // The name takes the focus itself, as the platform's names column
+      // does; the label still names the value box.
+      onclick: (e) => { e.preventDefault(); name.focus(); },
+    }, row.name));
+    tr = h('tr', { dataset: { prop: row.name, rowKey } }, name, h('td', {}, h('div', { class: 'value-cell' }, input)));
     tr.input = input;
+    tr.nameCell = name;
     tr.draft = null;
+    tr.history = null;
   }
   const { input } = tr;
   const sameSelection = tr.dataset.selection === selectionKey;
@@ -132,14 +160,19 @@ function updateRow(tr, row, warning, key, selectionKey, rowKey) {
   // row while it shows the same property of the same components.
   if (!sameSelection || tr.baseValue !== row.value) tr.draft = null;
   if (tr.draft === null || tr.committing) {
-    if (!tr.committing) input.value = row.value;
+    if (!tr.committing && input.value !== row.value) {
+      input.value = row.value;
+      // Nothing typed, and the row's value changed: that is where an undo stops.
+      if (tr.history) startHistory(tr);
+    }
   } else {
     input.value = tr.draft;
   }
   tr.baseValue = row.value;
   // The version that showed this row's selection, which a set names.
   if (!sameSelection) tr.selectionVersion = S.version;
-  input.title = row.value;
+  input.title = row.mixed ? 'The selected components differ' : row.value;
+  tr.classList.toggle('mixed', row.mixed === true);
   tr.row = row;
   tr.dataset.selection = selectionKey;
   input.readOnly = row.readOnly;
@@ -215,10 +248,118 @@ function openValueList(tr) {
   try { select.showPicker(); } catch { /* the focused list still takes its keys */ }
 }
 
+// The rows that the filter shows, in order.
+const shownRows = () => [...byId('inspector-rows').querySelectorAll('tr[data-prop]:not([hidden])')];
+
+// The row `by` rows from tr among those shown (stopping at either end), or
+// the first (-Infinity) or last (Infinity).
+function rowFrom(tr, by) {
+  const rows = shownRows();
+  if (!rows.length) return null;
+  if (by === -Infinity) return rows[0];
+  if (by === Infinity) return rows[rows.length - 1];
+  const at = rows.indexOf(tr);
+  return rows[Math.max(0, Math.min(rows.length - 1, (at < 0 ? 0 : at) + by))];
+}
+
+// Leaving the row sets what was typed there (its blur), as moving the
+// platform's row cursor does.
+function focusValue(tr) {
+  if (!tr) return;
+  tr.input.focus();
+  tr.input.select();
+}
+
+// Moves among the names with the keys, or to the row's value.
+function onNameKey(e, tr) {
+  if (e.ctrlKey || e.altKey || e.metaKey) return;
+  const moves = { ArrowUp: -1, ArrowDown: 1, Home: -Infinity, End: Infinity };
+  if (e.key in moves && !e.shiftKey) {
+    e.preventDefault();
+    rowFrom(tr, moves[e.key])?.nameCell.focus();
+    return;
+  }
+  if (e.key === 'Enter' || e.key === 'F2') {
+    e.preventDefault();
+    focusValue(tr);
+    return;
+  }
+  if ([...e.key].length === 1 && e.key.trim()) {
+    e.preventDefault();
+    const rows = shownRows();
+    const at = rows.indexOf(tr);
+    const key = e.key.toLowerCase();
+    // The next one after this row, from the top again after the last.
+    for (let i = 1; i <= rows.length; i++) {
+      const next = rows[(at + i) % rows.length];
+      if (next.dataset.prop.toLowerCase().startsWith(key)) { next.nameCell.focus(); return; }
+    }
+  }
+}
+
+// The value box's own undo history: the texts it held since it took the
+// focus (or since its value was last set or put back), a run of typed
+// characters as one step.
+function startHistory(tr) {
+  const { input } = tr;
+  tr.history = { states: [{ value: input.value, start: 0, end: input.value.length }], at: 0, typing: false };
+}
+
+function recordEdit(tr, inputType) {
+  const history = tr.history;
+  if (!history) return;
+  const { input } = tr;
+  const state = { value: input.value, start: input.selectionStart, end: input.selectionEnd };
+  const typing = inputType === 'insertText';
+  history.states.length = history.at + 1;
+  if (typing && history.typing) {
+    history.states[history.at] = state;
+  } else {
+    history.states.push(state);
+    history.at++;
+  }
+  history.typing = typing;
+}
+
+function stepHistory(tr, by) {
+  const history = tr.history;
+  if (!history) return;
+  const to = history.at + by;
+  if (to < 0 || to >= history.states.length) return;
+  history.at = to;
+  history.typing = false;
+  const { input } = tr;
+  const state = history.states[to];
+  input.value = state.value;
+  input.setSelectionRange(state.start, state.end);
+  tr.draft = input.value === tr.baseValue ? null : input.value;
+}
+
 function onValueKey(e, tr) {
   const { input } = tr;
   if ((e.key === 'ArrowDown' && e.altKey) || e.key === 'F4') {
     if (tr.valueList) { e.preventDefault(); openValueList(tr); }
+    return;
+  }
+  const ctrl = e.ctrlKey || e.metaKey;
+  if (ctrl && !e.altKey) {
+    const key = e.key.toLowerCase();
+    if (key === 'z' || key === 'y') {
+      // Never the browser's undo, which goes back past the focus.
+      e.preventDefault();
+      stepHistory(tr, key === 'z' && !e.shiftKey ? -1 : 1);
+      return;
+    }
+    if ((e.key === 'Home' || e.key === 'End') && !e.shiftKey) {
+      e.preventDefault();
+      focusValue(rowFrom(tr, e.key === 'Home' ? -Infinity : Infinity));
+      return;
+    }
+  }
+  if ((e.key === 'ArrowUp' || e.key === 'ArrowDown') && !ctrl && !e.altKey && !e.shiftKey) {
+    e.preventDefault();
+    const to = rowFrom(tr, e.key === 'ArrowUp' ? -1 : 1);
+    if (to !== tr) focusValue(to);
     return;
   }
   if (e.key === 'Escape') {
@@ -227,6 +368,7 @@ function onValueKey(e, tr) {
     tr.refused = null;
     input.value = tr.baseValue;
     input.select();
+    startHistory(tr);
     return;
   }
   if (e.key !== 'Enter' || input.readOnly) return;
@@ -292,7 +434,10 @@ async function setValue(tr, value, { leaving }) {
   tr.draft = null;
   tr.refused = null;
   input.value = tr.baseValue;
-  if (!leaving && document.activeElement === input) input.select();
+  if (!leaving && document.activeElement === input) {
+    input.select();
+    startHistory(tr);
+  }
 }
 
 async function renameForm(tr, value, { leaving }) {

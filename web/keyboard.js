@@ -61,6 +61,11 @@ export const SHORTCUTS = [
   ['Object inspector', [
     ['Enter / Tab', 'Set the typed value (leaving the row does too)'],
     ['Escape', 'Put the value back as it was; in the Find property box, clear it'],
+    ['Up / Down', 'Go to the previous or next row\'s value (on a name: the previous or next name)'],
+    ['Ctrl+Home / Ctrl+End', 'Go to the first or last row\'s value (on a name: Home / End)'],
+    ['A letter, on a name', 'Go to the next row whose name starts with it'],
+    ['Enter / F2, on a name', 'Go to the row\'s value'],
+    ['Ctrl+Z / Ctrl+Y', 'Undo or redo what was typed in the value since it took the focus'],
     ['Alt+Down / F4', 'Open the list of the property\'s values'],
     ['Double click on a value', 'Set the next value of the list'],
   ]],

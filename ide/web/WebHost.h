@@ -329,6 +329,8 @@
 //              in "components" or "selection".
 //   "selection": [names],
 //   "inspector": [{"name","value","attributes":["dialog",...],"readOnly",
+//              "mixed":true (only where the selected components' values
+//              differ: "value" is "", which is no value to set back),
 //              "values":[...] (rows with "valuelist" only: the value list)}],
 //              with the form selected: "Name" (the form's name; the page
 //              sends rename-form for it), then the form's own properties

@@ -1015,6 +1015,7 @@ void TWebSession::WriteInspector() {
       start = end + 2;
     }
     inspector.End().Field("readOnly", (row.Attributes & DesignIntf::paReadOnly) != 0);
+    if (row.Mixed) inspector.Field("mixed", true);
     if (row.Attributes & DesignIntf::paValueList) {
       inspector.Key("values").Array();
       for (const String& value : row.Values) inspector.String(value);

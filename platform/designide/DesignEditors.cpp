@@ -65,6 +65,20 @@ void TPropertyEditor::Edit() {}
 
 std::vector<String> TPropertyEditor::GetValues() { return {}; }
 
+bool TPropertyEditor::AllEqual() {
+  if (FPropCount <= 1) return true;
+  const String first = GetValue();
+  for (int i = 1; i < FPropCount; ++i) {
+    const TEntry& e = FEntries[static_cast<size_t>(i)];
+    Bound(e.Component, e.Prop);
+    // This class's GetValue reads the first entry: an editor of this class
+    // bound to the one component reads it as the inspector would alone.
+    auto alone = DesignIntf::CreatePropertyEditor(ClassType(), FDesigner, {e.Component}, e.Prop);
+    if (alone->GetValue() != first) return false;
+  }
+  return true;
+}
+
 Classes::TPersistent* TPropertyEditor::GetComponent(int index) const {
   if (index < 0 || index >= FPropCount) throw EListError(Format("List index out of bounds (%d)", {index}));
   return FEntries[static_cast<size_t>(index)].Component;
@@ -75,24 +89,24 @@ const System::TPropInfo* TPropertyEditor::PropInfo(int index) const {
   return FEntries[static_cast<size_t>(index)].Prop;
 }
 
-std::int64_t TPropertyEditor::GetOrdValue() const {
-  const System::TPropInfo* prop = PropInfo();
-  const TObject* component = Bound(GetComponent(0), prop);
+std::int64_t TPropertyEditor::GetOrdValueAt(int index) const {
+  const System::TPropInfo* prop = PropInfo(index);
+  const TObject* component = Bound(GetComponent(index), prop);
   if (prop->GetOrd) return prop->GetOrd(component);
   if (prop->GetObj) return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(prop->GetObj(component)));
   NoAccessor(*prop, false, "an ordinal");
 }
 
-TObject* TPropertyEditor::GetObjValue() const {
-  const System::TPropInfo* prop = PropInfo();
-  const TObject* component = Bound(GetComponent(0), prop);
+TObject* TPropertyEditor::GetObjValueAt(int index) const {
+  const System::TPropInfo* prop = PropInfo(index);
+  const TObject* component = Bound(GetComponent(index), prop);
   if (!prop->GetObj) NoAccessor(*prop, false, "an object");
   return prop->GetObj(component);
 }
 
-String TPropertyEditor::GetStrValue() const {
-  const System::TPropInfo* prop = PropInfo();
-  const TObject* component = Bound(GetComponent(0), prop);
+String TPropertyEditor::GetStrValueAt(int index) const {
+  const System::TPropInfo* prop = PropInfo(index);
+  const TObject* component = Bound(GetComponent(index), prop);
   if (!prop->GetStr) NoAccessor(*prop, false, "a string");
   return prop->GetStr(component);
 }
@@ -142,8 +156,24 @@ void TPropertyEditor::Modified() {
   if (FDesigner) FDesigner->Modified();
 }
 
+TClass TOrdinalProperty::StaticClass() {
+  static const TClassInfo info("TOrdinalProperty", TPropertyEditor::StaticClass(), nullptr, {},
+                               DesignIntf::PropertyEditorMethods<TOrdinalProperty>());
+  return &info;
+}
+
+TOrdinalProperty::~TOrdinalProperty() = default;
+
+bool TOrdinalProperty::AllEqual() {
+  if (PropCount() <= 1) return true;
+  const std::int64_t first = GetOrdValue();
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetOrdValueAt(i) != first) return false;
+  return true;
+}
+
 TClass TIntegerProperty::StaticClass() {
-  static const TClassInfo info("TIntegerProperty", TPropertyEditor::StaticClass(), nullptr, {},
+  static const TClassInfo info("TIntegerProperty", TOrdinalProperty::StaticClass(), nullptr, {},
                                DesignIntf::PropertyEditorMethods<TIntegerProperty>());
   return &info;
 }
@@ -170,8 +200,16 @@ String TStringProperty::GetValue() { return GetStrValue(); }
 
 void TStringProperty::SetValue(const String& value) { SetStrValue(value); }
 
+bool TStringProperty::AllEqual() {
+  if (PropCount() <= 1) return true;
+  const String first = GetStrValue();
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetStrValueAt(i) != first) return false;
+  return true;
+}
+
 TClass TEnumProperty::StaticClass() {
-  static const TClassInfo info("TEnumProperty", TPropertyEditor::StaticClass(), nullptr, {},
+  static const TClassInfo info("TEnumProperty", TOrdinalProperty::StaticClass(), nullptr, {},
                                DesignIntf::PropertyEditorMethods<TEnumProperty>());
   return &info;
 }
@@ -209,6 +247,15 @@ TPropertyAttributes TClassProperty::GetAttributes() { return paMultiSelect | paS
 String TClassProperty::GetValue() {
   TObject* object = GetObjValue();
   return object ? "(" + String(object->ClassName()) + ")" : String();
+}
+
+bool TClassProperty::AllEqual() {
+  if (PropCount() <= 1) return true;
+  auto classOf = [](const TObject* object) { return object ? object->ClassType() : nullptr; };
+  const TClass first = classOf(GetObjValue());
+  for (int i = 1; i < PropCount(); ++i)
+    if (classOf(GetObjValueAt(i)) != first) return false;
+  return true;
 }
 
 TClass TComponentNameProperty::StaticClass() {

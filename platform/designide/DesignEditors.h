@@ -3,7 +3,9 @@
 // The designer makes a property editor whenever the object inspector shows
 // a property, for the selected components that have it (PropCount of
 // them), and frees it when done: GetAttributes, GetValue, SetValue (text
-// typed into the row and Enter) and Edit (the ellipsis button).
+// typed into the row and Enter) and Edit (the ellipsis button). GetValue
+// shows the first component's value; the inspector shows it only when
+// AllEqual says every component has that value, and an empty row else.
 // It makes a component editor for a component's context menu (GetVerbCount,
 // GetVerb, ExecuteVerb) and for a double-click (Edit).
 #pragma once
@@ -42,6 +44,11 @@ class ZV_EXPORT TPropertyEditor : public System::TObject {
   virtual void Edit();
   // The rows of a value list (paValueList).
   virtual std::vector<String> GetValues();
+  // Whether every component has the first one's value; stops at the first
+  // that differs. The default compares the value text, each component's
+  // read through an editor of this class bound to it alone; the platform's
+  // editors compare their values.
+  virtual bool AllEqual();
 
   int PropCount() const { return FPropCount; }
   Classes::TPersistent* GetComponent(int index) const;
@@ -55,9 +62,13 @@ class ZV_EXPORT TPropertyEditor : public System::TObject {
   // object as its address, as the platform's editors expect. Raises
   // EPropertyError when the property has no reader of that kind or the
   // editor is not bound.
-  std::int64_t GetOrdValue() const;
-  System::TObject* GetObjValue() const;
-  String GetStrValue() const;
+  std::int64_t GetOrdValue() const { return GetOrdValueAt(0); }
+  System::TObject* GetObjValue() const { return GetObjValueAt(0); }
+  String GetStrValue() const { return GetStrValueAt(0); }
+  // The same for entry `index`.
+  std::int64_t GetOrdValueAt(int index) const;
+  System::TObject* GetObjValueAt(int index) const;
+  String GetStrValueAt(int index) const;
   // Set on every component through its own property record, then Modified
   // when a value changed. Raises EPropertyError, setting nothing, when an
   // entry's property has no writer of that kind (SetOrdValue of an object
@@ -77,10 +88,18 @@ class ZV_EXPORT TPropertyEditor : public System::TObject {
   std::vector<TEntry> FEntries;
 };
 
-// Integers: the value in decimal; typed text through StrToInt.
-class ZV_EXPORT TIntegerProperty : public TPropertyEditor {
-  ZV_CLASS(TIntegerProperty)
+// Ordinal values (integers, enumerations): equal when the ordinals are.
+class ZV_EXPORT TOrdinalProperty : public TPropertyEditor {
+  ZV_CLASS(TOrdinalProperty)
   using TPropertyEditor::TPropertyEditor;
+  ~TOrdinalProperty() override;
+  bool AllEqual() override;
+};
+
+// Integers: the value in decimal; typed text through StrToInt.
+class ZV_EXPORT TIntegerProperty : public TOrdinalProperty {
+  ZV_CLASS(TIntegerProperty)
+  using TOrdinalProperty::TOrdinalProperty;
   ~TIntegerProperty() override;
   TPropertyAttributes GetAttributes() override;
   String GetValue() override;
@@ -94,12 +113,14 @@ class ZV_EXPORT TStringProperty : public TPropertyEditor {
   TPropertyAttributes GetAttributes() override;
   String GetValue() override;
   void SetValue(const String& value) override;
+  // Equal when the strings are, letter case included.
+  bool AllEqual() override;
 };
 
 // Enumerations (booleans too): the value's name; a value list of the names.
-class ZV_EXPORT TEnumProperty : public TPropertyEditor {
+class ZV_EXPORT TEnumProperty : public TOrdinalProperty {
   ZV_CLASS(TEnumProperty)
-  using TPropertyEditor::TPropertyEditor;
+  using TOrdinalProperty::TOrdinalProperty;
   ~TEnumProperty() override;
   TPropertyAttributes GetAttributes() override;
   String GetValue() override;
@@ -108,12 +129,15 @@ class ZV_EXPORT TEnumProperty : public TPropertyEditor {
 };
 
 // Object properties: "(TClassName)", sub-properties, read-only text.
+// Equal when every object is of one class (or every one is none), which
+// is what the row shows; their own values are the sub-properties' rows.
 class ZV_EXPORT TClassProperty : public TPropertyEditor {
   ZV_CLASS(TClassProperty)
   using TPropertyEditor::TPropertyEditor;
   ~TClassProperty() override;
   TPropertyAttributes GetAttributes() override;
   String GetValue() override;
+  bool AllEqual() override;
 };
 
 // The component's Name: typed text renames it.

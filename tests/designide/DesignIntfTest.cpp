@@ -486,6 +486,12 @@ TEST(AttributeNames, NamesTheAttributesInTheirOrder) {
             "fullwidthname, volatilesubproperties, reference, notnestable");
 }
 
+// Objects for object properties to point at.
+struct TDefaultEditorsObjects {
+  TCollDerived SameClass;
+  TColl OtherClass;
+};
+
 // One component on a form, with a value in every property.
 class DefaultEditors : public Registries {
  protected:
@@ -675,6 +681,110 @@ TEST_F(DefaultEditors, ReadingAPropertyOfAnotherKindRaises) {
   EXPECT_THROW(editor->SetOrdValue(1), EPropertyError);
   EXPECT_EQ(Base->Caption(), "Hello");
   EXPECT_EQ(Designer.ModifiedCount, 0);
+}
+
+// An editor of its own text: the parity of an integer.
+class TParityProperty : public TPropertyEditor {
+  ZV_CLASS(TParityProperty)
+  using TPropertyEditor::TPropertyEditor;
+  String GetValue() override { return GetOrdValue() % 2 ? "odd" : "even"; }
+};
+
+TClass TParityProperty::StaticClass() {
+  static const TClassInfo info("TParityProperty", TPropertyEditor::StaticClass(), nullptr, {},
+                               PropertyEditorMethods<TParityProperty>());
+  return &info;
+}
+
+struct TAllEqualCase {
+  const char* Label;
+  const char* Prop;
+  void (*Other)(TBase& other, TDefaultEditorsObjects& objects);  // the second component's values
+  bool Equal;
+  TClassFn Editor = nullptr;  // nullptr: the property's default editor
+};
+
+class EditorsAllEqual : public DefaultEditors, public ::testing::WithParamInterface<TAllEqualCase> {};
+
+// Base (a TDerived) against a second component of another class, TBase,
+// whose values start as Base's and then change as the case says.
+TEST_P(EditorsAllEqual, ComparesTheSelectedComponentsValues) {
+  const TAllEqualCase& c = GetParam();
+  auto* other = new TBase(&Form);
+  other->SetCount(Base->Count());
+  other->SetCaption(Base->Caption());
+  other->SetActive(Base->Active());
+  other->SetShade(Base->Shade());
+  other->SetItems(Base->Items());
+  TDefaultEditorsObjects objects;
+  c.Other(*other, objects);
+  const System::TPropInfo* prop = PropOf(TBase::StaticClass(), c.Prop);
+  auto editor = c.Editor ? CreatePropertyEditor(c.Editor(), &Designer, {Base, other}, prop) : EditorFor({Base, other}, c.Prop);
+  EXPECT_EQ(editor->AllEqual(), c.Equal);
+  // Alone, or with itself, a component has one value.
+  auto alone = c.Editor ? CreatePropertyEditor(c.Editor(), &Designer, {other}, prop) : EditorFor({other}, c.Prop);
+  EXPECT_TRUE(alone->AllEqual());
+  auto twice = c.Editor ? CreatePropertyEditor(c.Editor(), &Designer, {other, other}, prop) : EditorFor({other, other}, c.Prop);
+  EXPECT_TRUE(twice->AllEqual());
+  EXPECT_EQ(Designer.ModifiedCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EditorsAllEqual,
+    ::testing::Values(
+        TAllEqualCase{"IntegerSame", "Count", [](TBase&, TDefaultEditorsObjects&) {}, true},
+        TAllEqualCase{"IntegerDiffers", "Count", [](TBase& o, TDefaultEditorsObjects&) { o.SetCount(43); }, false},
+        TAllEqualCase{"IntegerNegated", "Count", [](TBase& o, TDefaultEditorsObjects&) { o.SetCount(-42); }, false},
+        TAllEqualCase{"BooleanSame", "Active", [](TBase&, TDefaultEditorsObjects&) {}, true},
+        TAllEqualCase{"BooleanDiffers", "Active", [](TBase& o, TDefaultEditorsObjects&) { o.SetActive(false); }, false},
+        TAllEqualCase{"EnumerationSame", "Shade", [](TBase&, TDefaultEditorsObjects&) {}, true},
+        TAllEqualCase{"EnumerationDiffers", "Shade",
+                      [](TBase& o, TDefaultEditorsObjects&) { o.SetShade(TShade::shRed); }, false},
+        TAllEqualCase{"StringSame", "Caption", [](TBase&, TDefaultEditorsObjects&) {}, true},
+        TAllEqualCase{"StringLetterCase", "Caption", [](TBase& o, TDefaultEditorsObjects&) { o.SetCaption("hello"); },
+                      false},
+        TAllEqualCase{"StringLonger", "Caption", [](TBase& o, TDefaultEditorsObjects&) { o.SetCaption("Hello "); },
+                      false},
+        TAllEqualCase{"StringEmpty", "Caption", [](TBase& o, TDefaultEditorsObjects&) { o.SetCaption(""); }, false},
+        // A class row shows the object's class: another object of that
+        // class is the same row.
+        TAllEqualCase{"ObjectOfTheSameClass", "Items",
+                      [](TBase& o, TDefaultEditorsObjects& objects) { o.SetItems(&objects.SameClass); }, true},
+        TAllEqualCase{"ObjectOfAnotherClass", "Items",
+                      [](TBase& o, TDefaultEditorsObjects& objects) { o.SetItems(&objects.OtherClass); }, false},
+        TAllEqualCase{"ObjectAndNone", "Items", [](TBase& o, TDefaultEditorsObjects&) { o.SetItems(nullptr); }, false},
+        // An editor of its own compares its text, whatever the values.
+        TAllEqualCase{"TextSame", "Count", [](TBase& o, TDefaultEditorsObjects&) { o.SetCount(44); }, true,
+                      TParityProperty::StaticClass},
+        TAllEqualCase{"TextDiffers", "Count", [](TBase& o, TDefaultEditorsObjects&) { o.SetCount(45); }, false,
+                      TParityProperty::StaticClass}),
+    [](const auto& info) { return String(info.param.Label); });
+
+// An editor bound to three components of which the third is not bound yet:
+// a difference at the second is the answer without reading the third.
+TEST_F(DefaultEditors, AllEqualStopsAtTheFirstDifference) {
+  auto* other = new TBase(&Form);
+  other->SetCount(1);
+  other->SetCaption("other");
+  other->SetItems(nullptr);
+  struct TKind {
+    const char* Prop;
+    TClassFn Editor;
+  };
+  for (const TKind& kind : {TKind{"Count", TIntegerProperty::StaticClass}, TKind{"Shade", TEnumProperty::StaticClass},
+                            TKind{"Caption", TStringProperty::StaticClass}, TKind{"Items", TClassProperty::StaticClass},
+                            TKind{"Count", TParityProperty::StaticClass}}) {
+    SCOPED_TRACE(kind.Prop);
+    other->SetShade(TShade::shGreen);
+    const System::TPropInfo* prop = PropOf(TBase::StaticClass(), kind.Prop);
+    std::unique_ptr<TPropertyEditor> editor(
+        static_cast<const TPropertyEditorClassMethods*>(kind.Editor()->FindClassMethods())->Create(&Designer, 3));
+    editor->SetPropEntry(0, Base, prop);
+    editor->SetPropEntry(1, other, prop);
+    EXPECT_FALSE(editor->AllEqual());
+    editor->SetPropEntry(1, Base, prop);
+    EXPECT_THROW(editor->AllEqual(), EPropertyError);
+  }
 }
 
 class ComponentEditors : public Registries {

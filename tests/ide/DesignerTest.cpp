@@ -300,4 +300,65 @@ TEST(DesignerSelect, AComponentNamedTwiceIsSelectedOnceWhereFirstNamed) {
   EXPECT_THAT(Names(designer.Selection()), ElementsAre("ZvTCPClient2", "ZvTCPClient1"));
 }
 
+// The row of each property of the selection, by name.
+const Ide::TInspectorRow& RowOf(const std::vector<Ide::TInspectorRow>& rows, const String& name) {
+  static const Ide::TInspectorRow none;
+  for (const Ide::TInspectorRow& row : rows)
+    if (row.Name == name) return row;
+  ADD_FAILURE() << "no row " << name;
+  return none;
+}
+
+TEST(DesignerInspector, ARowWhoseValuesDifferShowsNoValueAndTypingSetsEveryComponent) {
+  Ide::TDesigner designer(CorePalette());
+  TComponent* a = designer.Place("TZvTCPClient");
+  TComponent* b = designer.Place("TZvTCPClient");
+  designer.SetValue(a, "Port", "587");
+  designer.SetValue(b, "Port", "2525");
+  designer.SetValue(a, "Host", "mail.example.com");
+  designer.SetValue(b, "Host", "mail.example.com");
+
+  designer.Select({a, b});
+  std::vector<Ide::TInspectorRow> rows = designer.Inspector();
+  EXPECT_EQ(RowOf(rows, "Port").Value, "");
+  EXPECT_TRUE(RowOf(rows, "Port").Mixed);
+  EXPECT_EQ(RowOf(rows, "Host").Value, "mail.example.com");
+  EXPECT_FALSE(RowOf(rows, "Host").Mixed);
+  // Alone, each shows its own.
+  designer.Select({b});
+  EXPECT_EQ(RowOf(designer.Inspector(), "Port").Value, "2525");
+  EXPECT_FALSE(RowOf(designer.Inspector(), "Port").Mixed);
+
+  designer.SetValue({a, b}, "Port", "25");
+  EXPECT_EQ(designer.GetValue(a, "Port"), "25");
+  EXPECT_EQ(designer.GetValue(b, "Port"), "25");
+  designer.Select({a, b});
+  EXPECT_EQ(RowOf(designer.Inspector(), "Port").Value, "25");
+  EXPECT_FALSE(RowOf(designer.Inspector(), "Port").Mixed);
+  // One step, both back.
+  designer.Undo();
+  EXPECT_EQ(designer.GetValue(a, "Port"), "587");
+  EXPECT_EQ(designer.GetValue(b, "Port"), "2525");
+  designer.Select({a, b});
+  EXPECT_TRUE(RowOf(designer.Inspector(), "Port").Mixed);
+}
+
+TEST(DesignerInspector, AValueListRowWhoseValuesDifferShowsNoValueButKeepsItsList) {
+  Ide::TDesigner designer(CorePalette());
+  TComponent* a = designer.Place("TZvAntiFreeze");
+  TComponent* b = designer.Place("TZvAntiFreeze");
+  designer.SetValue(b, "ProcessAllMessages", designer.GetValue(a, "ProcessAllMessages") == "True" ? "False" : "True");
+  designer.Select({a, b});
+  std::vector<Ide::TInspectorRow> rows = designer.Inspector();
+  const Ide::TInspectorRow& mixed = RowOf(rows, "ProcessAllMessages");
+  EXPECT_EQ(mixed.Value, "");
+  EXPECT_TRUE(mixed.Mixed);
+  EXPECT_THAT(mixed.Values, ElementsAre("False", "True"));
+  EXPECT_FALSE(RowOf(rows, "Enabled").Mixed);
+  EXPECT_NE(RowOf(rows, "Enabled").Value, "");
+
+  designer.SetValue({a, b}, "ProcessAllMessages", "True");
+  EXPECT_EQ(RowOf(designer.Inspector(), "ProcessAllMessages").Value, "True");
+}
+
 }  // namespace

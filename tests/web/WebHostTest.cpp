@@ -1133,3 +1133,29 @@ TEST_F(WebHostTest, CommandsNameTheSelectionByThePublishedVersion) {
   EXPECT_EQ(now.Status, 200) << now.Body.dump();
   EXPECT_EQ(ComponentNames(State()), (std::vector<std::string>{"ZvTCPServer1", "ZvTCPServer3"}));
 }
+
+TEST_F(WebHostTest, ARowWhoseValuesDifferIsMarkedMixedWithNoValue) {
+  for (const char* port : {"587", "2525"}) {
+    const TReply placed = Command({{"cmd", "place"}, {"class", "TZvTCPClient"}});
+    ASSERT_EQ(placed.Status, 200);
+    ASSERT_EQ(Command({{"cmd", "set"}, {"component", placed.Body["name"]}, {"property", "Port"}, {"value", port}}).Status,
+              200);
+  }
+  const TReply all = Command({{"cmd", "select"}, {"all", true}});
+  ASSERT_EQ(all.Status, 200);
+  auto row = [](const TJson& state, const std::string& name) {
+    for (const TJson& r : state["inspector"])
+      if (r["name"] == name) return r;
+    return TJson();
+  };
+  TJson state = State();
+  EXPECT_EQ(row(state, "Port")["value"], "");
+  EXPECT_EQ(row(state, "Port")["mixed"], true);
+  EXPECT_FALSE(row(state, "Host").contains("mixed"));
+
+  ASSERT_EQ(Command({{"cmd", "set"}, {"selection", all.Body["version"]}, {"property", "Port"}, {"value", "25"}}).Status,
+            200);
+  state = State();
+  EXPECT_EQ(row(state, "Port")["value"], "25");
+  EXPECT_FALSE(row(state, "Port").contains("mixed"));
+}
