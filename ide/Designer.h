@@ -307,6 +307,22 @@ class TDesigner : public DesignIntf::IDesigner {
   // The document as it stands, every node up to date with its component.
   const TFormDocument& Document();
 
+  // The form as text (a binary form's converted), what FormText hands to
+  // an editor and ApplyFormText takes back.
+  String FormText();
+  // The form becomes the text, read as Load reads a file (the same checks,
+  // raising EFormFileError "line N: ..." and changing nothing), as one undo
+  // step whose undo puts the document back byte for byte and whose redo
+  // reads the text again. The form's file format stays (a binary form's
+  // text is converted: what binary cannot hold raises). The selection keeps
+  // the components whose names are still there. A text that writes what
+  // the document writes now is no step. Returns whether it was one.
+  bool ApplyFormText(const String& text);
+  // Changes whenever the form's components are made anew all at once (a
+  // form read, an applied text or its undo or redo): a front end that keeps
+  // them by address takes them again.
+  std::uint64_t FormSerial() const { return FFormSerial; }
+
  private:
   class TForm;
   class THistory;
@@ -356,6 +372,10 @@ class TDesigner : public DesignIntf::IDesigner {
   // designer as it was, on whatever the form or its classes refuse.
   struct TLoaded;
   TLoaded Read(TFormDocument document) const;
+  // Puts a form read in place of this one, the undo stack untouched.
+  void Replace(TLoaded loaded);
+  // A whole document's step (ApplyFormText): reads that side's bytes.
+  void ApplyWhole(const TStep& step, bool before);
 
   const TPalette& FPalette;
   std::unique_ptr<TForm> FForm;
@@ -368,6 +388,7 @@ class TDesigner : public DesignIntf::IDesigner {
   // delete a pass over it.
   std::vector<const Classes::TComponent*> FUnplaced;
   std::uint64_t FCarriedRevision = 0;
+  std::uint64_t FFormSerial = 0;
   // The names of the objects carried, as of the revision they were gathered at.
   mutable std::optional<std::unordered_set<String>> FCarriedNames;
   mutable std::uint64_t FCarriedNamesRevision = 0;

@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMaxBody = 1u << 20;
+constexpr std::size_t kMaxBody = kMaxRequestBody;
 constexpr auto kPingInterval = std::chrono::seconds(15);
 constexpr const char* kTokenHeader = "X-Zv-Token";
 constexpr const char* kOpenTheAddress = "Open the address that zarvo-ide printed";
