@@ -1691,12 +1691,17 @@ bool TDesigner::ApplyFormText(const String& text) {
   if (text.starts_with("TPF0")) throw EFormFileError("line 1: 'object' expected, found 'TPF0'");
   const TFormFormat format = FileFormat();
   TFormDocument read = TFormDocument::Read(text);
-  // Reading as text first gives the checks their lines; a binary form then
-  // reads what it will write.
-  String after = format == TFormFormat::Binary ? String(read.Write(TFormFormat::Binary)) : text;
   String before = Document().Write();
-  if (after == before) return false;
-  TLoaded loaded = Read(format == TFormFormat::Binary ? TFormDocument::Read(after) : std::move(read));
+  if (format == TFormFormat::Text && text == before) return false;
+  // Read as text first, so that every check names its line; a binary form
+  // then reads what it will write (twice the cost of reading, once more).
+  TLoaded loaded = Read(std::move(read));
+  String after = text;
+  if (format == TFormFormat::Binary) {
+    after = loaded.Document->Write(TFormFormat::Binary);
+    if (after == before) return false;
+    loaded = Read(TFormDocument::Read(after));
+  }
   TStep step;
   step.Whole = true;
   step.HasAfter = true;

@@ -2,6 +2,7 @@
 // back as one undo step, for text and binary forms, and what it refuses.
 #include "ide/Designer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -122,6 +123,18 @@ TEST(DesignerFormText, ABinaryFormIsEditedAsTextAndStaysBinary) {
   const std::size_t end = text.rfind("end");
   ASSERT_NE(end, String::npos);
   String edited = text;
+  // A binary form's errors name the text's lines too, not the offsets of
+  // the binary it would write.
+  String bad = text;
+  bad.insert(end, "  object ZvTCPServer9: TZvTCPServer\n    DefaultPort = 'x'\n  end\n");
+  const std::size_t badLine = std::count(text.begin(), text.begin() + end, '\n') + 2;
+  try {
+    designer.ApplyFormText(bad);
+    ADD_FAILURE() << "applied";
+  } catch (const Ide::EFormFileError& e) {
+    EXPECT_THAT(e.Message(), ::testing::StartsWith("line " + std::to_string(badLine) + ": ")) << e.Message();
+  }
+  EXPECT_FALSE(designer.CanUndo());
   edited.insert(end, "  object ZvTCPClient1: TZvTCPClient\n    Host = 'example.org'\n  end\n");
   ASSERT_TRUE(designer.ApplyFormText(edited));
   EXPECT_EQ(designer.FileFormat(), Ide::TFormFormat::Binary);
