@@ -182,7 +182,7 @@ std::vector<std::string> DesignerPageFiles() {
   for (const char* module : {"main", "state", "dom", "connection", "status", "pictures", "sounds", "palette",
                              "surface", "contextmenu", "inspector", "messages", "formfile", "packages", "dialogs",
                              "controls", "layers", "editing", "menus", "keyboard", "filedialog", "tree", "carried",
-                             "splitters", "tabs", "recovery", "chooser"})
+                             "splitters", "tabs", "recovery", "chooser", "formtext"})
     files.push_back(std::string(module) + ".js");
   for (const char* family : {"LiberationSans", "LiberationSerif"})
     for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
