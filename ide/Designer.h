@@ -45,6 +45,9 @@
 //   step of an uninstall's deletions also carries its packages: its undo
 //   installs them again before the components come back, its redo
 //   uninstalls them after the components go (TPackageStep).
+//   An applied form text (ApplyFormText) is a step of its own kind: it
+//   holds the whole document's bytes on each side, and its undo and redo
+//   read them again in place of the form, the components made anew.
 //   Selecting, looking, opening the context menu and verbs that change
 //   nothing are no steps.
 // - The form is modified unless the undo stack stands where it stood when
@@ -75,6 +78,8 @@
 //   the references that a delete clears and a rename rewrites), and the
 //   form's list and the document's children find, take out and put back
 //   one looking at one block of them (Classes::TBlockList).
+//   An applied form text, its undo and its redo are the exception: each
+//   costs what reading the whole form does.
 // - Editors are made for each use and freed after it, on every path.
 // - The form is a document (FormDocument.h) first. Opening a file, text or
 //   binary, reads its document; the root's children whose class an
