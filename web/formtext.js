@@ -96,7 +96,7 @@ export async function leaveFormText() {
   for (const id of FROZEN) byId(id).inert = false;
   hooks.changed();
   byId('surface').focus({ preventScroll: true });
-  setStatus('Form');
+  setStatus('Back to the form');
   return true;
 }
 
