@@ -127,6 +127,8 @@ const std::map<std::string, TShape, std::less<>>& Shapes() {
       {"files", {false, {{"path", F::String}}}},
       {"uninstall-plan", {false, {{"package", F::String}}}},
       {"rename-form", {false, {{"name", F::String}}}},
+      {"form-text", {false, {}}},
+      {"apply-form-text", {false, {{"text", F::String}}}},
       {"click", {true, {{"control", F::String}}}},
       {"focus", {true, {{"control", F::String}}}},
       {"choose", {true, {{"control", F::String}, {"row", F::Integer}}}},

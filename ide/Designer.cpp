@@ -331,6 +331,9 @@ struct TDesigner::TStep {
   // are undone by then, so its components are as it left them.
   String Before, After;
   bool HasAfter = false;
+  // An applied text's step: Before and After are the whole document's
+  // bytes on each side, read again in place of the form.
+  bool Whole = false;
   std::vector<String> SelectionBefore, SelectionAfter;
   // An uninstall's packages, put back before "before" and taken away after
   // "after".
@@ -1162,6 +1165,15 @@ namespace {
 void TDesigner::Undo() {
   if (!FHistory->CanUndo()) return;
   TStep& step = FHistory->ToUndo();
+  if (step.Whole) {
+    try {
+      ApplyWhole(step, true);
+    } catch (const EFormFileError& e) {
+      RefuseStep("undo", e);
+    }
+    FHistory->Undone();
+    return;
+  }
   if (!step.HasAfter) {
     std::vector<const TComponent*> after;
     for (const TStep::TEntry& e : step.Entries) {
@@ -1193,6 +1205,11 @@ void TDesigner::Redo() {
   if (!FHistory->CanRedo()) return;
   const TStep& step = FHistory->ToRedo();
   try {
+    if (step.Whole) {
+      ApplyWhole(step, false);
+      FHistory->Redone();
+      return;
+    }
     Apply(step, false);
   } catch (const EFormFileError& e) {
     RefuseStep("redo", e);
@@ -1644,7 +1661,12 @@ void TDesigner::Load(const String& file) { LoadBytes(ReadTextFile(file, kMaxForm
 std::uint64_t TDesigner::Revision() const { return FHistory->Revision(); }
 
 void TDesigner::LoadBytes(const String& bytes) {
-  TLoaded loaded = Read(TFormDocument::Read(bytes));
+  Replace(Read(TFormDocument::Read(bytes)));
+  FHistory->Clear();
+  Changed();
+}
+
+void TDesigner::Replace(TLoaded loaded) {
   FSelection.clear();
   FPending.clear();
   FPendingCarried.clear();
@@ -1656,7 +1678,54 @@ void TDesigner::LoadBytes(const String& bytes) {
   FNodesStale = false;
   FReferences->Invalidate();
   FForm->Structure = true;
-  FHistory->Clear();
+  ++FFormSerial;
+}
+
+String TDesigner::FormText() { return Document().Write(TFormFormat::Text); }
+
+bool TDesigner::ApplyFormText(const String& text) {
+  // The limit of a file, so that whatever Load refuses this refuses too.
+  if (text.size() > kMaxFormFileSize)
+    throw EFormFileError("The form's text is larger than " + std::to_string(kMaxFormFileSize) + " bytes");
+  // A text starting as a binary file does would be read as one: its errors
+  // would name offsets of bytes the editor never showed.
+  if (text.starts_with("TPF0")) throw EFormFileError("line 1: 'object' expected, found 'TPF0'");
+  const TFormFormat format = FileFormat();
+  TFormDocument read = TFormDocument::Read(text);
+  String before = Document().Write();
+  if (format == TFormFormat::Text && text == before) return false;
+  // Read as text first, so that every check names its line; a binary form
+  // then reads what it will write (twice the cost of reading, once more).
+  TLoaded loaded = Read(std::move(read));
+  String after = text;
+  if (format == TFormFormat::Binary) {
+    after = loaded.Document->Write(TFormFormat::Binary);
+    if (after == before) return false;
+    loaded = Read(TFormDocument::Read(after));
+  }
+  TStep step;
+  step.Whole = true;
+  step.HasAfter = true;
+  step.SelectionBefore = NamesOf(FSelection);
+  step.Before = std::move(before);
+  step.After = std::move(after);
+  const std::vector<String> selection = step.SelectionBefore;
+  Replace(std::move(loaded));
+  for (const String& name : selection)
+    if (TComponent* c = Find(name)) FSelection.push_back(c);
+  step.SelectionAfter = NamesOf(FSelection);
+  FHistory->Push(std::move(step));
+  Changed();
+  return true;
+}
+
+void TDesigner::ApplyWhole(const TStep& step, bool before) {
+  // Read before anything changes: a class gone from the palette since only
+  // makes its objects carried, but a reader's check may still refuse.
+  TLoaded loaded = Read(TFormDocument::Read(before ? step.Before : step.After));
+  Replace(std::move(loaded));
+  for (const String& name : before ? step.SelectionBefore : step.SelectionAfter)
+    if (TComponent* c = Find(name)) FSelection.push_back(c);
   Changed();
 }
 

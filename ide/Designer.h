@@ -48,6 +48,9 @@
 //   step of an uninstall's deletions also carries its packages: its undo
 //   installs them again before the components come back, its redo
 //   uninstalls them after the components go (TPackageStep).
+//   An applied form text (ApplyFormText) is a step of its own kind: it
+//   holds the whole document's bytes on each side, and its undo and redo
+//   read them again in place of the form, the components made anew.
 //   Selecting, looking, opening the context menu and verbs that change
 //   nothing are no steps.
 // - The form is modified unless the undo stack stands where it stood when
@@ -78,6 +81,8 @@
 //   the references that a delete clears and a rename rewrites), and the
 //   form's list and the document's children find, take out and put back
 //   one looking at one block of them (Classes::TBlockList).
+//   An applied form text, its undo and its redo are the exception: each
+//   costs what reading the whole form does.
 // - Editors are made for each use and freed after it, on every path.
 // - The form is a document (FormDocument.h) first. Opening a file, text or
 //   binary, reads its document; the root's children whose class an
@@ -314,6 +319,22 @@ class TDesigner : public DesignIntf::IDesigner {
   // The document as it stands, every node up to date with its component.
   const TFormDocument& Document();
 
+  // The form as text (a binary form's converted), what FormText hands to
+  // an editor and ApplyFormText takes back.
+  String FormText();
+  // The form becomes the text, read as Load reads a file (the same checks,
+  // raising EFormFileError "line N: ..." and changing nothing), as one undo
+  // step whose undo puts the document back byte for byte and whose redo
+  // reads the text again. The form's file format stays (a binary form's
+  // text is converted: what binary cannot hold raises). The selection keeps
+  // the components whose names are still there. A text that writes what
+  // the document writes now is no step. Returns whether it was one.
+  bool ApplyFormText(const String& text);
+  // Changes whenever the form's components are made anew all at once (a
+  // form read, an applied text or its undo or redo): a front end that keeps
+  // them by address takes them again.
+  std::uint64_t FormSerial() const { return FFormSerial; }
+
  private:
   class TForm;
   class THistory;
@@ -363,6 +384,10 @@ class TDesigner : public DesignIntf::IDesigner {
   // designer as it was, on whatever the form or its classes refuse.
   struct TLoaded;
   TLoaded Read(TFormDocument document) const;
+  // Puts a form read in place of this one, the undo stack untouched.
+  void Replace(TLoaded loaded);
+  // A whole document's step (ApplyFormText): reads that side's bytes.
+  void ApplyWhole(const TStep& step, bool before);
 
   const TPalette& FPalette;
   std::unique_ptr<TForm> FForm;
@@ -375,6 +400,7 @@ class TDesigner : public DesignIntf::IDesigner {
   // delete a pass over it.
   std::vector<const Classes::TComponent*> FUnplaced;
   std::uint64_t FCarriedRevision = 0;
+  std::uint64_t FFormSerial = 0;
   // The names of the objects carried, as of the revision they were gathered at.
   mutable std::optional<std::unordered_set<String>> FCarriedNames;
   mutable std::uint64_t FCarriedNamesRevision = 0;

@@ -335,6 +335,16 @@ void TScriptRunner::AddDesignerCommands() {
     FOut << text;
     if (!text.empty() && text.back() != '\n') FOut << "\n";
   };
+  cmd["form-text"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 1, 1);
+    String text = FDesigner.FormText();
+    FOut << text;
+    if (!text.empty() && text.back() != '\n') FOut << "\n";
+  };
+  cmd["apply-form-text"] = [this](const TCommandLine& l) {
+    ExpectWords(l, 2, SIZE_MAX);
+    FDesigner.ApplyFormText(ReadTextFile(String(l.Rest(1)), kMaxFormFileSize));
+  };
   cmd["clipboard-load"] = [](const TCommandLine& l) {
     ExpectWords(l, 2, SIZE_MAX);
     Clipbrd::Clipboard()->SetAsText(ReadTextFile(String(l.Rest(1)), kMaxFormFileSize));

@@ -176,7 +176,9 @@ async function post(path, body) {
     // by another tab), or the request could not be carried out: the page
     // shows the host's state again, whatever it had drawn ahead of it.
     if (response.status !== 401 && S) await fetchState(S.version);
-    return { failed: true, status: response.status, error: answer.error || `${response.status} ${response.statusText}` };
+    return {
+      ...answer, failed: true, status: response.status, error: answer.error || `${response.status} ${response.statusText}`,
+    };
   }
   if (typeof answer.version === 'number') {
     await streamBrings(answer.version);
@@ -272,12 +274,16 @@ function takeChange(change) {
 }
 
 // A designer command. A refusal (4xx) is told to the user as an error (a
-// message box); a refused token has its own notice.
+// message box); a refused token has its own notice. With `tell` false a
+// refusal is the caller's to tell: it gets the answer, with `failed`, the
+// status and the host's fields beside the error.
 // `args` may be a function, called when the command goes out.
-export async function command(cmd, args = {}) {
+export async function command(cmd, args = {}, { tell = true } = {}) {
   const answer = await enqueue('/api/command', () => ({ cmd, ...(typeof args === 'function' ? args() : args) }));
   if (answer.failed) {
-    if (answer.status !== 401 && !refused) tellers.error(answer.error);
+    if (answer.status === 401 || refused) return null;
+    if (!tell) return answer;
+    tellers.error(answer.error);
     return null;
   }
   return answer;

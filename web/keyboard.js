@@ -9,6 +9,7 @@ import { byId, h } from './dom.js';
 import { openPageDialog } from './messages.js';
 import { copy, cut, duplicate, pasteFromKey, onPasteEvent, redo, undo } from './editing.js';
 import { focusPalette } from './palette.js';
+import { formTextShown, toggleFormText } from './formtext.js';
 
 export const SHORTCUTS = [
   ['Form', [
@@ -45,7 +46,11 @@ export const SHORTCUTS = [
     ['Ctrl+Alt+I', 'The object inspector'],
     ['Ctrl+Alt+S', 'The component tree'],
     ['F10 / Alt', 'The menu bar, and back'],
-    ['Alt+F, Alt+E, Alt+P, Alt+H', 'Open the File, Edit, Packages or Help menu'],
+    ['Alt+F, Alt+E, Alt+V, Alt+P, Alt+H', 'Open the File, Edit, View, Packages or Help menu'],
+  ]],
+  ['Form as Text', [
+    ['Alt+F12', 'Show the form as text, and back to the form (asking about edits not applied)'],
+    ['Tab', 'Two spaces, in the text'],
   ]],
   ['Palette', [
     ['Arrow keys, Home, End', 'Go among the classes of the page'],
@@ -112,6 +117,11 @@ function onKey(e) {
   const designer = byId('designer');
   if (designer.inert || e.defaultPrevented) return;
   const ctrl = e.ctrlKey || e.metaKey;
+  if (e.key === 'F12' && e.altKey && !ctrl && !e.shiftKey) {
+    e.preventDefault();
+    toggleFormText();
+    return;
+  }
   if (ctrl && e.altKey && !e.shiftKey && e.code in FOCUS) {
     const target = FOCUS[e.code]();
     if (!target) return;
@@ -121,6 +131,8 @@ function onKey(e) {
     return;
   }
   if (!ctrl || e.altKey || !designer.contains(e.target) || editsText(e.target) || byId('menu-bar').contains(e.target)) return;
+  // The form's edits are off while its text shows (formtext.js).
+  if (formTextShown()) return;
   const key = e.key.toLowerCase();
   const run = {
     z: e.shiftKey ? redo : undo,

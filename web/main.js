@@ -41,6 +41,8 @@
 //                   the objects the designer only carries
 //   inspector.js    the object inspector
 //   chooser.js      the inspector's component chooser, drawing only the rows in view
+//   formtext.js     the form as text: its file's text in an editor in the surface's
+//                   place, applied back as one undo step
 //   dialogs.js      the packages' dialogs drawn from the control model, their
 //                   focus, keys, caret and selection
 //   controls.js     one control of a dialog drawn, by kind
@@ -76,7 +78,8 @@ import { fitLabelCaptions, subscribeDialogs } from './dialogs.js';
 import { newForm, openForm, saveForm } from './formfile.js';
 import { openPackages, subscribePackages } from './packages.js';
 import { closeContextMenu, contextMenu, openContextMenu } from './contextmenu.js';
-import { subscribeMenus, wireMenus } from './menus.js';
+import { refreshMenus, subscribeMenus, wireMenus } from './menus.js';
+import { afterFormText, subscribeFormText, wireFormText } from './formtext.js';
 import { wireKeyboard } from './keyboard.js';
 import { subscribeRecovery } from './recovery.js';
 import { placeFocus, setDesignerFocus, subscribeFocus, subscribeLayers, updateLayers } from './layers.js';
@@ -91,6 +94,7 @@ function subscribeViews() {
   subscribeRecovery();
   subscribePalette();
   subscribeSurface();
+  subscribeFormText();
   subscribeMenus();
   subscribeTree();
   subscribeInspector();
@@ -108,10 +112,11 @@ function wire() {
   // What the lower modules need done above them.
   setTellers({ error: (text) => showLocalMessage('Error', text), refused: updateLayers });
   setLayers({ update: updateLayers, placeFocus });
-  byId('cmd-new').addEventListener('click', newForm);
-  byId('cmd-open').addEventListener('click', openForm);
-  byId('cmd-save').addEventListener('click', () => saveForm(false));
-  byId('cmd-save-as').addEventListener('click', () => saveForm(true));
+  // The text view's edits not applied are asked about first.
+  byId('cmd-new').addEventListener('click', () => afterFormText(newForm));
+  byId('cmd-open').addEventListener('click', () => afterFormText(openForm));
+  byId('cmd-save').addEventListener('click', () => afterFormText(() => saveForm(false)));
+  byId('cmd-save-as').addEventListener('click', () => afterFormText(() => saveForm(true)));
   byId('cmd-install').addEventListener('click', () => openPackages(false));
   byId('cmd-uninstall').addEventListener('click', () => openPackages(true));
   byId('palette-filter').addEventListener('input', () => { if (S) renderPalette(); });
@@ -132,6 +137,7 @@ function wire() {
   surface.addEventListener('keydown', onSurfaceKey);
   wireSurface({ contextMenu: openContextMenu });
   wireMenus();
+  wireFormText({ changed: refreshMenus });
   wireKeyboard();
   wireTree();
   wireInspector({ setDesignerFocus });
@@ -150,7 +156,7 @@ function wire() {
     const run = e.shiftKey ? (key === 's' ? () => saveForm(true) : null) : fileKeys[key];
     if (!run) return;
     e.preventDefault();
-    if (!e.repeat) run();
+    if (!e.repeat) afterFormText(run);
   });
   document.fonts.addEventListener('loadingdone', () => fitLabelCaptions(true));
   window.addEventListener('hashchange', onAddressChanged);

@@ -1,11 +1,12 @@
-// The designer's menu bar (File, Edit, Packages, Help) and the toolbar's
-// Undo and Redo. The bar works as a desktop program's does: F10 or Alt
+// The designer's menu bar (File, Edit, View, Packages, Help) and the
+// toolbar's Undo and Redo. The bar works as a desktop program's does: F10 or Alt
 // alone goes to it and back, Alt and an underlined letter opens a menu, the
 // arrow keys go along the bar and down a menu, Enter or Space chooses,
 // Escape closes the menu and then leaves the bar; the mouse opens a menu
 // with a click and goes to the others by hovering while one is open. The
 // bar is no Tab stop, as on the desktop. A menu is made when it opens, from
-// the state then: what can be undone, the selection, the recent files.
+// the state then: what can be undone, the selection, the recent files,
+// whether the form shows as text (its edits are off then: formtext.js).
 
 import { byId, captionNodes, h, parseCaption } from './dom.js';
 import { drawn, S, subscribe } from './state.js';
@@ -15,6 +16,7 @@ import { askSaveChanges } from './messages.js';
 import { openPackages } from './packages.js';
 import { copy, cut, deleteSelection, duplicate, paste, redo, selectAll, undo } from './editing.js';
 import { showKeyboardHelp } from './keyboard.js';
+import { afterFormText, formTextShown, toggleFormText } from './formtext.js';
 
 const MOST_RECENT = 10;
 
@@ -34,7 +36,7 @@ function recentItems() {
   // &1 .. &9, then 1&0, as desktop programs number them.
   return [null, ...files.map((file, i) => ({
     caption: i < 9 ? `&${i + 1} ${file.replaceAll('&', '&&')}` : `1&0 ${file.replaceAll('&', '&&')}`,
-    run: () => openRecent(file), recent: file,
+    run: () => afterFormText(() => openRecent(file)), recent: file,
   }))];
 }
 
@@ -42,30 +44,38 @@ const MENUS = [
   {
     caption: '&File', id: 'file',
     items: () => [
-      { caption: '&New', run: newForm, keys: 'Ctrl+N' },
-      { caption: '&Open...', run: () => showFileDialog('open'), keys: 'Ctrl+O' },
-      { caption: '&Save', run: () => saveForm(false), keys: 'Ctrl+S' },
-      { caption: 'Save &As...', run: () => showFileDialog('save'), keys: 'Ctrl+Shift+S' },
+      { caption: '&New', run: () => afterFormText(newForm), keys: 'Ctrl+N' },
+      { caption: '&Open...', run: () => afterFormText(() => showFileDialog('open')), keys: 'Ctrl+O' },
+      { caption: '&Save', run: () => afterFormText(() => saveForm(false)), keys: 'Ctrl+S' },
+      { caption: 'Save &As...', run: () => afterFormText(() => showFileDialog('save')), keys: 'Ctrl+Shift+S' },
       ...recentItems(),
     ],
   },
   {
     caption: '&Edit', id: 'edit',
     items: () => {
-      const none = !S?.selection.length;
+      // The text view's edits are its editor's (Ctrl+Z there is the text's).
+      const text = formTextShown();
+      const none = text || !S?.selection.length;
       return [
-        { caption: '&Undo', run: undo, keys: 'Ctrl+Z', disabled: !S?.form.canUndo },
-        { caption: '&Redo', run: redo, keys: 'Ctrl+Y', disabled: !S?.form.canRedo },
+        { caption: '&Undo', run: undo, keys: 'Ctrl+Z', disabled: text || !S?.form.canUndo },
+        { caption: '&Redo', run: redo, keys: 'Ctrl+Y', disabled: text || !S?.form.canRedo },
         null,
         { caption: 'Cu&t', run: cut, keys: 'Ctrl+X', disabled: none },
         { caption: '&Copy', run: copy, keys: 'Ctrl+C', disabled: none },
-        { caption: '&Paste', run: paste, keys: 'Ctrl+V' },
+        { caption: '&Paste', run: paste, keys: 'Ctrl+V', disabled: text },
         { caption: 'Dup&licate', run: duplicate, keys: 'Ctrl+D', disabled: none },
         { caption: '&Delete', run: deleteSelection, keys: 'Del', disabled: none },
         null,
-        { caption: 'Select &All', run: selectAll, keys: 'Ctrl+A', disabled: !S?.components.length },
+        { caption: 'Select &All', run: selectAll, keys: 'Ctrl+A', disabled: text || !S?.components.length },
       ];
     },
+  },
+  {
+    caption: '&View', id: 'view',
+    items: () => [
+      { caption: formTextShown() ? '&Form' : 'Form as &Text', run: toggleFormText, keys: 'Alt+F12' },
+    ],
   },
   {
     caption: '&Packages', id: 'packages',
@@ -270,6 +280,12 @@ function onBarKey(e) {
 
 export function subscribeMenus() { subscribe(['form', 'dialogs', 'messages'], renderMenus); }
 
+// The text view came or went: the toolbar's Undo and Redo follow.
+export function refreshMenus() {
+  drawn.menus = null;
+  renderMenus();
+}
+
 // The toolbar's Undo and Redo follow the form.
 function renderMenus() {
   if (!S) return;
@@ -277,7 +293,8 @@ function renderMenus() {
   if (openMenu && (S.dialogs?.length || S.messages?.length)) { closeMenu(); barActive = false; }
   if (drawn.menus === S.form) return;
   drawn.menus = S.form;
-  for (const [id, can] of [['cmd-undo', S.form.canUndo], ['cmd-redo', S.form.canRedo]]) {
+  const text = formTextShown();
+  for (const [id, can] of [['cmd-undo', !text && S.form.canUndo], ['cmd-redo', !text && S.form.canRedo]]) {
     const button = byId(id);
     // A button that had the focus hands it to the form, not to nothing.
     const had = document.activeElement === button;

@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMaxBody = 1u << 20;
+constexpr std::size_t kMaxBody = kMaxRequestBody;
 constexpr auto kPingInterval = std::chrono::seconds(15);
 constexpr const char* kTokenHeader = "X-Zv-Token";
 constexpr const char* kOpenTheAddress = "Open the address that zarvo-ide printed";
@@ -182,7 +182,7 @@ std::vector<std::string> DesignerPageFiles() {
   for (const char* module : {"main", "state", "dom", "connection", "status", "pictures", "sounds", "palette",
                              "surface", "contextmenu", "inspector", "messages", "formfile", "packages", "dialogs",
                              "controls", "layers", "editing", "menus", "keyboard", "filedialog", "tree", "carried",
-                             "splitters", "tabs", "recovery", "chooser"})
+                             "splitters", "tabs", "recovery", "chooser", "formtext"})
     files.push_back(std::string(module) + ".js");
   for (const char* family : {"LiberationSans", "LiberationSerif"})
     for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})

@@ -217,6 +217,15 @@
 //         EFormFileError (a message box)
 //     duplicate {} -> {"names":[...]}: the selection pasted again, the
 //         clipboard untouched
+//     form-text {} -> {"text":T}: the form's file as text (a binary form's
+//         converted), for the page's text view; 413 {"error","bytes":N}
+//         when applying it back would not fit in a request's 1 MiB (a form
+//         of some 10,000 components): such a form is edited on the surface
+//     apply-form-text {"text":T}: the form becomes T, read as open reads a
+//         file, one undo step (TDesigner::ApplyFormText); the file's name
+//         and format stay. A text that cannot be read is 422
+//         {"error":"line N: ...","line":N} ("line" left out for an error of
+//         the whole text) and changes nothing
 //     move {"dx":DX,"dy":DY}: the selection moved by so much (each clamped),
 //         one step: a drag of more components than a request could name
 //         (400 with "moves" beside them, or either not an integer)

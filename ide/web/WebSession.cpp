@@ -32,8 +32,11 @@ namespace {
 // A request refused as it stands; nothing has changed.
 class TRefused : public std::runtime_error {
  public:
-  TRefused(int status, const std::string& message) : std::runtime_error(message), Status(status) {}
+  TRefused(int status, const std::string& message, TJson fields = TJson::object())
+      : std::runtime_error(message), Status(status), Fields(std::move(fields)) {}
   int Status;
+  // Said beside the error, for the page to act on (an error's line).
+  TJson Fields;
 };
 
 const String& StringField(const TJson& r, const char* name) {
@@ -404,6 +407,8 @@ TAnswer TWebSession::Command(const TJson& r) {
       {"dismiss", &TWebSession::Dismiss},
       {"undo", &TWebSession::Undo},
       {"redo", &TWebSession::Redo},
+      {"form-text", &TWebSession::FormText},
+      {"apply-form-text", &TWebSession::ApplyFormText},
       {"copy", &TWebSession::Copy},
       {"cut", &TWebSession::Cut},
       {"paste", &TWebSession::Paste},
@@ -443,7 +448,9 @@ TAnswer TWebSession::Command(const TJson& r) {
       return {200, {{"exception", ShowCurrentException()}}};
     }
   } catch (const TRefused& e) {
-    return ErrorAnswer(e.Status, e.what());
+    TAnswer answer = ErrorAnswer(e.Status, e.what());
+    answer.Body.update(e.Fields);
+    return answer;
   }
 }
 
@@ -651,6 +658,40 @@ TJson TWebSession::Redo(const TJson&) {
   FLastSet.reset();
   TPackagesMoved moved{*this};
   FDesigner->Redo();
+  return TJson::object();
+}
+
+TJson TWebSession::FormText(const TJson&) {
+  String text = FDesigner->FormText();
+  // Applying it must fit in a request: what JSON makes of it, with room
+  // for the command around it.
+  const std::size_t size = TJsonWriter().String(text).Take().size() + 64;
+  if (size > kMaxRequestBody)
+    throw TRefused(413, SysUtils::Format("the form's text (%d bytes) is too big to edit as text: at most about %d KiB",
+                                         {static_cast<int>(text.size()), static_cast<int>(kMaxRequestBody >> 10)}),
+                   {{"bytes", text.size()}});
+  return {{"text", std::move(text)}};
+}
+
+TJson TWebSession::ApplyFormText(const TJson& r) {
+  const String& text = StringField(r, "text");
+  FLastSet.reset();
+  try {
+    FDesigner->ApplyFormText(text);
+  } catch (const EFormFileError& e) {
+    // The editor puts its caret on the line: an error that names none
+    // (what a binary form cannot hold) is the text's as a whole.
+    std::string_view message = e.Message();
+    TJson fields = TJson::object();
+    if (message.starts_with("line ")) {
+      std::int64_t line = 0;
+      std::size_t i = 5;
+      while (i < message.size() && message[i] >= '0' && message[i] <= '9' && line < (1 << 30))
+        line = line * 10 + (message[i++] - '0');
+      if (i > 5) fields["line"] = line;
+    }
+    throw TRefused(422, std::string(message), std::move(fields));
+  }
   return TJson::object();
 }
 
@@ -978,7 +1019,9 @@ TAnswer TWebSession::Input(const TJson& r) {
     }
     return {};
   } catch (const TRefused& e) {
-    return ErrorAnswer(e.Status, e.what());
+    TAnswer answer = ErrorAnswer(e.Status, e.what());
+    answer.Body.update(e.Fields);
+    return answer;
   }
 }
 
@@ -1315,6 +1358,10 @@ bool TWebSession::UpdateComponents() {
   const TDesigner::TTouched touched = FDesigner->TakeTouched();
   const std::size_t count = static_cast<std::size_t>(root->ComponentCount());
   auto componentAt = [root](std::size_t i) { return root->Components(static_cast<int>(i)); };
+  if (FDesigner->FormSerial() != FFormSerial) {
+    FFormSerial = FDesigner->FormSerial();
+    FComponentsStale = true;
+  }
   if (FComponentsStale || !FComponentsWritten) {
     FComponentsStale = false;
     FCarriedAffected = true;

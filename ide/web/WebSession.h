@@ -108,6 +108,10 @@ enum TStatePart {
 // The part's key in the state: "form", "packages", ...
 const char* StatePartName(int part);
 
+// The largest request body the host takes; the form's text is offered to
+// an editor only when applying it back fits in one.
+inline constexpr std::size_t kMaxRequestBody = 1u << 20;
+
 class TWebSession {
  public:
   // Keeps the palette's bitmaps in `paletteBitmaps`, by class name, and the
@@ -234,6 +238,8 @@ class TWebSession {
   TJson Dismiss(const TJson& r);
   TJson Undo(const TJson& r);
   TJson Redo(const TJson& r);
+  TJson FormText(const TJson& r);
+  TJson ApplyFormText(const TJson& r);
   TJson Copy(const TJson& r);
   TJson Cut(const TJson& r);
   TJson Paste(const TJson& r);
@@ -290,6 +296,9 @@ class TWebSession {
   // name or place).
   bool FCarriedStale = true;
   std::uint64_t FCarriedRevision = 0;
+  // The designer's FormSerial when the entries were last taken: the
+  // components they point at are gone once it changes.
+  std::uint64_t FFormSerial = 0;
   bool FHasCarried = false;
   bool FCarriedAffected = false;
   std::size_t FCarriedLastBefore = 0;

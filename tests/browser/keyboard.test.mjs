@@ -108,7 +108,7 @@ describe('the keyboard', () => {
 
   it('goes to the menu bar with F10 and Alt, along it with the arrow keys, into a menu and out with Escape', async () => {
     assert.deepEqual(await page.getByRole('menubar').getByRole('menuitem').evaluateAll((els) => els.filter((e) => e.getAttribute('aria-haspopup')).map((e) => e.textContent)),
-      ['File', 'Edit', 'Packages', 'Help']);
+      ['File', 'Edit', 'View', 'Packages', 'Help']);
     await page.keyboard.press('F10');
     assert.equal(await focused(), 'menu-file');
     await page.keyboard.press('ArrowRight');

@@ -395,6 +395,18 @@ class WebFuzzTest : public ::testing::Test {
         return {{"cmd", "files"}, {"path", (THostEnvironment::Folder / path).string()}};
       }
       default:
+        if (g.Chance(15)) {
+          // The form made anew from a text: its components again, moved,
+          // with a class dropped or a value that cannot be read now and then.
+          if (g.Chance(30)) return {{"cmd", "form-text"}};
+          std::string text = "object Form1: TForm\n";
+          for (const auto& [name, cls] : components) {
+            if (g.Chance(10)) continue;
+            text += "  object " + name + ": " + cls + "\n    Left = " +
+                    (g.Chance(5) ? std::string("'x'") : std::to_string(8 * g.Below(100))) + "\n  end\n";
+          }
+          return {{"cmd", "apply-form-text"}, {"text", text + (g.Chance(5) ? "" : "end\n")}};
+        }
         if (g.Chance(30)) return {{"cmd", "uninstall-plan"}, {"package", "ZarvoCoreDesign"}};
         if (g.Chance(20))
           return {{"cmd", "rename-form"}, {"name", g.Pick(std::vector<std::string>{"Main", "Form1", "end", any})}};
@@ -475,6 +487,8 @@ class WebFuzzTest : public ::testing::Test {
         {"uninstall-plan", {{"package", "ZarvoCoreDesign"}}},
         {"select", {{"form", true}}},
         {"rename-form", {{"name", "Main"}}},
+        {"form-text", {}},
+        {"apply-form-text", {{"text", "object Form1: TForm\nend\n"}}},
     };
     static const std::vector<TShape> inputs = {
         {"click", {{"control", "btnOk"}}},

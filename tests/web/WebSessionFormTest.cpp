@@ -976,3 +976,68 @@ TEST_F(WebSessionSelection, ARefusedSelectionChangesNothing) {
   Ok({{"cmd", "delete"}, {"selection", drawnAt}});
   EXPECT_TRUE(EntryOf("ZvTCPClient1").is_null());
 }
+
+namespace {
+
+// The form as text: the text handed out, an edit applied as one step that
+// the components' part follows, and a text refused by its line.
+TEST_F(WebSessionForm, TheFormAsTextIsAppliedAsOneStepAndRefusedByItsLine) {
+  Ok({{"cmd", "select"}, {"names", {"ZvTCPClient1", "ZvSMTP1"}}});
+  const String text = Ok({{"cmd", "form-text"}})["text"];
+  EXPECT_EQ(text, kForm);
+  String edited = text;
+  const String client = "  object ZvTCPClient1: TZvTCPClient\n    Left = 16\n";
+  ASSERT_NE(edited.find(client), String::npos);
+  edited.replace(edited.find(client), client.size(),
+                 "  object ZvTCPClient1: TZvTCPClient\n    Host = 'example.org'\n    Left = 40\n");
+  const String smtp = "  object ZvSMTP1: TZvSMTP";
+  edited.replace(edited.find(smtp), smtp.size(), "  object Mail: TZvSMTP");
+  Ok({{"cmd", "apply-form-text"}, {"text", edited}});
+  EXPECT_EQ(EntryOf("ZvTCPClient1")["left"], 40);
+  EXPECT_EQ(EntryOf("ZvSMTP1"), TJson());
+  EXPECT_NE(EntryOf("Mail"), TJson());
+  EXPECT_EQ(State()["selection"], TJson({"ZvTCPClient1"}));
+  EXPECT_TRUE(State()["form"]["modified"]);
+  EXPECT_EQ(Ok({{"cmd", "form-text"}})["text"], edited);
+  Ok({{"cmd", "undo"}});
+  EXPECT_EQ(EntryOf("ZvTCPClient1")["left"], 16);
+  EXPECT_NE(EntryOf("ZvSMTP1"), TJson());
+  EXPECT_EQ(EntryOf("Mail"), TJson());
+  EXPECT_FALSE(State()["form"]["modified"]);
+  EXPECT_EQ(Ok({{"cmd", "form-text"}})["text"], kForm);
+  // Redo and undo again with no state taken between them: the components
+  // made anew may stand where the ones the entries last saw stood.
+  Ok({{"cmd", "redo"}});
+  Ok({{"cmd", "undo"}});
+  Ok({{"cmd", "redo"}});
+  EXPECT_EQ(EntryOf("ZvTCPClient1")["left"], 40);
+  EXPECT_EQ(State()["components"], Fresh());
+  Ok({{"cmd", "undo"}});
+
+  // An error: 422 with its line, and nothing changed.
+  const TJson before = State();
+  String bad = text;
+  bad.replace(bad.find("    Left = 112\n"), 15, "    Left = 'x'\n");
+  const TAnswer refused = Command({{"cmd", "apply-form-text"}, {"text", bad}});
+  EXPECT_EQ(refused.Status, 422) << refused.Body.dump();
+  EXPECT_EQ(refused.Body["line"], 13) << refused.Body.dump();
+  EXPECT_NE(refused.Body["error"].get<String>().find("line 13: "), String::npos) << refused.Body.dump();
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(Command({{"cmd", "apply-form-text"}}).Status, 400);
+}
+
+// A form whose text would not fit in a request is not offered as text.
+TEST_F(WebSessionForm, AFormTooBigForARequestIsNotOfferedAsText) {
+  String big = "object Form1: TForm\n";
+  for (int i = 1; big.size() <= Ide::Web::kMaxRequestBody; ++i)
+    big += "  object ZvTCPClient" + std::to_string(i) + ": TZvTCPClient\n    Host = 'a.example.org'\n  end\n";
+  big += "end\n";
+  const String file = (FTemp.Path() / "Big.dfm").string();
+  std::ofstream(file) << big;
+  Ok({{"cmd", "open"}, {"file", file}});
+  const TAnswer answer = Command({{"cmd", "form-text"}});
+  EXPECT_EQ(answer.Status, 413) << answer.Body.dump().substr(0, 200);
+  EXPECT_EQ(answer.Body["bytes"], big.size());
+}
+
+}  // namespace
