@@ -66,7 +66,9 @@ import { connectEvents, onAddressChanged, refuse, setTellers, token } from './co
 import { subscribePictures } from './pictures.js';
 import { subscribeSounds } from './sounds.js';
 import { setLayers, showLocalMessage, subscribeMessages } from './messages.js';
-import { focusPalette, onPaletteKey, onTabKey, renderPalette, subscribePalette, updateBitmapScale } from './palette.js';
+import {
+  cancelChoice, focusPalette, onPaletteKey, onTabKey, placeChosenAt, renderPalette, subscribePalette, updateBitmapScale,
+} from './palette.js';
 import {
   onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, subscribeSurface, wireSurface,
 } from './surface.js';
@@ -130,7 +132,7 @@ function wire() {
   surface.addEventListener('dblclick', onSurfaceDblClick);
   surface.addEventListener('contextmenu', onSurfaceContextMenu);
   surface.addEventListener('keydown', onSurfaceKey);
-  wireSurface({ contextMenu: openContextMenu });
+  wireSurface({ contextMenu: openContextMenu, place: { placeAt: placeChosenAt, cancel: cancelChoice } });
   wireMenus();
   wireKeyboard();
   wireTree();
@@ -141,6 +143,8 @@ function wire() {
     if (contextMenu && !contextMenu.contains(e.target)) closeContextMenu(false);
   });
   document.addEventListener('keydown', (e) => {
+    // A class chosen on the palette is given up wherever the focus is in the designer.
+    if (e.key === 'Escape' && !e.defaultPrevented && !byId('designer').inert && cancelChoice()) e.preventDefault();
     if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 's' && !byId('designer').inert) {
       e.preventDefault();
       saveForm(e.shiftKey);
