@@ -64,7 +64,11 @@ const std::vector<TKind>& Kinds() {
        [](TForm& f, int i) { f.Designer->SetValue(f.Middle, "Port", SysUtils::IntToStr(1 + i % 60000)); }},
       {"Rename", nullptr,
        [](TForm& f, int i) { f.Designer->SetValue(f.Middle, "Name", "Renamed" + SysUtils::IntToStr(i)); }},
-      {"Move", nullptr, [](TForm& f, int i) { f.Designer->Move({{f.Middle, {8 * (i % 1000), 8 * (i % 7)}}}); }},
+      // Right of the slots' ten columns, where no cell is: a move that lands
+      // where it is asked to (one onto others moves on, which may be back
+      // where it was, and no step).
+      {"Move", nullptr,
+       [](TForm& f, int i) { f.Designer->Move({{f.Middle, {2000 + 8 * (i % 1000), 8 * (i % 7)}}}); }},
       {"Place", nullptr, [](TForm& f, int) { f.Designer->Place(kClass); }},
       {"Delete", nullptr, [](TForm& f, int) { f.Designer->Delete(f.Middle); }},
       {"Paste", [](TForm& f) { f.Designer->Select({f.Middle}); },

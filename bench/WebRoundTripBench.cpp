@@ -11,8 +11,9 @@
 // - DialogKey: a key typed into the Binding Editor's port box (opened by
 //   `edit` of the server's Bindings), a digit and Backspace in turn;
 // - MoveComponent: the `move` command of one client in the middle of the
-//   form, between two places in turn, so that its entry of the components'
-//   part changes every time (a splice of that one entry);
+//   form, between two places in turn right of the slots' columns, where no
+//   cell makes it move on, so that its entry of the components' part
+//   changes every time (a splice of that one entry);
 // - Place: a `place` of a TCP client, a component made at the end of the
 //   list (its `undo` before the next one, untimed);
 // - UndoPlace: the `undo` of such a placement, the component freed again
@@ -205,7 +206,7 @@ void BM_MoveComponent(benchmark::State& state) {
   Measure(state, requests, events, [&](TConnection& c) {
     step = 1 - step;
     return VersionOf(c.Post("/api/command", R"({"cmd":"move","moves":[{"component":")" + name +
-                                                R"(","left":)" + std::to_string(800 + 8 * step) + R"(,"top":16}]})"));
+                                                R"(","left":)" + std::to_string(2000 + 8 * step) + R"(,"top":16}]})"));
   });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <optional>
@@ -45,16 +46,12 @@ struct TTextLess {
   bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
 };
 
-// How often a pasted group that lands on components already there moves on
-// by a grid step before its members go to free slots instead.
-constexpr int kMaxPasteShifts = 64;
-
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 TDesignPlace Clamped(TDesignPlace p) { return {std::clamp(p.Left, 0, kMaxPlace), std::clamp(p.Top, 0, kMaxPlace)}; }
 
-std::uint64_t PlaceKey(TDesignPlace p) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.Left)) << 32) | static_cast<std::uint32_t>(p.Top);
+std::uint64_t PlaceKey(int column, int row) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) | static_cast<std::uint32_t>(row);
 }
 
 // A name without its trailing digits: what a pasted copy is numbered after.
@@ -74,28 +71,27 @@ std::vector<String> NamesOf(const std::vector<TComponent*>& components) {
 // The slots of the form's grid that components' cells cover: how many cover
 // each, and the first free one, found the way the numbering of names finds
 // the first free number (a cursor that only moves on, and the slots freed
-// behind it).
+// behind it). Beside them, the cells in buckets of a slot's size by their
+// top-left corner, so that whether a cell overlaps another looks only at
+// the few buckets around it.
 class TSlots {
  public:
   void Add(const TComponent* c, TDesignPlace p) {
     auto [it, added] = FPlaces.try_emplace(c, p);
     if (!added) {
       if (it->second.Left == p.Left && it->second.Top == p.Top) return;
-      Cover(it->second, -1);
+      Cover(c, it->second, -1);
       it->second = p;
     }
-    Cover(p, +1);
+    Cover(c, p, +1);
   }
 
   void Remove(const TComponent* c) {
     auto it = FPlaces.find(c);
     if (it == FPlaces.end()) return;
-    Cover(it->second, -1);
+    Cover(c, it->second, -1);
     FPlaces.erase(it);
   }
-
-  // Whether a component's cell starts exactly there.
-  bool Taken(TDesignPlace p) const { return FAt.count(PlaceKey(p)) != 0; }
 
   TDesignPlace FirstFree() {
     while (!FFree.empty()) {
@@ -107,19 +103,97 @@ class TSlots {
     return PlaceOfSlot(FNext);
   }
 
- private:
-  static TDesignPlace PlaceOfSlot(int slot) {
-    return {kSlotLeft + kSlotWidth * (slot % kSlotColumns), kSlotTop + kSlotHeight * (slot / kSlotColumns)};
+  // The offset that lands the group (its members' places) where none of
+  // its cells overlaps a cell here: none when it is clear where it is;
+  // else its bounding box's top-left corner goes to the slots after the
+  // one it is in, row by row (kSlotColumns a row, as FirstFree lays them),
+  // trying only slots that no cell covers, until the group is clear. A
+  // group that would leave the form below kMaxPlace stays where it is.
+  TDesignPlace LandingOffset(const std::vector<TDesignPlace>& group) {
+    if (group.empty() || Clear(group, {})) return {};
+    TDesignPlace box = group.front(), far = group.front();
+    for (TDesignPlace p : group) {
+      box = {std::min(box.Left, p.Left), std::min(box.Top, p.Top)};
+      far = {std::max(far.Left, p.Left), std::max(far.Top, p.Top)};
+    }
+    const int row = FloorDiv(box.Top - kSlotTop, kSlotHeight);
+    const int column = std::clamp(FloorDiv(box.Left - kSlotLeft, kSlotWidth), -1, kSlotColumns - 1);
+    std::int64_t slot = row < 0 ? 0 : static_cast<std::int64_t>(row) * kSlotColumns + column + 1;
+    for (;; ++slot) {
+      slot = NextFree(slot);
+      const TDesignPlace to = PlaceOfSlot(slot);
+      const TDesignPlace offset{to.Left - box.Left, to.Top - box.Top};
+      if (to.Top > kMaxPlace || far.Top + offset.Top > kMaxPlace || far.Left + offset.Left > kMaxPlace) return {};
+      if (Clear(group, offset)) return offset;
+    }
   }
 
-  int Count(int slot) const { return static_cast<std::size_t>(slot) < FCount.size() ? FCount[static_cast<std::size_t>(slot)] : 0; }
+ private:
+  static TDesignPlace PlaceOfSlot(std::int64_t slot) {
+    return {kSlotLeft + kSlotWidth * static_cast<int>(slot % kSlotColumns),
+            static_cast<int>(std::min<std::int64_t>(kSlotTop + kSlotHeight * (slot / kSlotColumns), kMaxPlace + 1))};
+  }
 
-  // The slots whose rectangles the cell at p overlaps, at most two by two.
-  void Cover(TDesignPlace p, int by) {
-    if (by > 0)
-      ++FAt[PlaceKey(p)];
-    else if (auto it = FAt.find(PlaceKey(p)); it != FAt.end() && --it->second == 0)
-      FAt.erase(it);
+  int Count(std::int64_t slot) const {
+    return static_cast<std::uint64_t>(slot) < FCount.size() ? FCount[static_cast<std::size_t>(slot)] : 0;
+  }
+
+  // The first slot from `slot` on that no cell covers: those freed behind
+  // the cursor are in FFree, and beyond it only the covered ones are passed.
+  std::int64_t NextFree(std::int64_t slot) {
+    if (slot < FNext) {
+      for (auto it = FFree.lower_bound(static_cast<int>(slot)); it != FFree.end();) {
+        if (Count(*it) == 0) return *it;
+        it = FFree.erase(it);
+      }
+      slot = FNext;
+    }
+    while (Count(slot) != 0) ++slot;
+    return slot;
+  }
+
+  // Whether no member's cell, moved by offset, overlaps a cell here.
+  bool Clear(const std::vector<TDesignPlace>& group, TDesignPlace offset) const {
+    return std::none_of(group.begin(), group.end(), [&](TDesignPlace p) {
+      return Overlaps({p.Left + offset.Left, p.Top + offset.Top});
+    });
+  }
+
+  // A cell whose corner is less than a cell's size away on both axes
+  // overlaps: its corner is in one of the buckets from one cell before to
+  // one cell after.
+  bool Overlaps(TDesignPlace p) const {
+    const int firstColumn = FloorDiv(p.Left - kCellWidth + 1, kSlotWidth);
+    const int lastColumn = FloorDiv(p.Left + kCellWidth - 1, kSlotWidth);
+    const int firstRow = FloorDiv(p.Top - kCellHeight + 1, kSlotHeight);
+    const int lastRow = FloorDiv(p.Top + kCellHeight - 1, kSlotHeight);
+    for (int row = firstRow; row <= lastRow; ++row)
+      for (int column = firstColumn; column <= lastColumn; ++column) {
+        auto it = FBuckets.find(PlaceKey(column, row));
+        if (it == FBuckets.end()) continue;
+        for (const TComponent* c : it->second) {
+          const TDesignPlace q = FPlaces.at(c);
+          if (std::abs(q.Left - p.Left) < kCellWidth && std::abs(q.Top - p.Top) < kCellHeight) return true;
+        }
+      }
+    return false;
+  }
+
+  // The slots whose rectangles the cell at p overlaps, at most two by two,
+  // and the cell's bucket.
+  void Cover(const TComponent* c, TDesignPlace p, int by) {
+    const std::uint64_t key = PlaceKey(FloorDiv(p.Left, kSlotWidth), FloorDiv(p.Top, kSlotHeight));
+    if (by > 0) {
+      FBuckets[key].push_back(c);
+    } else if (auto it = FBuckets.find(key); it != FBuckets.end()) {
+      std::vector<const TComponent*>& bucket = it->second;
+      auto at = std::find(bucket.begin(), bucket.end(), c);
+      if (at != bucket.end()) {
+        *at = bucket.back();
+        bucket.pop_back();
+      }
+      if (bucket.empty()) FBuckets.erase(it);
+    }
     int firstColumn = std::max(0, FloorDiv(p.Left - kSlotLeft, kSlotWidth));
     int lastColumn = std::min(kSlotColumns - 1, FloorDiv(p.Left + kCellWidth - 1 - kSlotLeft, kSlotWidth));
     int firstRow = std::max(0, FloorDiv(p.Top - kSlotTop, kSlotHeight));
@@ -134,7 +208,7 @@ class TSlots {
   }
 
   std::unordered_map<const TComponent*, TDesignPlace> FPlaces;
-  std::unordered_map<std::uint64_t, int> FAt;
+  std::unordered_map<std::uint64_t, std::vector<const TComponent*>> FBuckets;
   std::vector<int> FCount;
   // Every slot below FNext is covered or in FFree; one in FFree may have
   // been covered again since.
@@ -914,11 +988,22 @@ void TDesigner::Settle(TForm& form, TComponent* component) {
   form.Slots.Add(component, place);
 }
 
+void TDesigner::Land(TForm& form, const std::vector<TComponent*>& group) {
+  std::vector<TDesignPlace> places;
+  places.reserve(group.size());
+  for (const TComponent* c : group) places.push_back(Clamped({c->DesignLeft(), c->DesignTop()}));
+  const TDesignPlace offset = form.Slots.LandingOffset(places);
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    group[i]->SetDesignPlace(places[i].Left + offset.Left, places[i].Top + offset.Top);
+    Settle(form, group[i]);
+  }
+}
+
 TDesignPlace TDesigner::PlaceOf(const TComponent* component) const {
   return {component->DesignLeft(), component->DesignTop()};
 }
 
-TComponent* TDesigner::Place(const String& className, const String& name) {
+TComponent* TDesigner::Place(const String& className, const String& name, std::optional<TDesignPlace> at) {
   const TPaletteEntry* entry = FPalette.Find(className);
   if (!entry) throw EComponentError(Format("Class %s is not on the palette", {Excerpt(className)}));
   if (!entry->Class->Create) throw EComponentError(Format("Class %s cannot be placed", {Excerpt(entry->Class->Name)}));
@@ -936,7 +1021,14 @@ TComponent* TDesigner::Place(const String& className, const String& name) {
     component->SetName(offer ? offer->Name : name);
     if (offer) TForm::Took(*offer);
     placed = component.release();
-    Settle(*FForm, placed);
+    if (at) {
+      // Snapped down to the grid, as a drag moves.
+      const TDesignPlace p = Clamped(*at);
+      placed->SetDesignPlace(p.Left - p.Left % kGridStep, p.Top - p.Top % kGridStep);
+      Land(*FForm, {placed});
+    } else {
+      Settle(*FForm, placed);
+    }
     FSelection = {placed};
     Modified();
   });
@@ -1016,6 +1108,19 @@ void TDesigner::Move(const std::vector<std::pair<TComponent*, TDesignPlace>>& mo
   for (const auto& [c, place] : moves) {
     auto [it, added] = to.insert_or_assign(c, Clamped(place));
     if (added) moved.push_back(c);
+  }
+  // Where they land, found with them out of their own way; a group that
+  // lands where it is makes no step.
+  std::vector<TDesignPlace> places;
+  places.reserve(moved.size());
+  for (TComponent* c : moved) {
+    FForm->Slots.Remove(c);
+    places.push_back(to[c]);
+  }
+  const TDesignPlace offset = FForm->Slots.LandingOffset(places);
+  for (TComponent* c : moved) {
+    Settle(*FForm, c);
+    to[c] = {to[c].Left + offset.Left, to[c].Top + offset.Top};
   }
   std::erase_if(moved, [&](TComponent* c) {
     TDesignPlace p = to[c];
@@ -1504,19 +1609,9 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
       taken.insert(LowerCase(name));
     }
   }
-  // The group keeps its shape, moved on by grid steps while one of it would
-  // land exactly on a component already there.
   std::vector<TComponent*> placed;
   for (TComponent* c : read)
     if (c->HasDesignPlace()) placed.push_back(c);
-  int shift = 0;
-  auto shifted = [&](const TComponent* c) {
-    return Clamped({c->DesignLeft() + shift * kGridStep, c->DesignTop() + shift * kGridStep});
-  };
-  auto lands = [&] {
-    return std::any_of(placed.begin(), placed.end(), [&](const TComponent* c) { return FForm->Slots.Taken(shifted(c)); });
-  };
-  while (shift <= kMaxPasteShifts && lands()) ++shift;
   // The step takes the nodes; a paste that fails leaves none behind.
   struct TPendingScope {
     TDesigner& Designer;
@@ -1525,7 +1620,6 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
       Designer.FPendingCarried.clear();
     }
   } pendingScope{*this};
-  bool toSlots = shift > kMaxPasteShifts;
   Recorded({}, false, [&] {
     // Out of the scratch form newest first, where its list finds each at
     // once (oldest first would search the whole list each time), then onto
@@ -1540,11 +1634,7 @@ std::vector<TComponent*> TDesigner::Paste(const String& text) {
       read.resize(moved);
       throw;
     }
-    for (TComponent* c : placed) {
-      TDesignPlace p = toSlots ? FForm->Slots.FirstFree() : shifted(c);
-      c->SetDesignPlace(p.Left, p.Top);
-      Settle(*FForm, c);
-    }
+    Land(*FForm, placed);
     for (TComponent* c : read)
       if (!c->HasDesignPlace()) Settle(*FForm, c);
     FSelection = read;

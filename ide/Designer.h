@@ -70,10 +70,18 @@
 //   first free number of its stem (the name without its trailing digits);
 //   references among the pasted components follow them, others go to the
 //   form's component of that name when it is of the property's class, else
-//   nil. Pasted places are kept, unless one of them is exactly where a
-//   component already is: then the whole group moves on by kGridStep on
-//   both axes until none is (a bounded number of times; then they go to
-//   free slots).
+//   nil. Pasted places are kept unless the group lands on the form (below).
+// - Landing: a pasted or duplicated group, a component placed at a point
+//   and a moved group keep their arrangement and move on, all by one
+//   offset, until no cell of the group overlaps the cell of a component
+//   outside it. The group's bounding box's top-left corner goes to the
+//   slots after the one it is in, row by row as the first free slot is
+//   found (kSlotColumns a row, then the next row from its first column),
+//   trying only slots that no cell covers; a group that would pass
+//   kMaxPlace stays where it was put. The search looks at the cells near
+//   the group's members (buckets of a slot's size) and passes covered
+//   slots through the free-slot index, so it costs what the group and its
+//   neighbours cost, not the form.
 // - Costs: a step records only what it touches, and its undo and redo put
 //   back only that, so every change (a set, a rename, a move, a placement,
 //   a delete, a paste, a cut) and its undo and redo cost the same on a form
@@ -176,7 +184,10 @@ class TDesigner : public DesignIntf::IDesigner {
 
   // Raises EComponentError for a class that is not on the palette or a name
   // that the form refuses, before anything is made.
-  Classes::TComponent* Place(const String& className, const String& name = "");
+  // With `at`, the component goes there (clamped, snapped down to the grid)
+  // and lands as a pasted group does; without, to the first free slot.
+  Classes::TComponent* Place(const String& className, const String& name = "",
+                             std::optional<TDesignPlace> at = std::nullopt);
   void Delete(Classes::TComponent* component);
   // The components at once, as one step (a component given twice goes once).
   void Delete(const std::vector<Classes::TComponent*>& components);
@@ -214,7 +225,8 @@ class TDesigner : public DesignIntf::IDesigner {
 
   TDesignPlace PlaceOf(const Classes::TComponent* component) const;
   // Each to its place (clamped), as one undo step; a move to where it is
-  // already is no step.
+  // already is no step. The moved ones land as a pasted group does: the
+  // others' cells block them, their own do not.
   void Move(const std::vector<std::pair<Classes::TComponent*, TDesignPlace>>& moves);
   // Sets the property on every one of the components through one editor
   // bound to all of them (as the multi-selection row does), as one step;
@@ -357,6 +369,9 @@ class TDesigner : public DesignIntf::IDesigner {
   // Gives the component its place clamped, or the first free slot when it
   // has none, and tells the form where it is.
   static void Settle(TForm& form, Classes::TComponent* component);
+  // Moves the group, placed but not yet settled, by the one offset that
+  // lands it clear of the form's cells, and settles it.
+  static void Land(TForm& form, const std::vector<Classes::TComponent*>& group);
   // Runs a change to the form as one undo step over those components.
   template <class F>
   void Recorded(const std::vector<Classes::TComponent*>& touched, bool indexes, F&& change);

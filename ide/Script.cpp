@@ -202,9 +202,18 @@ void TScriptRunner::AddDesignerCommands() {
     }
   };
   cmd["place"] = [this](const TCommandLine& l) {
-    ExpectWords(l, 2, 3);
+    ExpectWords(l, 2, 6);
+    // `at X Y` ends the line when it is there: a name of its own "at" is a
+    // three-word line.
+    std::optional<TDesignPlace> at;
+    std::size_t words = l.Count();
+    if (words >= 5 && SameText(l.Word(words - 3), "at")) {
+      at = TDesignPlace{ParsePlace(l.Word(words - 2)), ParsePlace(l.Word(words - 1))};
+      words -= 3;
+    }
+    if (words > 3) throw TScriptError("wrong number of arguments to place");
     if (!FPalette.Find(l.Word(1))) throw TScriptError("no class " + Excerpt(l.Word(1)) + " on the palette");
-    FOut << FDesigner.Place(l.Word(1), l.Word(2))->Name() << "\n";
+    FOut << FDesigner.Place(l.Word(1), words == 3 ? l.Word(2) : String(), at)->Name() << "\n";
   };
   cmd["select"] = [this](const TCommandLine& l) {
     ExpectWords(l, 2, SIZE_MAX);

@@ -20,7 +20,7 @@ export const SHORTCUTS = [
     ['Ctrl+Space', 'Add the component to the selection, or take it out'],
     ['Ctrl+Arrow keys', 'Move the selected components by 8 pixels'],
     ['Ctrl+A', 'Select all the components'],
-    ['Escape', 'Select none (during a drag: put the components back)'],
+    ['Escape', 'Select none (during a drag: put the components back; with a class chosen: give it up)'],
     ['Enter', 'Run the component\'s editor (as a double click)'],
     ['Delete', 'Delete the selected components'],
     ['Shift+F10 / Menu key', 'The context menu'],
@@ -54,7 +54,8 @@ export const SHORTCUTS = [
   ]],
   ['Palette', [
     ['Arrow keys, Home, End', 'Go among the classes of the page'],
-    ['Enter / Space', 'Place a component of the class'],
+    ['Enter / Space', 'Place a component of the class in the next free slot'],
+    ['Escape', 'Give up the class chosen by a click (the pointer again)'],
   ]],
   ['Component chooser (top of the object inspector)', [
     ['Typing', 'Go to the first component whose name starts with the text'],

@@ -68,7 +68,9 @@ import { connectEvents, onAddressChanged, refuse, setTellers, token } from './co
 import { subscribePictures } from './pictures.js';
 import { subscribeSounds } from './sounds.js';
 import { setLayers, showLocalMessage, subscribeMessages } from './messages.js';
-import { focusPalette, onPaletteKey, onTabKey, renderPalette, subscribePalette, updateBitmapScale } from './palette.js';
+import {
+  cancelChoice, focusPalette, onPaletteKey, onTabKey, placeChosenAt, renderPalette, subscribePalette, updateBitmapScale,
+} from './palette.js';
 import {
   onSurfaceClick, onSurfaceContextMenu, onSurfaceDblClick, onSurfaceKey, selectForm, subscribeSurface, wireSurface,
 } from './surface.js';
@@ -135,7 +137,7 @@ function wire() {
   surface.addEventListener('dblclick', onSurfaceDblClick);
   surface.addEventListener('contextmenu', onSurfaceContextMenu);
   surface.addEventListener('keydown', onSurfaceKey);
-  wireSurface({ contextMenu: openContextMenu });
+  wireSurface({ contextMenu: openContextMenu, place: { placeAt: placeChosenAt, cancel: cancelChoice } });
   wireMenus();
   wireFormText({ changed: refreshMenus });
   wireKeyboard();
@@ -151,6 +153,8 @@ function wire() {
   // once: its repeats would open the next question or send a second New.
   const fileKeys = { n: newForm, o: openForm, s: () => saveForm(false) };
   document.addEventListener('keydown', (e) => {
+    // A class chosen on the palette is given up wherever the focus is in the designer.
+    if (e.key === 'Escape' && !e.defaultPrevented && !byId('designer').inert && cancelChoice()) e.preventDefault();
     if (!(e.ctrlKey || e.metaKey) || e.altKey || byId('designer').inert) return;
     const key = e.key.toLowerCase();
     const run = e.shiftKey ? (key === 's' ? () => saveForm(true) : null) : fileKeys[key];

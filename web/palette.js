@@ -1,11 +1,21 @@
-// The component palette: a tab per page, a button per class.
+// The component palette: a tab per page, a button per class, and before
+// them the pointer.
+//
+// Placing as the platform's designer does: a click on a class button
+// chooses the class (the button stays down, the pointer comes up) and the
+// next click on the form places it there; with Shift held the choice stays
+// for several placements, until Escape, the pointer button or another
+// choice. A class button dragged onto the form places where it is dropped.
+// A double click, and Enter or Space on a focused button, place in the next
+// free slot at once. The host snaps a point down to the grid and moves the
+// component on clear of the others' cells.
 
 import { byId, h } from './dom.js';
 import { drawn, S, subscribe } from './state.js';
 import { setStatus, showHint } from './status.js';
 import { command } from './connection.js';
 import { bitmapNode } from './pictures.js';
-import { setSurfaceCursor, updateSurfaceCursor } from './surface.js';
+import { formPointAt, setSurfaceCursor, setSurfacePlacing, updateSurfaceCursor } from './surface.js';
 
 let activePage = null;
 
@@ -50,11 +60,23 @@ export function renderPalette() {
   // One Tab stop: the button the arrow keys last went to, else the first.
   const current = classes.some((c) => c.name === rovingClass) ? rovingClass : classes[0]?.name ?? null;
   rovingClass = current;
-  panel.replaceChildren(...classes.map((c) => h('button', {
+  // A choice of a class no longer on the palette (uninstalled) is gone.
+  if (chosen && !pages.some((p) => p.classes.some((c) => c.name === chosen.name))) choose(null);
+  panel.replaceChildren(pointerButton(), ...classes.map((c) => h('button', {
     type: 'button', class: 'palette-button', 'aria-label': c.name, title: `${c.name} (${c.page})`,
-    tabIndex: c.name === current ? 0 : -1,
-    // One placement per click: the second click of a double click is no new one.
-    dataset: { class: c.name }, onclick: (e) => { if (e.detail <= 1) place(c.name); },
+    tabIndex: c.name === current ? 0 : -1, 'aria-pressed': chosen?.name === c.name ? 'true' : 'false',
+    dataset: { class: c.name },
+    // A click of the mouse chooses; the keyboard's (detail 0) places; the
+    // second click of a double click is none, its dblclick places.
+    onclick: (e) => {
+      if (swallowClick) { swallowClick = false; return; }
+      if (e.detail === 0) place(c.name);
+      else if (e.detail === 1) choose(c.name, e.shiftKey);
+    },
+    ondblclick: () => { choose(null); place(c.name); },
+    onpointerdown: (e) => startDrag(e, c.name),
+    // The picture is no page drag: the button's own drag places.
+    ondragstart: (e) => e.preventDefault(),
     onfocus: (e) => { setRoving(c.name); nameInStatus(e.currentTarget); },
     onblur: () => nameInStatus(hoveredButton()),
     onmouseenter: (e) => nameInStatus(e.currentTarget),
@@ -81,6 +103,98 @@ function focusedButton() {
 }
 
 function hoveredButton() { return byId('palette-panel').querySelector('button.palette-button:hover'); }
+
+// --- Choosing a class --------------------------------------------------------
+
+let chosen = null;            // {name, sticky}: the class a click on the form places
+
+// The arrow: down while no class is chosen; a click chooses none.
+function pointerButton() {
+  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.setAttribute('viewBox', '0 0 12 16');
+  svg.setAttribute('class', 'pointer-arrow');
+  svg.setAttribute('aria-hidden', 'true');
+  const arrow = document.createElementNS('http://www.w3.org/2000/svg', 'path');
+  arrow.setAttribute('d', 'M1 1 L1 13 L4 10 L6.5 15 L8.5 14 L6 9 L10 9 Z');
+  svg.append(arrow);
+  return h('button', {
+    type: 'button', class: 'palette-pointer', 'aria-label': 'Pointer', title: 'Pointer (no class chosen)',
+    tabIndex: -1, 'aria-pressed': chosen ? 'false' : 'true', onclick: () => cancelChoice(),
+  }, svg);
+}
+
+// The buttons' pressed states and the status bar, for the choice as it is.
+function choose(name, sticky = false) {
+  chosen = name ? { name, sticky } : null;
+  const panel = byId('palette-panel');
+  for (const b of panel.querySelectorAll('button.palette-button')) {
+    b.setAttribute('aria-pressed', chosen?.name === b.dataset.class ? 'true' : 'false');
+  }
+  panel.querySelector('button.palette-pointer')?.setAttribute('aria-pressed', chosen ? 'false' : 'true');
+  setSurfacePlacing(!!chosen);
+  if (chosen) setStatus(choiceText());
+}
+
+// What a click on the form will do, while a class is chosen.
+function choiceText() {
+  return `Click on the form to place ${chosen.name}${chosen.sticky ? ', as many as you like' : ''}; `
+    + 'Escape or the pointer cancels';
+}
+
+// Escape, the pointer button: the choice given up; false when there was none.
+export function cancelChoice() {
+  if (!chosen) return false;
+  choose(null);
+  setStatus('Ready');
+  return true;
+}
+
+// A click on the form (in place coordinates): the chosen class placed
+// there; false when none is chosen.
+export function placeChosenAt(point) {
+  if (!chosen) return false;
+  const { name, sticky } = chosen;
+  if (!sticky) choose(null);
+  place(name, point);
+  return true;
+}
+
+// --- Dragging a class onto the form --------------------------------------------
+
+const DRAG_START = 4;         // pointer travel that makes a press a drag
+let drag = null;              // {name, x, y, pointerId, moved}
+let swallowClick = false;     // the click that ends a drag on its own button
+
+function startDrag(e, name) {
+  if (e.button !== 0 || drag) return;
+  drag = { name, x: e.clientX, y: e.clientY, pointerId: e.pointerId, moved: false };
+  window.addEventListener('pointermove', onDragMove);
+  window.addEventListener('pointerup', onDragEnd);
+  window.addEventListener('pointercancel', onDragEnd);
+}
+
+function onDragMove(e) {
+  if (!drag || e.pointerId !== drag.pointerId) return;
+  if (!drag.moved && Math.hypot(e.clientX - drag.x, e.clientY - drag.y) >= DRAG_START) {
+    drag.moved = true;
+    document.body.classList.add('palette-dragging');
+  }
+}
+
+function onDragEnd(e) {
+  if (!drag || e.pointerId !== drag.pointerId) return;
+  const { name, moved } = drag;
+  drag = null;
+  window.removeEventListener('pointermove', onDragMove);
+  window.removeEventListener('pointerup', onDragEnd);
+  window.removeEventListener('pointercancel', onDragEnd);
+  document.body.classList.remove('palette-dragging');
+  if (!moved) return;
+  // Released on its own button, the drag would click it.
+  swallowClick = e.target?.closest?.('button.palette-button')?.dataset.class === name;
+  const point = e.type === 'pointerup' ? formPointAt(e) : null;
+  if (point) place(name, point);
+}
 
 let rovingClass = null;       // the class button that is the panel's Tab stop
 
@@ -151,11 +265,14 @@ export function onTabKey(e) {
   byId('palette-tabs').children[to]?.focus();
 }
 
-async function place(className) {
-  const answer = await command('place', { class: className });
+// At the point (in place coordinates), else in the next free slot.
+async function place(className, point = null) {
+  const at = point ? { left: Math.round(point.x), top: Math.round(point.y) } : {};
+  const answer = await command('place', { class: className, ...at });
   if (answer && !answer.exception) {
     nameInStatus(null);
-    setStatus(`Placed ${answer.name || className}`);
+    // Still chosen (Shift): the status bar goes on saying what a click does.
+    setStatus(`Placed ${answer.name || className}${chosen ? `. ${choiceText()}` : ''}`);
     if (answer.name) setSurfaceCursor(answer.name);
     updateSurfaceCursor();
   }

@@ -11,6 +11,9 @@
 // the surface the size of the farthest place. A click finds its component
 // by the cell under the pointer, the topmost (last in the form's order).
 //
+// While the palette has a class chosen, a click on the form places it at
+// the point (palette.js) and a press starts no drag and no band.
+//
 // A drag shows its moves in the page as it goes (snapped to the grid) and
 // sends one `move` when the button is released; until the host's answer is
 // drawn the cells stay where the page put them, so they never jump back.
@@ -588,12 +591,23 @@ export function updateSurfaceCursor() {
 }
 
 // The context menu, whose commands work on what the form shows (contextmenu.js,
-// editing.js): main.js hands in what opens it at a point of the page.
+// editing.js): main.js hands in what opens it at a point of the page. The
+// palette's placing: a click on the form places the class chosen there
+// (placeAt answers false when none is), Escape gives the choice up.
 let openContextMenu = () => {};
+let placing = { placeAt: () => false, cancel: () => false };
+let placingOn = false;        // a class is chosen: a press on the form is no drag
+
+// The form shows that a click places (its cursor).
+export function setSurfacePlacing(on) {
+  placingOn = on;
+  byId('surface').classList.toggle('placing', on);
+}
 
 // Draws what scrolling or a new size brought into view; the mouse's drags.
-export function wireSurface({ contextMenu }) {
+export function wireSurface({ contextMenu, place }) {
   openContextMenu = contextMenu;
+  placing = place;
   const surface = byId('surface');
   surface.addEventListener('scroll', () => { if (S && spacer) { drawCells(); if (gesture) trackGesture(); } });
   new ResizeObserver(() => { if (S && spacer) { shown = null; drawCells(); } }).observe(surface);
@@ -614,6 +628,10 @@ function formPoint(e, inside = true) {
   if (inside && (vx < 0 || vy < 0 || vx >= surface.clientWidth || vy >= surface.clientHeight)) return null;
   return { x: vx + surface.scrollLeft, y: vy + surface.scrollTop };
 }
+
+// The point of the form under a pointer event (a drop from the palette), or
+// null off the form's view.
+export function formPointAt(e) { return S && spacer ? formPoint(e) : null; }
 
 // The component whose cell is under the pointer, or null (a key's event:
 // the cell it targets).
@@ -741,7 +759,7 @@ let swallowClick = false;     // the click that ends a drag (or a cancelled one)
 
 function onPointerDown(e) {
   swallowClick = false;
-  if (e.button !== 0 || gesture || !S || !spacer) return;
+  if (e.button !== 0 || gesture || !S || !spacer || placingOn) return;
   const start = formPoint(e);
   if (!start) return;
   const name = componentAt(e);
@@ -878,6 +896,13 @@ function cancelGesture() {
 
 export function onSurfaceClick(e) {
   if (swallowClick) { swallowClick = false; return; }
+  // The second click of a double click that placed is none.
+  if (placedByClick && e.detail > 1) return;
+  placedByClick = false;
+  if (placingOn && typeof e.clientX === 'number') {
+    const p = formPoint(e);
+    if (p && placing.placeAt(p)) { placedByClick = true; return; }
+  }
   const name = componentAt(e);
   if (!name) {
     if (!e.ctrlKey && !e.shiftKey && currentSelection().length) selectNames([]);
@@ -897,7 +922,10 @@ export function onSurfaceClick(e) {
   }
 }
 
+let placedByClick = false;    // the last click placed a chosen class
+
 export function onSurfaceDblClick(e) {
+  if (placedByClick) return;
   const name = componentAt(e);
   if (name) command('dblclick', { component: name });
 }
@@ -929,7 +957,7 @@ const NUDGES = { ArrowRight: [GRID, 0], ArrowLeft: [-GRID, 0], ArrowDown: [0, GR
 
 export function onSurfaceKey(e) {
   const count = S.components.length;
-  if (e.key === 'Escape' && cancelGesture()) { e.preventDefault(); return; }
+  if (e.key === 'Escape' && (cancelGesture() || placing.cancel())) { e.preventDefault(); return; }
   if (e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)) { onSurfaceContextMenu(e); return; }
   if (e.key === 'Delete') { e.preventDefault(); deleteSelection(); return; }
   if (e.key === 'Enter' && surfaceCursor) { e.preventDefault(); command('dblclick', { component: surfaceCursor }); return; }

@@ -166,7 +166,12 @@
 //   "version":V} once the GUI thread has handled it and state V, which
 //   shows its effect, is published; a command that opens a modal dialog is
 //   answered as soon as the dialog shows, with the state that has it:
-//     place {"class":C[,"name":N]} -> also "name"   select {"names":[...]}
+//     place {"class":C[,"name":N][,"left":L,"top":T]} -> also "name": one
+//         step; with "left" and "top" (both integers, together, else 400)
+//         the component goes there, clamped, snapped down to the grid and
+//         moved on clear of other cells (TDesigner::Place), else to the
+//         first free slot
+//     select {"names":[...]}
 //     select {"form":true}: the form itself (400 beside "names" or "all");
 //         the designer's selection is empty then, and the inspector shows
 //         the form's rows (below) until a component is selected, in any
@@ -226,11 +231,12 @@
 //         and format stay. A text that cannot be read is 422
 //         {"error":"line N: ...","line":N} ("line" left out for an error of
 //         the whole text) and changes nothing
-//     move {"dx":DX,"dy":DY}: the selection moved by so much (each clamped),
-//         one step: a drag of more components than a request could name
+//     move {"dx":DX,"dy":DY}: the selection moved by so much (each clamped,
+//         the group moved on clear of other cells, TDesigner::Move), one step: a drag of more components than a request could name
 //         (400 with "moves" beside them, or either not an integer)
 //     move {"moves":[{"component":N,"left":L,"top":T},...]}: each to its
-//         place (clamped to 0..kMaxPlace), one step; a move to where it is
+//         place (clamped to 0..kMaxPlace, the group moved on clear of
+//         other cells), one step; a move to where it is
 //         is none; one unknown name refuses all (404); the fields' types
 //         400
 //     files {["path":P]} -> {"path":ABS,"parent":ABS|null,"entries":

@@ -457,9 +457,18 @@ TAnswer TWebSession::Command(const TJson& r) {
 TJson TWebSession::Place(const TJson& r) {
   const String& cls = StringField(r, "class");
   const String name = r.contains("name") ? StringField(r, "name") : String();
+  std::optional<TDesignPlace> at;
+  if (r.contains("left") || r.contains("top")) {
+    if (!r.contains("left") || !r.contains("top")) throw TRefused(400, "\"left\" and \"top\" go together");
+    // Beyond the int range is beyond the form; the designer clamps the rest.
+    auto coordinate = [&](const char* field) {
+      return static_cast<int>(std::clamp<std::int64_t>(IntField(r, field), -kMaxPlace, kMaxPlace));
+    };
+    at = TDesignPlace{coordinate("left"), coordinate("top")};
+  }
   if (!FPalette.Find(cls)) throw TRefused(404, "no class " + Excerpt(cls) + " on the palette");
   FLastSet.reset();
-  return {{"name", FDesigner->Place(cls, name)->Name()}};
+  return {{"name", FDesigner->Place(cls, name, at)->Name()}};
 }
 
 TJson TWebSession::Select(const TJson& r) {

@@ -73,7 +73,7 @@ function drawnDigest(page) {
     title: document.getElementById('app-title').textContent,
     file: document.getElementById('status-file').textContent,
     tabs: [...document.querySelectorAll('#palette-tabs [role=tab]')].map((t) => t.textContent),
-    classes: [...document.querySelectorAll('#palette-panel button')].map((b) => b.dataset.class),
+    classes: [...document.querySelectorAll('#palette-panel button.palette-button')].map((b) => b.dataset.class),
     components: [...document.querySelectorAll('#surface [data-component]')].map((el) => `${el.dataset.component} ${el.getAttribute('aria-selected')}`),
     chooser: document.getElementById('inspector-component').value,
     rows: [...document.querySelectorAll('#inspector-rows tr[data-prop]')].map((tr) => `${tr.dataset.prop}=${tr.querySelector('input').value}`),
@@ -130,7 +130,7 @@ describe('changes, not states', () => {
     // Elements of the parts that the set leaves alone, marked: drawn again,
     // they would be new elements without the mark.
     await page.evaluate((component) => {
-      document.querySelector('#palette-panel button').zvKept = true;
+      document.querySelector('#palette-panel button.palette-button').zvKept = true;
       document.querySelector(`#surface [data-component="${component}"]`).zvKept = true;
     }, name);
     const before = (await pageState(page)).version;
@@ -158,7 +158,7 @@ describe('changes, not states', () => {
     assert.ok(sent.every((e) => e.size * 4 < wholeSize), `changes of ${sent.map((e) => e.size)} bytes against a whole state of ${wholeSize}`);
 
     assert.deepEqual(await page.evaluate((component) => [
-      document.querySelector('#palette-panel button').zvKept,
+      document.querySelector('#palette-panel button.palette-button').zvKept,
       document.querySelector(`#surface [data-component="${component}"]`).zvKept,
     ], name), [true, true], 'the palette and the form were not drawn again');
     assert.deepEqual(await pageState(page), withoutParts(whole));

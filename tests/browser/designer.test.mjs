@@ -39,7 +39,7 @@ describe('the designer page', () => {
       await settle(page);
       const panel = page.getByRole('tabpanel', { name, exact: true });
       const shown = await panel.getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
-      assert.deepEqual(shown, classes.map((c) => c.name), `the classes of ${name}`);
+      assert.deepEqual(shown, ['Pointer', ...classes.map((c) => c.name)], `the pointer, then the classes of ${name}`);
       for (const c of classes) {
         const button = panel.getByRole('button', { name: c.name, exact: true });
         if (WITHOUT_BITMAP.includes(c.name)) {
@@ -62,19 +62,19 @@ describe('the designer page', () => {
     const expected = palette.flatMap((p) => p.classes.map((c) => ({ ...c, page: p.page })))
       .filter((c) => c.name.toLowerCase().includes('server') || c.page.toLowerCase().includes('server'))
       .map((c) => c.name);
-    const shown = await page.locator('#palette-panel button').evaluateAll((b) => b.map((x) => x.getAttribute('aria-label')));
+    const shown = await page.locator('#palette-panel button.palette-button').evaluateAll((b) => b.map((x) => x.getAttribute('aria-label')));
     assert.ok(expected.length > 0);
     assert.deepEqual(shown, expected);
     await filter.press('Escape');
     assert.equal(await filter.inputValue(), '');
     const selected = await page.getByRole('tab', { selected: true }).textContent();
-    assert.equal(await page.locator('#palette-panel button').count(),
+    assert.equal(await page.locator('#palette-panel button.palette-button').count(),
       palette.find((p) => p.page === selected).classes.length, 'the selected page again');
   });
 
   it('places a component with the mouse, selected, with its properties in the inspector', async () => {
     await page.getByRole('tab', { name: await pageOf(SERVER), exact: true }).click();
-    await page.getByRole('button', { name: SERVER, exact: true }).click();
+    await page.getByRole('button', { name: SERVER, exact: true }).dblclick();
     await settle(page);
     const s = await state(page);
     assert.equal(s.components.length, 1);

@@ -67,7 +67,7 @@ describe('a package dialog in the page', () => {
     const tab = s.palette.find((p) => p.classes.some((c) => c.name === GADGET));
     assert.ok(tab, `${GADGET} is on the palette`);
     await page.getByRole('tab', { name: tab.page, exact: true }).click();
-    await page.getByRole('button', { name: GADGET, exact: true }).click();
+    await page.getByRole('button', { name: GADGET, exact: true }).dblclick();
     await settle(page);
     gadget = (await state(page)).components.find((c) => c.class === GADGET).name;
   });

@@ -218,17 +218,18 @@ export async function topForm(page) {
   return s.dialogs[s.dialogs.length - 1];
 }
 
-// Places a component of that class with the palette, as a user does, and
+// Places a component of that class with the palette, as a user does (a
+// double click on its button: the next free slot), and
 // resolves once the host has it and the page draws it. A tab behind another
 // may draw no frames, which the waits poll by: it is brought to the front.
 export async function placeFromPalette(page, cls) {
   await page.bringToFront();
   const before = (await state(page)).components.length;
   await page.getByRole('searchbox', { name: 'Find:' }).fill(cls);
-  await page.locator('#palette-panel').getByRole('button', { name: cls, exact: true }).click();
+  await page.locator('#palette-panel').getByRole('button', { name: cls, exact: true }).dblclick();
   await settle(page);
   const { components } = await state(page);
-  if (components.length !== before + 1) throw new Error(`the click on ${cls} placed ${components.length - before} components`);
+  if (components.length !== before + 1) throw new Error(`the double click on ${cls} placed ${components.length - before} components`);
   await page.locator(`#surface [data-component="${components.at(-1).name}"]`).waitFor();
 }
 

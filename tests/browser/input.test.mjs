@@ -140,7 +140,7 @@ describe('the designer keeps what the user does', () => {
     await surface.evaluate((el) => { el.scrollTop = 0; });
     const tab = (await state(page)).palette.find((p) => p.classes.some((c) => c.name === SERVER)).page;
     await page.getByRole('tab', { name: tab, exact: true }).click();
-    await page.getByRole('button', { name: SERVER, exact: true }).click();
+    await page.getByRole('button', { name: SERVER, exact: true }).dblclick();
     await settle(page);
     const placed = (await state(page)).selection[0];
     assert.ok(!names.includes(placed));
@@ -154,8 +154,7 @@ describe('the designer keeps what the user does', () => {
     await page.getByRole('button', { name: SERVER, exact: true }).dblclick();
     await settle(page);
     assert.equal((await state(page)).components.length, 1);
-    await page.getByRole('button', { name: SERVER, exact: true }).click();
-    await settle(page);
-    assert.equal((await state(page)).components.length, 2, 'a single click still places');
+    assert.equal(await page.getByRole('button', { name: SERVER, exact: true }).getAttribute('aria-pressed'), 'false',
+      'the double click leaves no class chosen');
   });
 });

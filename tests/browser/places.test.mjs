@@ -59,18 +59,18 @@ describe('places on the form', () => {
     await component(b).click({ modifiers: ['Control'] });
     await settle(page);
     const { version } = await state(page);
-    await drag([56, 36], [56 + 101, 36 + 45]);
-    // Grabbed at (16,16) and moved by (101,45): its corner snaps to (120,64).
-    assert.deepEqual(await drawnPlace(a), [120, 64], 'the page shows the drag as it goes');
-    assert.deepEqual(await drawnPlace(b), [216, 64]);
+    await drag([56, 36], [56 + 101, 36 + 125]);
+    // Grabbed at (16,16) and moved by (101,125): its corner snaps to (120,144).
+    assert.deepEqual(await drawnPlace(a), [120, 144], 'the page shows the drag as it goes');
+    assert.deepEqual(await drawnPlace(b), [216, 144]);
     assert.equal((await state(page)).version, version, 'nothing sent before the release');
     await screenshot(page, 'places-drag.png');
     await page.mouse.up();
     await settle(page);
     const s = await state(page);
     assert.deepEqual(s.selection, [a, b]);
-    assert.deepEqual(await places(), { [a]: [120, 64], [b]: [216, 64], [c]: [208, 16] });
-    assert.deepEqual(await drawnPlace(a), [120, 64]);
+    assert.deepEqual(await places(), { [a]: [120, 144], [b]: [216, 144], [c]: [208, 16] });
+    assert.deepEqual(await drawnPlace(a), [120, 144]);
 
     // One step: one undo puts both back.
     await press(page, 'Control+z');
@@ -79,12 +79,12 @@ describe('places on the form', () => {
 
     await hostCommand({ cmd: 'save', file: 'places.form' });
     const text = readFileSync(join(host.cwd, 'places.form'), 'utf8');
-    assert.match(text, new RegExp(`object ${a}: ${SERVER}[^]*?Left = 120\\s+Top = 64\\s+end`));
+    assert.match(text, new RegExp(`object ${a}: ${SERVER}[^]*?Left = 120\\s+Top = 144\\s+end`));
     await hostCommand({ cmd: 'new' });
     await hostCommand({ cmd: 'open', file: 'places.form' });
     await settle(page);
-    assert.deepEqual(await places(), { [a]: [120, 64], [b]: [216, 64], [c]: [208, 16] });
-    assert.deepEqual(await drawnPlace(b), [216, 64], 'drawn at its place after opening');
+    assert.deepEqual(await places(), { [a]: [120, 144], [b]: [216, 144], [c]: [208, 16] });
+    assert.deepEqual(await drawnPlace(b), [216, 144], 'drawn at its place after opening');
   });
 
   it('drags an icon that is not selected alone, and Escape during a drag puts it back', async () => {

@@ -41,7 +41,7 @@ describe('the SASL list editor in the page', () => {
   async function placeFromPalette(pageName, className) {
     await page.getByRole('tab', { name: pageName, exact: true }).click();
     const before = new Set((await state(page)).components.map((c) => c.name));
-    await page.locator('#palette-panel').getByRole('button', { name: className, exact: true }).click();
+    await page.locator('#palette-panel').getByRole('button', { name: className, exact: true }).dblclick();
     await settle(page);
     const placed = (await state(page)).components.filter((c) => !before.has(c.name));
     assert.equal(placed.length, 1, `one ${className} placed`);

@@ -21,7 +21,7 @@ try {
     const { palette } = await state(page);
     const tab = palette.find((p) => p.classes.some((c) => c.name === className)).page;
     await page.getByRole('tab', { name: tab, exact: true }).click();
-    await page.locator('#palette-panel').getByRole('button', { name: className, exact: true }).click();
+    await page.locator('#palette-panel').getByRole('button', { name: className, exact: true }).dblclick();
     await settle(page);
   };
   await placeFrom('TZvSMTP');

@@ -39,8 +39,8 @@ describe('a page whose designer has ended', () => {
       .filter((id) => !document.getElementById(id).inert));
     assert.deepEqual(inert, [], 'no layer of the page takes input');
     const seen = watchRequests();
-    const button = await page.locator('#palette-panel button').first().boundingBox();
-    await page.mouse.click(button.x + button.width / 2, button.y + button.height / 2);
+    const button = await page.locator('#palette-panel button.palette-button').first().boundingBox();
+    await page.mouse.dblclick(button.x + button.width / 2, button.y + button.height / 2);
     await page.keyboard.press('ArrowRight');
     await page.waitForTimeout(2500);
     assert.deepEqual(seen, [], 'nothing is sent once the page knows');

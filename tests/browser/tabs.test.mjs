@@ -60,7 +60,7 @@ describe('twenty tabs of one designer in one browser', () => {
     await tab.bringToFront();
     const before = (await state(tab)).components.length;
     await tab.getByRole('searchbox', { name: 'Find:' }).fill(SERVER);
-    await tab.locator('#palette-panel').getByRole('button', { name: SERVER, exact: true }).click();
+    await tab.locator('#palette-panel').getByRole('button', { name: SERVER, exact: true }).dblclick();
     await settle(tab);
     const { components } = await state(tab);
     assert.equal(components.length, before + 1, 'the click placed a component');

@@ -46,7 +46,7 @@ describe('undo and redo', () => {
     const s = await state(page);
     const tab = s.palette.find((p) => p.classes.some((c) => c.name === SERVER)).page;
     await page.getByRole('tab', { name: tab, exact: true }).click();
-    await page.getByRole('button', { name: SERVER, exact: true }).click();
+    await page.getByRole('button', { name: SERVER, exact: true }).dblclick();
     await settle(page);
   }
 

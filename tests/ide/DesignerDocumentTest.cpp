@@ -301,7 +301,9 @@ TEST(DesignerDocument, CopyAndPasteCarryWhatTheDesignerDoesNotDesign) {
   EXPECT_EQ(pasted.front()->Name(), "ZvTCPServer2");
   String saved = Saved(designer);
   EXPECT_THAT(saved, ::testing::HasSubstr("  object ZvTCPServer2: TZvTCPServer\r\n"));
-  EXPECT_THAT(saved, ::testing::HasSubstr("    OnExecute = ServerExecute\r\n    ReuseSocket = rsTrue\r\n    Left = 16\r\n"));
+  // Clear of the original and its neighbours, in the first free slot after them.
+  EXPECT_THAT(saved, ::testing::HasSubstr("    OnExecute = ServerExecute\r\n    ReuseSocket = rsTrue\r\n    Left = 304\r\n"
+                                          "    Top = 16\r\n"));
 
   // A peer's copied controls are objects the designer carries: they come,
   // renamed where their names are taken, and go with undo.

@@ -346,26 +346,147 @@ TEST(DesignerPaste, AWholeFormFilePastesItsComponents) {
   EXPECT_EQ(designer.GetRoot()->ComponentCount(), 12);
 }
 
-TEST(DesignerPaste, AGroupOnTopOfTheCopiedOnesMovesOnByAGridStep) {
+std::string PlaceText(TDesignPlace p) { return std::to_string(p.Left) + "," + std::to_string(p.Top); }
+
+std::vector<std::string> PlacesOf(TDesigner& designer, const std::vector<TComponent*>& components) {
+  std::vector<std::string> places;
+  for (TComponent* c : components) places.push_back(PlaceText(designer.PlaceOf(c)));
+  return places;
+}
+
+// A form with components at those places, named N0, N1, ...
+String FormAt(const std::vector<TDesignPlace>& places, const char* prefix = "N") {
+  String text;
+  for (std::size_t i = 0; i < places.size(); ++i)
+    text += "object " + String(prefix) + std::to_string(i) + ": TZvTCPServer\nLeft = " +
+            std::to_string(places[i].Left) + "\nTop = " + std::to_string(places[i].Top) + "\nend\n";
+  return text;
+}
+
+// Where a group put at `group` lands among neighbours at `neighbours`.
+struct TLandingCase {
+  const char* Name;
+  std::vector<TDesignPlace> Neighbours, Group;
+  std::vector<std::string> Lands;
+};
+
+std::ostream& operator<<(std::ostream& out, const TLandingCase& c) { return out << c.Name; }
+
+const int kFar = 1 << 20;
+
+const TLandingCase kLandingCases[] = {
+    {"ClearWhereItIsStays", {{16, 16}}, {{200, 200}}, {"200,200"}},
+    {"TouchingIsNoOverlap", {{16, 16}}, {{96, 16}}, {"96,16"}},
+    {"OnePixelOverlapMovesToTheNextSlot", {{16, 16}}, {{95, 16}}, {"112,16"}},
+    {"BelowByLessThanACellOverlaps", {{16, 16}}, {{16, 79}}, {"112,16"}},
+    {"OnTopMovesRight", {{16, 16}, {112, 16}}, {{16, 16}}, {"208,16"}},
+    {"TheRowsEndWrapsToTheNextRowsFirstSlot",
+     {{16, 16}, {112, 16}, {208, 16}, {304, 16}, {400, 16}, {496, 16}, {592, 16}, {688, 16}, {784, 16}, {880, 16}},
+     {{880, 16}},
+     {"16,88"}},
+    {"BeyondTheLastColumnGoesToTheNextRow", {{1000, 16}}, {{1000, 16}}, {"16,88"}},
+    {"AGroupKeepsItsArrangement", {{16, 16}, {112, 16}}, {{16, 16}, {112, 16}, {64, 100}}, {"208,16", "304,16", "256,100"}},
+    {"AGroupPassesSlotsWhereOneMemberWouldOverlap", {{16, 16}, {280, 16}}, {{16, 16}, {112, 16}}, {"400,16", "496,16"}},
+    {"AGroupThatOverlapsOnlyWithOneMemberMovesWhole", {{16, 200}}, {{16, 16}, {16, 180}}, {"112,16", "112,180"}},
+    {"ASlotThatACellCoversIsPassedThoughItsCellWouldBeClear", {{16, 16}, {96, 80}}, {{16, 16}}, {"208,16"}},
+    {"FarOutStaysWhereClear", {{16, 16}}, {{kFar, kFar}}, {std::to_string(kFar) + "," + std::to_string(kFar)}},
+};
+
+class DesignerLandingTest : public ::testing::TestWithParam<TLandingCase> {
+ protected:
+  // The neighbours on the form, and the form's text before the change.
+  void SetUp() override {
+    LoadText(designer, "object Form1: TForm\n" + FormAt(GetParam().Neighbours) + "end\n");
+    before = Text(designer);
+  }
+  // One step, undone to the form as it was.
+  void ExpectLandsAndUndoes(const std::vector<TComponent*>& group) {
+    EXPECT_EQ(PlacesOf(designer, group), GetParam().Lands);
+    designer.Undo();
+    EXPECT_EQ(Text(designer), before);
+  }
+  TDesigner designer{Palette()};
+  String before;
+};
+
+TEST_P(DesignerLandingTest, APasteLandsClear) {
+  ExpectLandsAndUndoes(designer.Paste(FormAt(GetParam().Group, "G")));
+}
+
+TEST_P(DesignerLandingTest, AMoveLandsClear) {
+  // The group first out of the way (a step before, kept), then moved.
+  std::vector<TDesignPlace> away = GetParam().Group;
+  for (TDesignPlace& p : away) p.Top += 4000;
+  std::vector<TComponent*> group = designer.Paste(FormAt(away, "G"));
+  before = Text(designer);
+  std::vector<std::pair<TComponent*, TDesignPlace>> moves;
+  for (std::size_t i = 0; i < group.size(); ++i) moves.push_back({group[i], GetParam().Group[i]});
+  designer.Move(moves);
+  ExpectLandsAndUndoes(group);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesignerLandingTest, ::testing::ValuesIn(kLandingCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A placement is of one: the cases of one.
+class DesignerPlacementLandingTest : public DesignerLandingTest {};
+
+TEST_P(DesignerPlacementLandingTest, APlacementAtAPointLandsClear) {
+  ExpectLandsAndUndoes({designer.Place("TZvTCPServer", "", GetParam().Group.front())});
+}
+
+std::vector<TLandingCase> CasesOfOne() {
+  std::vector<TLandingCase> cases;
+  for (const TLandingCase& c : kLandingCases)
+    if (c.Group.size() == 1) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesignerPlacementLandingTest, ::testing::ValuesIn(CasesOfOne()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DesignerLanding, AMovedGroupsOwnCellsDoNotBlockItAndAMoveThatLandsWhereItIsIsNoStep) {
+  TDesigner designer(Palette());
+  LoadText(designer, "object Form1: TForm\n" + FormAt({{16, 16}, {112, 16}, {208, 16}}) + "end\n");
+  TComponent *a = Get(designer, "N0"), *b = Get(designer, "N1"), *c = Get(designer, "N2");
+  designer.Move({{a, {24, 24}}, {b, {120, 24}}});
+  EXPECT_THAT(PlacesOf(designer, {a, b}), ElementsAre("24,24", "120,24")) << "only N2 is in their way";
+  designer.Move({{a, {64, 24}}, {b, {160, 24}}});
+  EXPECT_THAT(PlacesOf(designer, {a, b}), ElementsAre("304,16", "400,16")) << "N2 blocks the second";
+  // Dropped back where it landed from any place that lands there: no step.
+  const String text = Text(designer);
+  designer.Move({{a, {64, 24}}, {b, {160, 24}}});
+  EXPECT_EQ(Text(designer), text);
+  designer.Undo();
+  EXPECT_THAT(PlacesOf(designer, {a, b, c}), ElementsAre("24,24", "120,24", "208,16"));
+}
+
+TEST(DesignerLanding, ADuplicateAndAPasteOfTheCopyLandClearOfTheOriginalsAndOfEachOther) {
   TDesigner designer(Palette());
   LoadText(designer, kForm);
   designer.Select({Get(designer, "ZvTCPServer1"), Get(designer, "ZvTCPServer2")});
   std::vector<TComponent*> first = designer.Duplicate();
   std::vector<TComponent*> second = designer.Paste(designer.CopyText());
-  auto place = [&](TComponent* c) {
-    TDesignPlace p = designer.PlaceOf(c);
-    return std::to_string(p.Left) + "," + std::to_string(p.Top);
-  };
-  EXPECT_EQ(place(first[0]), "24,96");
-  EXPECT_EQ(place(first[1]), "120,96");
-  EXPECT_EQ(place(second[0]), "32,104");
-  EXPECT_EQ(place(second[1]), "128,104");
+  EXPECT_THAT(PlacesOf(designer, first), ElementsAre("208,88", "304,88"));
+  EXPECT_THAT(PlacesOf(designer, second), ElementsAre("400,88", "496,88"));
   // Beyond the form's edge places are clamped; one without a place takes a
   // free slot.
   std::vector<TComponent*> far = designer.Paste("object A: TZvTCPServer\nLeft = -40\nTop = 99999999\nend\n"
                                                 "object B: TZvTCPServer\nend\n");
-  EXPECT_EQ(place(far[0]), "0," + std::to_string(Ide::kMaxPlace));
-  EXPECT_EQ(place(far[1]), "400,16");
+  EXPECT_THAT(PlacesOf(designer, far), ElementsAre("0," + std::to_string(Ide::kMaxPlace), "400,16"));
+}
+
+TEST(DesignerLanding, APlacementAtAPointIsSnappedDownToTheGridAndClamped) {
+  TDesigner designer(Palette());
+  EXPECT_EQ(PlaceText(designer.PlaceOf(designer.Place("TZvTCPServer", "", TDesignPlace{205, 99}))), "200,96");
+  EXPECT_EQ(PlaceText(designer.PlaceOf(designer.Place("TZvTCPServer", "", TDesignPlace{-30, 1 << 30}))),
+            "0," + std::to_string(Ide::kMaxPlace));
+  // One step each, the placed one selected.
+  TComponent* named = designer.Place("TZvTCPServer", "Named", TDesignPlace{400, 400});
+  EXPECT_THAT(designer.Selection(), ElementsAre(named));
+  designer.Undo();
+  EXPECT_EQ(designer.Find("Named"), nullptr);
+  EXPECT_EQ(designer.GetRoot()->ComponentCount(), 2);
 }
 
 std::vector<String> Places(TDesigner& designer) {

@@ -250,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"collections", Collections({{"Bindings", {}}})}}},
         TChangeCase{"DeleteInTheMiddleThenMoves",
                     {{{"cmd", "delete"}, {"component", "ZvSASLPlain1"}},
-                     MoveOf("ZvTCPClient1", 40, 40),
-                     MoveOf("ZvSMTP1", 48, 48)},
+                     MoveOf("ZvTCPClient1", 40, 200),
+                     MoveOf("ZvSMTP1", 48, 300)},
                     "ZvSMTP1",
                     {{"left", 48}, {"collections", Collections({{"SASLMechanisms", {"(none)", "ZvSASLLogin1"}}})}}},
         TChangeCase{"DeleteOfTheLastThenAMove",
@@ -262,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{"cmd", "select"}, {"names", {"ZvSASLPlain1", "ZvTCPClient1"}}},
                      {{"cmd", "cut"}},
                      {{"cmd", "undo"}},
-                     MoveOf("ZvTCPClient1", 96, 0)},
+                     MoveOf("ZvTCPClient1", 96, 400)},
                     "ZvTCPClient1",
-                    {{"left", 96}, {"top", 0}}},
+                    {{"left", 96}, {"top", 400}}},
         TChangeCase{"PasteOfSeveralThenRenames",
                     {{{"cmd", "select"}, {"names", {"ZvSASLPlain1", "ZvSMTP1"}}},
                      {{"cmd", "copy"}},
@@ -319,7 +319,7 @@ TEST_F(WebSessionForm, AMoveSplicesOneEntry) {
 // A move by so much takes the selection, each clamped at the form's edge,
 // as one step.
 TEST_F(WebSessionForm, AMoveByTakesTheSelection) {
-  Ok(MoveOf("ZvTCPClient1", 16, 16));
+  Ok(MoveOf("ZvTCPClient1", 16, 200));
   Ok(MoveOf("ZvSASLLogin1", 400, 96));
   const TJson before = State()["components"];
   Ok({{"cmd", "select"}, {"names", {"ZvTCPClient1", "ZvSASLLogin1"}}});
@@ -328,10 +328,68 @@ TEST_F(WebSessionForm, AMoveByTakesTheSelection) {
     const TJson e = EntryOf(name);
     return std::pair{e["left"].get<int>(), e["top"].get<int>()};
   };
-  EXPECT_EQ(place("ZvTCPClient1"), std::pair(0, 24));
+  EXPECT_EQ(place("ZvTCPClient1"), std::pair(0, 208));
   EXPECT_EQ(place("ZvSASLLogin1"), std::pair(376, 104));
   Ok({{"cmd", "undo"}});
   EXPECT_EQ(State()["components"], before);
+}
+
+// The fixture's first four components fill the first row's first four slots.
+TEST_F(WebSessionForm, APlaceAtAPointIsOneStepSnappedToTheGridAndClearOfOthers) {
+  auto place = [&](const TJson& name) {
+    const TJson e = EntryOf(name.get<String>());
+    return std::pair{e["left"].get<int>(), e["top"].get<int>()};
+  };
+  const TJson snapped = Ok({{"cmd", "place"}, {"class", "TZvTCPServer"}, {"left", 205}, {"top", 299}});
+  EXPECT_EQ(place(snapped["name"]), std::pair(200, 296));
+  // On the first component: moved on to the row's first free slot.
+  const TJson onTop = Ok({{"cmd", "place"}, {"class", "TZvTCPServer"}, {"name", "OnTop"}, {"left", 20}, {"top", 20}});
+  EXPECT_EQ(onTop["name"], "OnTop");
+  EXPECT_EQ(place(onTop["name"]), std::pair(400, 16));
+  Ok({{"cmd", "undo"}});
+  EXPECT_TRUE(EntryOf("OnTop").is_null());
+  EXPECT_FALSE(EntryOf(snapped["name"].get<String>()).is_null());
+}
+
+TEST_F(WebSessionForm, APlaceWithABadPositionIsRefusedAndChangesNothing) {
+  const TJson before = State()["components"];
+  const std::pair<TJson, const char*> cases[] = {
+      {{{"left", 8}}, "\"left\" and \"top\" go together"},
+      {{{"top", 8}}, "\"left\" and \"top\" go together"},
+      {{{"left", "8"}, {"top", 8}}, "\"left\" must be an integer"},
+      {{{"left", 8}, {"top", 8.5}}, "\"top\" must be an integer"},
+      {{{"left", 8}, {"top", nullptr}}, "\"top\" must be an integer"},
+      {{{"left", 18446744073709551615u}, {"top", 8}}, "\"left\" must be an integer"},
+  };
+  for (const auto& [fields, message] : cases) {
+    TJson request = {{"cmd", "place"}, {"class", "TZvTCPServer"}};
+    request.update(fields);
+    const TAnswer answer = Command(request);
+    EXPECT_EQ(answer.Status, 400) << request.dump();
+    EXPECT_EQ(answer.Body["error"], message) << request.dump();
+  }
+  EXPECT_EQ(State()["components"], before);
+  EXPECT_FALSE(State()["form"]["canUndo"]);
+  // Beyond the int range is beyond the form: clamped, not refused.
+  const TJson far = Ok({{"cmd", "place"}, {"class", "TZvTCPServer"}, {"left", -(std::int64_t(1) << 40)},
+                        {"top", std::int64_t(1) << 40}});
+  const TJson e = EntryOf(far["name"].get<String>());
+  EXPECT_EQ(e["left"], 0);
+  EXPECT_EQ(e["top"], Ide::kMaxPlace);
+}
+
+// Both forms of a move land the group clear of the others, as one step.
+TEST_F(WebSessionForm, AMoveOfEitherFormOntoOthersMovesOn) {
+  const TJson before = State()["components"];
+  Ok({{"cmd", "select"}, {"names", {"ZvTCPServer1", "ZvSASLPlain1"}}});
+  Ok({{"cmd", "move"}, {"dx", 96}, {"dy", 0}});
+  EXPECT_EQ(EntryOf("ZvTCPServer1")["left"], 400) << "on ZvSASLLogin1: on to the first free slot, side by side";
+  EXPECT_EQ(EntryOf("ZvSASLPlain1")["left"], 496);
+  Ok({{"cmd", "undo"}});
+  EXPECT_EQ(State()["components"], before);
+  Ok({{"cmd", "move"}, {"moves", {{{"component", "ZvTCPClient1"}, {"left", 200}, {"top", 40}}}}});
+  EXPECT_EQ(EntryOf("ZvTCPClient1")["left"], 400) << "dropped on ZvSASLLogin1: on to the row's free slot";
+  EXPECT_EQ(EntryOf("ZvTCPClient1")["top"], 16);
 }
 
 TEST_F(WebSessionForm, TheFormShowsWhatUndoAndRedoCanDo) {
