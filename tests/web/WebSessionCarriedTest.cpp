@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/web/SessionFixture.h"
+
 namespace {
 
 using Ide::Web::TAnswer;
@@ -26,7 +28,7 @@ const fs::path kFiles = fs::path(ZV_SOURCE_DIR) / "tests" / "scripts" / "carried
 
 constexpr std::uint32_t Bit(int part) { return 1u << part; }
 
-class WebSessionCarried : public ::testing::Test {
+class WebSessionCarried : public TSessionFixture {
  protected:
   virtual const char* FileName() const { return "settings.dfm"; }
   void SetUp() override {
@@ -46,22 +48,6 @@ class WebSessionCarried : public ::testing::Test {
     fs::remove_all(FTemp, ignored);
   }
 
-  TAnswer Command(const TJson& request) { return FSession->Command(request); }
-  TJson Ok(const TJson& request) {
-    const TAnswer answer = Command(request);
-    EXPECT_EQ(answer.Status, 200) << request.dump() << " " << answer.Body.dump();
-    EXPECT_FALSE(answer.Body.contains("exception")) << request.dump() << " " << answer.Body.dump();
-    return answer.Body;
-  }
-  TJson State() {
-    Ide::Web::TImageCollector images(FImages);
-    return TJson::parse(FSession->State(images, {}));
-  }
-  // The parts whose text changed, as the host publishes them.
-  std::uint32_t Update() {
-    Ide::Web::TImageCollector images(FImages);
-    return FSession->UpdateState(images, {});
-  }
   std::vector<String> Paths() {
     const TJson state = State();
     std::vector<String> paths;
@@ -77,8 +63,6 @@ class WebSessionCarried : public ::testing::Test {
 
   fs::path FTemp;
   String FFile;
-  Ide::Web::TBlobStore FBitmaps, FImages;
-  std::unique_ptr<TWebSession> FSession = std::make_unique<TWebSession>(FBitmaps);
 };
 
 // The text and the binary file of one form show alike.

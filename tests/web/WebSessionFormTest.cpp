@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/web/SessionFixture.h"
+
 #include "vcl/Forms.h"
 
 namespace {
@@ -81,7 +83,7 @@ class TempFolder {
   fs::path FPath;
 };
 
-class WebSessionForm : public ::testing::Test {
+class WebSessionForm : public TSessionFixture {
  protected:
   void SetUp() override {
     ASSERT_FALSE(FTemp.Path().empty());
@@ -93,22 +95,6 @@ class WebSessionForm : public ::testing::Test {
     ASSERT_TRUE(State()["messages"].empty()) << State()["messages"].dump();
   }
 
-  TAnswer Command(const TJson& request) { return FSession->Command(request); }
-  // Refused or not, the answer's body; fails on a refusal or an exception.
-  TJson Ok(const TJson& request) {
-    const TAnswer answer = Command(request);
-    EXPECT_EQ(answer.Status, 200) << request.dump() << " " << answer.Body.dump();
-    EXPECT_FALSE(answer.Body.contains("exception")) << request.dump() << " " << answer.Body.dump();
-    return answer.Body;
-  }
-  TJson State() {
-    Ide::Web::TImageCollector images(FImages);
-    return TJson::parse(FSession->State(images, {}));
-  }
-  std::uint32_t Update() {
-    Ide::Web::TImageCollector images(FImages);
-    return FSession->UpdateState(images, {});
-  }
   static const TJson* Entry(const TJson& components, const String& name) {
     for (const TJson& e : components)
       if (e["name"] == name) return &e;
@@ -130,8 +116,6 @@ class WebSessionForm : public ::testing::Test {
 
   TempFolder FTemp;
   String FFormFile;
-  Ide::Web::TBlobStore FBitmaps, FImages;
-  std::unique_ptr<TWebSession> FSession = std::make_unique<TWebSession>(FBitmaps);
 };
 
 TJson Collections(std::initializer_list<std::pair<const char*, std::vector<String>>> collections) {
